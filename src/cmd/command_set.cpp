@@ -1,0 +1,140 @@
+#include "cmd/command_set.h"
+
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include <fmt/format.h>
+
+namespace vintu::cmd {
+namespace {
+
+// CLI11's help with our usage lines in place of its generated ones.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  explicit UsageFormatter(const CommandSet* set) : set_(set) {}
+  std::string make_usage(const CLI::App* app, std::string) const override {
+    return fmt::format("Usage:\n  {}\n", set_->UsageLine(app));
+  }
+
+ private:
+  const CommandSet* set_;
+};
+
+std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
+
+// The deepest command that the parser entered.
+CLI::App* Selected(CLI::App* root) {
+  CLI::App* app = root;
+  for (;;) {
+    auto subs = app->get_subcommands();
+    if (subs.empty()) return app;
+    app = subs.front();
+  }
+}
+
+}  // namespace
+
+CommandSet::CommandSet(const std::string& use, const std::string& short_help)
+    : formatter_(std::make_shared<UsageFormatter>(this)),
+      root_(std::make_unique<CLI::App>(short_help, FirstWord(use))) {
+  root_->formatter(formatter_);
+  root_->require_subcommand(0, 1);
+  uses_[root_.get()] = use;
+}
+
+CLI::App* CommandSet::Add(CLI::App* parent, const std::string& use,
+                          const std::string& short_help, Handler handler) {
+  if (parent == nullptr) parent = root_.get();
+  CLI::App* app = parent->add_subcommand(FirstWord(use), short_help);
+  app->formatter(formatter_);
+  uses_[app] = use;
+  if (handler) handlers_[app] = std::move(handler);
+  return app;
+}
+
+CommandSet::~CommandSet() = default;
+
+void CommandSet::SetHandler(CLI::App* app, Handler handler) { handlers_[app] = std::move(handler); }
+
+void CommandSet::SetLongHelp(CLI::App* app, const std::string& text) { app->description(text); }
+
+void AnyArgs(CLI::App* app, std::vector<std::string>* args) {
+  app->add_option("args", *args, "arguments")->expected(0, -1);
+}
+
+void ExactArgs(CLI::App* app, std::vector<std::string>* args, std::size_t n) {
+  app->add_option("args", *args, "arguments")->expected(0, -1);
+  app->parse_complete_callback([args, n] {
+    if (args->size() != n) {
+      throw CLI::ArgumentMismatch(
+          fmt::format("accepts {} arg(s), received {}", n, args->size()));
+    }
+  });
+}
+
+std::string CommandSet::UsageLine(const CLI::App* app) const {
+  std::string prefix;
+  for (const CLI::App* p = app->get_parent(); p != nullptr; p = p->get_parent()) {
+    prefix = p->get_name() + " " + prefix;
+  }
+  auto it = uses_.find(app);
+  std::string use = it != uses_.end() ? it->second : app->get_name();
+  std::string line = prefix + use;
+  if (!app->get_options([](const CLI::Option* o) { return o->nonpositional(); }).empty()) {
+    line += " [flags]";
+  }
+  if (!app->get_subcommands({}).empty()) line += fmt::format("\n  {} [command]", prefix + app->get_name());
+  return line;
+}
+
+int CommandSet::Run(const std::vector<std::string>& args) {
+  std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
+  try {
+    root_->parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << Selected(root_.get())->help();
+    return 0;
+  } catch (const CLI::CallForAllHelp&) {
+    std::cout << root_->help("", CLI::AppFormatMode::All);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    CLI::App* failed = Selected(root_.get());
+    std::cout.flush();
+    std::cerr << "Error: " << e.what() << "\n" << failed->help() << std::flush;
+    std::cout << e.what() << "\n";
+    return 1;
+  }
+  CLI::App* selected = Selected(root_.get());
+  auto it = handlers_.find(selected);
+  if (it == handlers_.end()) {
+    // A command without a handler of its own (a group such as "change") shows its help.
+    std::cout << selected->help();
+    return 0;
+  }
+  return it->second();
+}
+
+}  // namespace vintu::cmd
+
+namespace vintu::cmd {
+
+CLI::Option* AddStringFlag(CLI::App* app, const std::string& names, std::string* value,
+                           const std::string& help) {
+  return app->add_option(names, *value, help);
+}
+
+CLI::Option* AddBoolFlag(CLI::App* app, const std::string& names, bool* value,
+                         const std::string& help) {
+  return app->add_flag(names, *value, help);
+}
+
+CLI::Option* AddOptionalValueFlag(CLI::App* app, const std::string& names, std::string* value,
+                                  const std::string& value_when_alone, const std::string& help) {
+  // A CLI11 flag never takes the next word as its value; "{...}" is its value when alone.
+  return app->add_flag(names + "{" + value_when_alone + "}", *value, help);
+}
+
+bool Given(const CLI::Option* option) { return option->count() > 0; }
+
+}  // namespace vintu::cmd

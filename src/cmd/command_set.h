@@ -1,0 +1,78 @@
+// The command tree: each command's usage line, short help, flags and
+// handler, and the parse-then-run-one-handler cycle behind Execute. CLI11
+// stays behind this header; command files use the helpers below.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+class Option;
+class Formatter;
+}  // namespace CLI
+
+namespace vintu::cmd {
+
+// Runs after the whole command line parsed; returns the exit status.
+using Handler = std::function<int()>;
+
+class CommandSet {
+ public:
+  // A root command named by the first word of `use`.
+  CommandSet(const std::string& use, const std::string& short_help);
+  ~CommandSet();
+  CommandSet(const CommandSet&) = delete;
+  CommandSet& operator=(const CommandSet&) = delete;
+
+  CLI::App* Root() { return root_.get(); }
+
+  // Adds the command whose usage line is `use` (first word: its name) under
+  // `parent` (the root when null) and returns it.
+  CLI::App* Add(CLI::App* parent, const std::string& use, const std::string& short_help,
+                Handler handler = nullptr);
+  // Sets the handler of an existing command (the root's, for instance).
+  void SetHandler(CLI::App* app, Handler handler);
+  // A long help text, shown by --help in place of the short one.
+  void SetLongHelp(CLI::App* app, const std::string& text);
+
+  // The usage line of `app` as shown under "Usage:", e.g. "vintu add [<address>] [flags]".
+  std::string UsageLine(const CLI::App* app) const;
+
+  // Parses `args` (program name first) and runs the handler of the command
+  // they name. A rejected command line writes "Error: <text>" and the
+  // command's help to standard error, the text again to standard output, and
+  // returns 1. -h/--help prints the command's help and returns 0.
+  int Run(const std::vector<std::string>& args);
+
+ private:
+  std::shared_ptr<CLI::Formatter> formatter_;
+  std::unique_ptr<CLI::App> root_;
+  std::map<const CLI::App*, std::string> uses_;
+  std::map<const CLI::App*, Handler> handlers_;
+};
+
+// `app` accepts any number of positional arguments, collected into `args`.
+void AnyArgs(CLI::App* app, std::vector<std::string>* args);
+// `app` requires exactly `n` positional arguments; any other count rejects
+// the command line with "accepts N arg(s), received M".
+void ExactArgs(CLI::App* app, std::vector<std::string>* args, std::size_t n);
+
+// Flags. `names` is "-t,--title" or "--tag". Each returns its option, which
+// Given() asks whether the flag appeared on the command line.
+CLI::Option* AddStringFlag(CLI::App* app, const std::string& names, std::string* value,
+                           const std::string& help);
+// A boolean flag: given alone it is true; "--name=false" sets it false.
+CLI::Option* AddBoolFlag(CLI::App* app, const std::string& names, bool* value,
+                         const std::string& help);
+// A text flag whose value is optional: alone it takes `value_when_alone`;
+// a value must be attached with "=" ("--desc=notes.md").
+CLI::Option* AddOptionalValueFlag(CLI::App* app, const std::string& names, std::string* value,
+                                  const std::string& value_when_alone, const std::string& help);
+bool Given(const CLI::Option* option);
+
+}  // namespace vintu::cmd

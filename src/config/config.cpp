@@ -1,0 +1,121 @@
+#include "config/config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "config/config_toml.h"
+#include "config/file_io.h"
+#include "types/types.h"
+
+namespace vintu::config {
+namespace {
+
+Config BuiltInDefaults() {
+  Config c;
+  c.DBFilePath = "database.db";
+  c.LogLevel = 3;
+  c.ParentHeight = 5;
+  c.ChildDepth = 5;
+  c.DaysPerWeek = 7;
+  c.HoursPerDay = 24;
+  c.DefaultTreeOrdering = "desc";
+  c.DayStart = 9;
+  c.DayEnd = 5;
+  return c;
+}
+
+Config g_default = BuiltInDefaults();
+std::optional<Config> g_current;
+
+Time TodayAtHour(int64_t hour) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  local.tm_hour = static_cast<int>(hour);
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  return FromUnixSeconds(static_cast<int64_t>(std::mktime(&local)));
+}
+
+}  // namespace
+
+Config& DefaultConfig() { return g_default; }
+
+const Config& GetConfig() { return g_current ? *g_current : g_default; }
+
+void SetConfig(const Config& config) { g_current = config; }
+
+void ResetForTesting() {
+  g_current.reset();
+  g_default = BuiltInDefaults();
+}
+
+Result<> InitConfig() {
+  if (g_current) return {};
+
+  struct stat info {};
+  if (stat(kConfigFileName, &info) != 0) {
+    if (errno != ENOENT) return std::unexpected(ErrnoError("stat", kConfigFileName, errno));
+    g_default.Editor = GetDefaultEditor();
+    auto written = WriteFileReplacing(kConfigFileName, EncodeConfig(g_default));
+    if (!written) return std::unexpected(written.error());
+    std::cout << "Config file did not exist, so it has been created.\n"
+              << fmt::format(
+                     "Config was initialize with the editor {}. Edit the config.toml to change "
+                     "your desired editor when writing item descriptions.\n",
+                     g_default.Editor);
+  }
+
+  auto text = ReadWholeFile(kConfigFileName);
+  if (!text) return std::unexpected(text.error());
+  auto decoded = DecodeConfig(*text);
+  if (!decoded) return std::unexpected(decoded.error());
+  g_current = MergeConfigs(g_default, *decoded);
+  return {};
+}
+
+Config MergeConfigs(const Config& a, const Config& b) {
+  Config m;
+  m.DBFilePath = PickString(a.DBFilePath, b.DBFilePath);
+  m.Editor = PickString(a.Editor, b.Editor);
+  m.LogLevel = PickInt(a.LogLevel, b.LogLevel);
+  m.ParentHeight = PickInt(a.ParentHeight, b.ParentHeight);
+  m.ChildDepth = PickInt(a.ChildDepth, b.ChildDepth);
+  m.DaysPerWeek = PickInt(a.DaysPerWeek, b.DaysPerWeek);
+  m.HoursPerDay = PickInt(a.HoursPerDay, b.HoursPerDay);
+  m.DefaultTreeOrdering = PickString(a.DefaultTreeOrdering, b.DefaultTreeOrdering);
+  m.DayStart = PickInt(a.DayStart, b.DayStart);
+  m.DayEnd = PickInt(a.DayEnd, b.DayEnd);
+  m.Security = b.Security;
+  return m;
+}
+
+std::string GetDefaultEditor() {
+  const char* editor = std::getenv("EDITOR");
+  if (editor != nullptr && *editor != '\0') return editor;
+  return "nano";
+}
+
+std::string GetEditor() { return g_current ? g_current->Editor : GetDefaultEditor(); }
+
+Time GetDayStart() { return TodayAtHour(GetConfig().DayStart); }
+Time GetDayEnd() { return TodayAtHour(GetConfig().DayEnd); }
+
+Result<> SaveConfig(const Config& config) {
+  auto written = WriteFileReplacing(kConfigFileName, EncodeConfig(config));
+  if (!written) return std::unexpected(written.error());
+  g_current = config;
+  return {};
+}
+
+}  // namespace vintu::config

@@ -1,0 +1,78 @@
+// The configuration: the record read from config.toml in the working
+// directory, its built-in defaults, and the values derived from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "types/error.h"
+#include "types/time.h"
+
+namespace vintu::config {
+
+inline constexpr char kConfigFileName[] = "config.toml";
+
+// The account's key and e-mail, the TOML table [Security].
+struct Security {
+  std::string PublicKeyFingerprint;
+  std::string PrivateKeyLocation;
+  std::string Email;
+
+  bool operator==(const Security&) const = default;
+};
+
+struct Config {
+  std::string DBFilePath;           // database
+  std::string Editor;               // editor
+  int64_t LogLevel = 0;             // log_level
+  int64_t ParentHeight = 0;         // parent_height
+  int64_t ChildDepth = 0;           // child_depth
+  int64_t DaysPerWeek = 0;          // days_per_week
+  int64_t HoursPerDay = 0;          // hours_per_day
+  std::string DefaultTreeOrdering;  // default_tree_order
+  int64_t DayStart = 0;             // day_start
+  int64_t DayEnd = 0;               // day_end
+  config::Security Security;        // [Security]
+
+  // True exactly when DefaultTreeOrdering is "desc" (case-sensitive).
+  bool DescOrder() const { return DefaultTreeOrdering == "desc"; }
+
+  bool operator==(const Config&) const = default;
+};
+
+// The built-in defaults. Mutable: InitConfig fills in Editor when it creates the file.
+Config& DefaultConfig();
+
+// The configuration in force; the defaults until InitConfig or SetConfig ran.
+const Config& GetConfig();
+void SetConfig(const Config& config);
+// Forgets the configuration in force and restores the built-in defaults (tests only).
+void ResetForTesting();
+
+// Loads config.toml once per process (no-op when a configuration is in force).
+// When the file is missing it is created from the defaults, with the editor
+// from GetDefaultEditor, and the two creation messages are printed to
+// standard output. Errors: the file cannot be created, stat or read; the text
+// is not valid TOML or holds a value of the wrong type (file left untouched).
+Result<> InitConfig();
+
+// Each plain field from `b` unless it is zero or empty there; Security from `b`.
+Config MergeConfigs(const Config& a, const Config& b);
+
+// $EDITOR when set and not empty, else "nano".
+std::string GetDefaultEditor();
+// The configured editor when a configuration is loaded (even when empty),
+// else GetDefaultEditor().
+std::string GetEditor();
+
+// Today (local date) at hour DayStart / DayEnd, minute 0; hours outside 0..23
+// roll over into neighbouring days.
+Time GetDayStart();
+Time GetDayEnd();
+
+// Writes `config` to config.toml (replacing it whole, permission bits 0666
+// before the umask) and makes it the configuration in force. On error the
+// file and the configuration in force are unchanged.
+Result<> SaveConfig(const Config& config);
+
+}  // namespace vintu::config

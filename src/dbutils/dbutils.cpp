@@ -1,0 +1,80 @@
+#include "dbutils/dbutils.h"
+
+#include "localdb/localdb.h"
+
+namespace vintu::dbutils {
+
+Result<Statement> Statement::Prepare(std::string_view sql) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(localdb::DB(), sql.data(), static_cast<int>(sql.size()), &raw,
+                              nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return std::unexpected(LastError());
+  }
+  return Statement(raw);
+}
+
+void Statement::NoteBind(int rc) {
+  if (rc != SQLITE_OK && bind_rc_ == SQLITE_OK) bind_rc_ = rc;
+}
+
+void Statement::BindText(int index, std::string_view text) {
+  NoteBind(sqlite3_bind_text64(stmt_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8));
+}
+void Statement::BindInt(int index, int64_t value) {
+  NoteBind(sqlite3_bind_int64(stmt_.get(), index, value));
+}
+void Statement::BindDouble(int index, double value) {
+  NoteBind(sqlite3_bind_double(stmt_.get(), index, value));
+}
+void Statement::BindNull(int index) { NoteBind(sqlite3_bind_null(stmt_.get(), index)); }
+void Statement::BindTime(int index, Time t) { BindInt(index, UnixSeconds(t)); }
+void Statement::BindDuration(int index, Duration d) { BindInt(index, d.count()); }
+
+Result<bool> Statement::Step() {
+  if (bind_rc_ != SQLITE_OK) return Fail(sqlite3_errstr(bind_rc_));
+  int rc = sqlite3_step(stmt_.get());
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return std::unexpected(LastError());
+}
+
+Result<> Statement::Exec() {
+  for (;;) {
+    auto row = Step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return {};
+  }
+}
+
+std::string GetString(const Statement& stmt, int col) {
+  const unsigned char* text = sqlite3_column_text(stmt.get(), col);
+  if (text == nullptr) return {};
+  int size = sqlite3_column_bytes(stmt.get(), col);
+  return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+}
+
+int64_t GetInt(const Statement& stmt, int col) { return sqlite3_column_int64(stmt.get(), col); }
+
+double GetDouble(const Statement& stmt, int col) {
+  return sqlite3_column_double(stmt.get(), col);
+}
+
+bool IsNull(const Statement& stmt, int col) {
+  return sqlite3_column_type(stmt.get(), col) == SQLITE_NULL;
+}
+
+Time GetTime(const Statement& stmt, int col) {
+  if (IsNull(stmt, col)) return kUnsetTime;
+  return FromUnixSeconds(GetInt(stmt, col));
+}
+
+Duration GetDuration(const Statement& stmt, int col) { return Duration{GetInt(stmt, col)}; }
+
+int64_t Changes() { return sqlite3_changes64(localdb::DB()); }
+
+Error LastError() { return Error{ErrorCode::kOther, sqlite3_errmsg(localdb::DB())}; }
+
+}  // namespace vintu::dbutils

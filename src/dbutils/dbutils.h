@@ -1,0 +1,68 @@
+// Prepared statements on the process-wide database handle, and the
+// NULL-tolerant column readers: NULL reads as "", 0 or the unset time.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "types/error.h"
+#include "types/time.h"
+
+namespace vintu::dbutils {
+
+struct StmtFinalize {
+  void operator()(sqlite3_stmt* p) const { sqlite3_finalize(p); }
+};
+
+// One prepared statement. Parameters are numbered from 1 in the order of
+// their first appearance in the text ($1, $2, ...). A bind error is kept and
+// reported by the next Step or Exec.
+class Statement {
+ public:
+  // Prepares `sql` (one statement) on localdb::DB().
+  static Result<Statement> Prepare(std::string_view sql);
+
+  void BindText(int index, std::string_view text);
+  void BindInt(int index, int64_t value);
+  void BindDouble(int index, double value);
+  void BindNull(int index);
+  // Whole Unix seconds; the unset time is -62135596800.
+  void BindTime(int index, Time t);
+  // Nanoseconds.
+  void BindDuration(int index, Duration d);
+
+  // Advances to the next row: true when a row is ready, false when done.
+  Result<bool> Step();
+  // Runs the statement to completion, discarding any rows.
+  Result<> Exec();
+
+  sqlite3_stmt* get() const { return stmt_.get(); }
+
+ private:
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  void NoteBind(int rc);
+
+  std::unique_ptr<sqlite3_stmt, StmtFinalize> stmt_;
+  int bind_rc_ = SQLITE_OK;
+};
+
+std::string GetString(const Statement& stmt, int col);
+int64_t GetInt(const Statement& stmt, int col);
+double GetDouble(const Statement& stmt, int col);
+// Unix seconds; NULL gives the unset time.
+Time GetTime(const Statement& stmt, int col);
+// Nanoseconds; NULL gives 0.
+Duration GetDuration(const Statement& stmt, int col);
+bool IsNull(const Statement& stmt, int col);
+
+// Rows changed by the most recent INSERT, UPDATE or DELETE on the handle.
+int64_t Changes();
+
+// The handle's current error message as an Error.
+Error LastError();
+
+}  // namespace vintu::dbutils

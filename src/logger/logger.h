@@ -1,0 +1,80 @@
+// The process-wide levelled logger: one human-readable line per event on
+// standard error ("3:04PM ERR message key=value"), filtered by a level set
+// once at start-up from log_level.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "types/error.h"
+
+namespace vintu::logger {
+
+enum class Level : int8_t {
+  kTrace = -1,
+  kDebug = 0,
+  kInfo = 1,
+  kWarn = 2,
+  kError = 3,
+  kFatal = 4,
+  kPanic = 5
+};
+
+struct Field {
+  std::string key;
+  std::string value;
+};
+
+// Sets the global level from the configured value, taken as a signed 8-bit
+// number (so 300 wraps to 44). Events below the level are dropped. Until
+// Setup runs the level is kError.
+void Setup(int64_t configured_level);
+
+// True when an event of `level` would be written.
+bool Enabled(Level level);
+
+// Writes one line for the event unless its level is filtered out. The
+// "error" field, when present, comes first; other fields keep their order.
+void Log(Level level, std::string_view message, std::initializer_list<Field> fields = {});
+
+// Formatting shorthands; the arguments are formatted only when the level is enabled.
+template <class... A>
+void Tracef(fmt::format_string<A...> f, A&&... args) {
+  if (Enabled(Level::kTrace)) Log(Level::kTrace, fmt::format(f, std::forward<A>(args)...));
+}
+template <class... A>
+void Debugf(fmt::format_string<A...> f, A&&... args) {
+  if (Enabled(Level::kDebug)) Log(Level::kDebug, fmt::format(f, std::forward<A>(args)...));
+}
+template <class... A>
+void Infof(fmt::format_string<A...> f, A&&... args) {
+  if (Enabled(Level::kInfo)) Log(Level::kInfo, fmt::format(f, std::forward<A>(args)...));
+}
+template <class... A>
+void Warnf(fmt::format_string<A...> f, A&&... args) {
+  if (Enabled(Level::kWarn)) Log(Level::kWarn, fmt::format(f, std::forward<A>(args)...));
+}
+template <class... A>
+void Errorf(fmt::format_string<A...> f, A&&... args) {
+  if (Enabled(Level::kError)) Log(Level::kError, fmt::format(f, std::forward<A>(args)...));
+}
+
+// An error-level line with `err` attached under "error".
+void LogError(std::string_view message, const Error& err);
+
+}  // namespace vintu::logger
+
+namespace vintu {
+
+// Writes the FTL line (when the level lets it through) and ends the process
+// with status 1, whether or not the line was written. Standard output is
+// flushed first. Never call it while holding a temporary file.
+[[noreturn]] void LogFatal(std::string_view message);
+[[noreturn]] void LogFatal(std::string_view message, const Error& err);
+
+}  // namespace vintu

@@ -1,0 +1,54 @@
+#include "testutil/database_test.h"
+
+#include "config/config.h"
+#include "dbutils/dbutils.h"
+#include "interactions/init/init.h"
+#include "interactions/q/q.h"
+#include "localdb/localdb_internal.h"
+#include "store/address_space/address_space.h"
+
+namespace vintu::testutil {
+
+void DatabaseTest::SetUp() {
+  config::ResetForTesting();
+  ASSERT_TRUE(localdb::OpenInMemoryForTesting());
+  ASSERT_TRUE(localdb::createDBTables());
+  auto created = interactions::init::InitSelfNamespace();
+  ASSERT_TRUE(created) << created.error().text;
+  auto queue = interactions::q::InitQ();
+  ASSERT_TRUE(queue) << queue.error().text;
+  auto you = store::address_space::LoadCursor(store::address_space::kUserCursor);
+  ASSERT_TRUE(you);
+  you_id_ = *you;
+  queue_root_id_ = *queue;
+  queue_node_id_ = QueryText("SELECT object_id FROM address_space WHERE id = $1", {*queue});
+}
+
+namespace {
+Result<dbutils::Statement> PrepareWith(const std::string& sql,
+                                       const std::vector<std::string>& params) {
+  auto stmt = dbutils::Statement::Prepare(sql);
+  if (!stmt) return stmt;
+  for (size_t i = 0; i < params.size(); ++i) stmt->BindText(static_cast<int>(i + 1), params[i]);
+  return stmt;
+}
+}  // namespace
+
+std::string DatabaseTest::QueryText(const std::string& sql,
+                                    const std::vector<std::string>& params) {
+  auto stmt = PrepareWith(sql, params);
+  if (!stmt) return "prepare error: " + stmt.error().text;
+  auto row = stmt->Step();
+  if (!row || !*row) return "";
+  return dbutils::GetString(*stmt, 0);
+}
+
+int64_t DatabaseTest::QueryInt(const std::string& sql, const std::vector<std::string>& params) {
+  auto stmt = PrepareWith(sql, params);
+  if (!stmt) return -1;
+  auto row = stmt->Step();
+  if (!row || !*row) return -1;
+  return dbutils::GetInt(*stmt, 0);
+}
+
+}  // namespace vintu::testutil

@@ -1,0 +1,72 @@
+#include "testutil/run_vintu.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "testutil/scoped_temp_dir.h"
+
+extern char** environ;
+
+namespace vintu::testutil {
+
+const char* VintuBinary() { return VINTU_BINARY; }
+
+RunResult RunVintu(const std::string& dir, const std::vector<std::string>& args,
+                   const RunOptions& options) {
+  ScopedTempDir io;
+  std::string out_path = io.File("stdout");
+  std::string err_path = io.File("stderr");
+  std::string in_path = "/dev/null";
+  if (!options.stdin_text.empty()) {
+    in_path = io.File("stdin");
+    WriteFile(in_path, options.stdin_text);
+  }
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string key = entry.substr(0, entry.find('='));
+    bool drop = false;
+    for (const auto& name : options.unset_env) drop = drop || name == key;
+    for (const auto& kv : options.set_env) drop = drop || kv.first == key;
+    if (!drop) env.push_back(entry);
+  }
+  for (const auto& [key, value] : options.set_env) env.push_back(key + "=" + value);
+
+  std::vector<char*> argv;
+  std::string binary = VintuBinary();
+  argv.push_back(binary.data());
+  std::vector<std::string> owned(args);
+  for (auto& a : owned) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  RunResult result;
+  int wstatus = 0;
+  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid) {
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  return result;
+}
+
+}  // namespace vintu::testutil

@@ -1,0 +1,51 @@
+#include "types/tree_record.h"
+
+#include "logger/logger.h"
+
+namespace vintu {
+
+int64_t TreeRecord::BatchSetFlags(bool logged, bool status, bool prio, bool difficulty,
+                                  bool estimate, bool cat) {
+  if (logged) SetLogged();
+  if (status) SetStatus();
+  if (prio) SetPrio();
+  if (difficulty) SetDifficulty();
+  if (estimate) SetEstimate();
+  if (cat) SetCat();
+  return Flags;
+}
+
+TreeRecord MergeRecords(const TreeRecord& a, const TreeRecord& b) {
+  TreeRecord m;
+  m.Id = a.Id;
+  m.ParentId = a.ParentId;
+  m.TlnId = a.TlnId;
+  m.NumericId = a.NumericId;
+  m.ObjectType = a.ObjectType;
+  m.ObjectId = a.ObjectId;
+
+  m.Alias = PickString(a.Alias, b.Alias);
+  m.Title = PickString(a.Title, b.Title);
+  m.Desc = PickString(a.Desc, b.Desc);
+  m.Tag = PickString(a.Tag, b.Tag);
+  m.Message = PickString(a.Message, b.Message);
+
+  m.Status = PickStatus(a.Status, b.Status);
+  m.Prio = PickInt(a.Prio, b.Prio);
+  m.Difficulty = PickInt(a.Difficulty, b.Difficulty);
+  m.Estimate = PickDuration(a.Estimate, b.Estimate);
+  m.Category = PickCat(a.Category, b.Category);
+
+  m.Logged = a.Logged + b.Logged;
+  logger::Tracef("Merging logged time: {} + {} = {}", a.Logged.count(), b.Logged.count(),
+                 m.Logged.count());
+  m.Flags = a.Flags | b.Flags;
+
+  m.TimeOpened = PickTime(a.TimeOpened, b.TimeOpened);
+  m.TimeClosed = PickTime(a.TimeClosed, b.TimeClosed);
+  m.UpdatedAt = PickTime(a.UpdatedAt, b.UpdatedAt);
+  m.CreatedAt = a.CreatedAt;
+  return m;
+}
+
+}  // namespace vintu

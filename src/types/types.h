@@ -1,0 +1,160 @@
+// Records that cross module boundaries: address rows, the item's status and
+// category with their name tables, the in-memory trees, and the small
+// records of the other tables. The item record itself is in tree_record.h.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types/time.h"
+
+namespace vintu {
+
+// An item's state. Any value outside 1..3 prints as "MissingStatus".
+enum class Status : int64_t { MissingStatus = 0, Todo = 1, Doing = 2, Done = 3 };
+// The kind of work. Any value outside 1..4 prints as "MissingCat".
+enum class Category : int64_t {
+  MissingCat = 0,
+  Research = 1,
+  Planning = 2,
+  Execution = 3,
+  Communication = 4
+};
+
+std::string_view ToString(Status s);
+std::string_view ToString(Category c);
+
+// Lower-case input keys: "todo", "doing", "done".
+const std::map<std::string, Status, std::less<>>& StatusMap();
+// Lower-case input keys: "missing", "research", "planning", "execution", "communication".
+const std::map<std::string, Category, std::less<>>& CatMap();
+
+// Lower-cases `text` and looks it up; a key not in the table gives 0.
+Status ParseStatus(std::string_view text);
+Category ParseCategory(std::string_view text);
+
+// Item flag bits (the `flags` column).
+inline constexpr int64_t kFlagLogged = 1;       // bit 0
+inline constexpr int64_t kFlagStatus = 2;       // bit 1
+inline constexpr int64_t kFlagPrio = 4;         // bit 2
+inline constexpr int64_t kFlagDifficulty = 8;   // bit 3
+inline constexpr int64_t kFlagEstimate = 16;    // bit 4
+inline constexpr int64_t kFlagCategory = 32;    // bit 5
+inline constexpr int64_t kFlagAggregate = 64;   // bit 6
+inline constexpr int kAggregateBit = 6;
+
+// One row of the table address_space.
+struct AddressSpaceRecord {
+  std::string Id;
+  std::string ParentId;  // empty for a top-level namespace
+  std::string TlnId;
+  int64_t NumericId = 0;
+  std::string ObjectType;  // "tree" or "ref"
+  std::string ObjectId;
+  std::string Alias;
+  int64_t Special = 0;
+  Time CreatedAt = kUnsetTime;
+  Time UpdatedAt = kUnsetTime;
+};
+
+// An address reduced to its links. RowNum is filled only by GetPreviousAndNext.
+struct ThinAddress {
+  int64_t RowNum = 0;
+  std::string Id;
+  std::string ParentId;
+};
+
+// The subtree totals shown on items whose aggregate bit is set.
+struct AggregatedStats {
+  Duration Logged{0};
+  int64_t Difficulty = 0;
+  Duration Estimate{0};
+};
+
+// An item in a loaded tree. A node owns its children; Parent is a back-reference.
+struct Tree {
+  std::string Id;
+  int64_t NumericId = 0;
+  std::string Title;
+  std::string Desc;
+  vintu::Status Status = Status::MissingStatus;
+  Duration Logged{0};
+  int64_t Prio = 0;
+  int64_t Difficulty = 0;
+  Duration Estimate{0};
+  vintu::Category Category = Category::MissingCat;
+  std::string Tag;
+  std::string Alias;
+  Tree* Parent = nullptr;
+  std::vector<std::unique_ptr<Tree>> Children;
+  int64_t Flags = 0;
+  AggregatedStats Aggregated;
+};
+
+// An item prepared for the queue display. Owns its children like Tree.
+struct DisplayTree {
+  std::string Id;
+  int64_t NumericId = 0;
+  std::string Title;
+  std::string Desc;
+  vintu::Status Status = Status::MissingStatus;
+  Duration Logged{0};
+  int64_t Prio = 0;
+  int64_t Difficulty = 0;
+  Duration Estimate{0};
+  vintu::Category Category = Category::MissingCat;
+  std::string Tag;
+  std::string Alias;
+  DisplayTree* Parent = nullptr;
+  std::vector<std::unique_ptr<DisplayTree>> Children;
+  std::string Path;
+  int64_t Flags = 0;
+};
+
+// An address id with its full textual path.
+struct Path {
+  std::string Id;
+  std::string Path;
+};
+
+// A numbered text reference collected while rendering a description.
+struct TextRef {
+  int64_t Num = 0;
+  std::string Body;
+};
+
+// One row of the table refs.
+struct RefRecord {
+  int64_t Num = 0;
+  std::string Body;
+  Time CreatedAt = kUnsetTime;
+  Time UpdatedAt = kUnsetTime;
+};
+
+// One row of the table estimators.
+struct EstimatorRecord {
+  std::string ModelType;  // "linear", "exp" or "quadratic"
+  double Param1 = 0;
+  double Param2 = 0;
+  double Param3 = 0;
+  Time CreatedAt = kUnsetTime;
+};
+
+struct EstDiffStat {
+  int64_t Difficulty = 0;
+  Duration Estimate{0};
+};
+
+// Pickers: `a` when `a` is set and `b` is not, `b` in every other case.
+std::string PickString(const std::string& a, const std::string& b);
+int64_t PickInt(int64_t a, int64_t b);
+Status PickStatus(Status a, Status b);
+Category PickCat(Category a, Category b);
+Duration PickDuration(Duration a, Duration b);
+Time PickTime(Time a, Time b);
+
+}  // namespace vintu
