@@ -1,1 +1,170 @@
+#include "config/config.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 #include <gtest/gtest.h>
+
+#include "config/config_toml.h"
+#include "testutil/scoped_chdir.h"
+#include "testutil/scoped_temp_dir.h"
+
+namespace vintu::config {
+namespace {
+
+using testutil::ReadFile;
+using testutil::WriteFile;
+
+constexpr char kDefaultText[] =
+    "database = 'database.db'\n"
+    "editor = 'nano'\n"
+    "log_level = 3\n"
+    "parent_height = 5\n"
+    "child_depth = 5\n"
+    "days_per_week = 7\n"
+    "hours_per_day = 24\n"
+    "default_tree_order = 'desc'\n"
+    "day_start = 9\n"
+    "day_end = 5\n"
+    "\n"
+    "[Security]\n"
+    "public_key_fingerprint = ''\n"
+    "private_key_location = ''\n"
+    "email = ''\n";
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetForTesting();
+    ASSERT_TRUE(cwd_.ok());
+  }
+  void TearDown() override { ResetForTesting(); }
+
+  testutil::ScopedTempDir dir_;
+  testutil::ScopedChdir cwd_{dir_.path()};
+};
+
+TEST_F(ConfigTest, EncodesKeysInRecordOrderWithLiteralStrings) {
+  Config c = DefaultConfig();
+  c.Editor = "nano";
+  EXPECT_EQ(kDefaultText, EncodeConfig(c));
+}
+
+TEST_F(ConfigTest, EncodedTextReadsBackUnchangedWhateverTheStrings) {
+  Config c = DefaultConfig();
+  c.Editor = "it's \"quoted\"\\ and\nnewline\ttab";
+  c.Security.Email = "me@example.com";
+  c.Security.PrivateKeyLocation = "/home/me/.ssh/id_ed25519";
+  auto back = DecodeConfig(EncodeConfig(c));
+  ASSERT_TRUE(back) << back.error().text;
+  EXPECT_EQ(c, *back);
+}
+
+TEST_F(ConfigTest, DecodeMatchesKeysCaseInsensitivelyAndIgnoresUnknownOnes) {
+  auto c = DecodeConfig(
+      "LOG_LEVEL = 1\nunknown = 'x'\n[security]\nEmail = 'a@b'\n");
+  ASSERT_TRUE(c) << c.error().text;
+  EXPECT_EQ(1, c->LogLevel);
+  EXPECT_EQ("a@b", c->Security.Email);
+  EXPECT_EQ("", c->DBFilePath);
+}
+
+TEST_F(ConfigTest, DecodeRejectsBadSyntaxAndWrongTypes) {
+  for (const char* text : {"x = [", "log_level = 'three'", "editor = 3", "Security = 1",
+                           "log_level = 1.5"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(DecodeConfig(text));
+  }
+}
+
+TEST_F(ConfigTest, MergeTakesDefaultsForZeroAndEmptyValues) {
+  Config loaded;
+  loaded.LogLevel = 0;
+  loaded.ChildDepth = -2;
+  loaded.DefaultTreeOrdering = "DESC";
+  loaded.Security.Email = "e";
+  Config merged = MergeConfigs(DefaultConfig(), loaded);
+  EXPECT_EQ(3, merged.LogLevel);
+  EXPECT_EQ(-2, merged.ChildDepth);
+  EXPECT_EQ(5, merged.ParentHeight);
+  EXPECT_EQ("database.db", merged.DBFilePath);
+  EXPECT_EQ("e", merged.Security.Email);
+  EXPECT_FALSE(merged.DescOrder());
+  EXPECT_TRUE(DefaultConfig().DescOrder());
+}
+
+TEST_F(ConfigTest, FirstInitCreatesTheFileWithTheEditorFromTheEnvironment) {
+  setenv("EDITOR", "code -w", 1);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(InitConfig());
+  std::string out = testing::internal::GetCapturedStdout();
+  unsetenv("EDITOR");
+  EXPECT_EQ(
+      "Config file did not exist, so it has been created.\n"
+      "Config was initialize with the editor code -w. Edit the config.toml to change your "
+      "desired editor when writing item descriptions.\n",
+      out);
+  EXPECT_NE(std::string::npos, ReadFile("config.toml").find("editor = 'code -w'\n"));
+  EXPECT_EQ("code -w", GetEditor());
+  struct stat info {};
+  ASSERT_EQ(0, stat("config.toml", &info));
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(0666u & ~mask, info.st_mode & 0777u);
+}
+
+TEST_F(ConfigTest, PartialFileKeepsItsValuesAndLeavesTheEditorEmpty) {
+  WriteFile("config.toml", "log_level = 1\n");
+  ASSERT_TRUE(InitConfig());
+  EXPECT_EQ(1, GetConfig().LogLevel);
+  EXPECT_EQ(5, GetConfig().ChildDepth);
+  EXPECT_EQ("", GetConfig().Editor);
+  EXPECT_EQ("", GetEditor());
+}
+
+TEST_F(ConfigTest, BrokenFileIsReportedAndLeftUntouched) {
+  WriteFile("config.toml", "log_level = [\n");
+  EXPECT_FALSE(InitConfig());
+  EXPECT_EQ("log_level = [\n", ReadFile("config.toml"));
+}
+
+TEST_F(ConfigTest, WithoutAConfigurationTheEditorComesFromTheEnvironment) {
+  unsetenv("EDITOR");
+  EXPECT_EQ("nano", GetEditor());
+  setenv("EDITOR", "", 1);
+  EXPECT_EQ("nano", GetDefaultEditor());
+  setenv("EDITOR", "vim", 1);
+  EXPECT_EQ("vim", GetEditor());
+  unsetenv("EDITOR");
+}
+
+TEST_F(ConfigTest, DayHoursRollOverLikeCalendarNormalisation) {
+  EXPECT_LT(GetDayEnd(), GetDayStart());  // 05:00 before 09:00 with the defaults
+  Config c = DefaultConfig();
+  c.DayStart = 0;
+  c.DayEnd = 24;
+  SetConfig(c);
+  EXPECT_EQ(std::chrono::hours(24), GetDayEnd() - GetDayStart());
+}
+
+TEST_F(ConfigTest, SaveConfigReplacesTheFileAndTheConfigurationInForce) {
+  Config c = DefaultConfig();
+  c.Security.Email = "new@example.com";
+  ASSERT_TRUE(SaveConfig(c));
+  EXPECT_EQ("new@example.com", GetConfig().Security.Email);
+  auto back = DecodeConfig(ReadFile("config.toml"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(c, *back);
+}
+
+TEST_F(ConfigTest, FailedSaveKeepsTheConfigurationInForce) {
+  ASSERT_EQ(0, mkdir("config.toml", 0755));  // a directory cannot be replaced by a file
+  Config c = DefaultConfig();
+  c.Security.Email = "lost@example.com";
+  EXPECT_FALSE(SaveConfig(c));
+  EXPECT_EQ("", GetConfig().Security.Email);
+}
+
+}  // namespace
+}  // namespace vintu::config

@@ -13,6 +13,7 @@
 #include <spdlog/sinks/ansicolor_sink.h>
 
 #include "logger/logger_internal.h"
+#include "types/error.h"
 
 namespace vintu::logger {
 namespace {

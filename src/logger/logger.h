@@ -11,7 +11,10 @@
 
 #include <fmt/format.h>
 
-#include "types/error.h"
+
+namespace vintu {
+struct Error;
+}  // namespace vintu
 
 namespace vintu::logger {
 

@@ -11,17 +11,18 @@
 namespace vintu::testutil {
 
 class DatabaseTest : public ::testing::Test {
+ public:
+  // Runs `sql` with `params` bound as text ($1, $2, ...) and returns the first
+  // column of the first row ("" or -1 when there is none).
+  static std::string QueryText(const std::string& sql, const std::vector<std::string>& params = {});
+  static int64_t QueryInt(const std::string& sql, const std::vector<std::string>& params = {});
+
  protected:
   void SetUp() override;
 
   const std::string& you_id() const { return you_id_; }
   const std::string& queue_root_id() const { return queue_root_id_; }
   const std::string& queue_node_id() const { return queue_node_id_; }
-
-  // Runs `sql` with `params` bound as text ($1, $2, ...) and returns the first
-  // column of the first row ("" or -1 when there is none).
-  static std::string QueryText(const std::string& sql, const std::vector<std::string>& params = {});
-  static int64_t QueryInt(const std::string& sql, const std::vector<std::string>& params = {});
 
  private:
   std::string you_id_;

@@ -1,1 +1,168 @@
+#include "interactions/init/init.h"
+
 #include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "dbutils/dbutils.h"
+#include "interactions/q/q.h"
+#include "localdb/localdb.h"
+#include "store/address_space/address_space.h"
+#include "testutil/database_test.h"
+#include "testutil/scoped_chdir.h"
+#include "testutil/scoped_temp_dir.h"
+
+namespace vintu::interactions::init {
+namespace {
+
+using testutil::DatabaseTest;
+
+class FirstRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config::ResetForTesting();
+    ASSERT_TRUE(cwd_.ok());
+  }
+
+  static int64_t Count(const char* table) {
+    return DatabaseTest::QueryInt(std::string("SELECT count(*) FROM ") + table);
+  }
+
+  testutil::ScopedTempDir dir_;
+  testutil::ScopedChdir cwd_{dir_.path()};
+};
+
+TEST_F(FirstRunTest, CreatesTheNamespaceTheCursorAndTheQueueOnce) {
+  ASSERT_TRUE(InitDatabase());
+  EXPECT_EQ(3, Count("address_space"));
+  EXPECT_EQ(2, Count("tree"));
+  EXPECT_EQ(1, Count("cursors"));
+  for (const char* table : {"refs", "estimators", "intervals"}) EXPECT_EQ(0, Count(table));
+
+  std::string you = DatabaseTest::QueryText("SELECT cursor FROM cursors WHERE type = 'user'");
+  EXPECT_EQ(you, DatabaseTest::QueryText(
+                     "SELECT id FROM address_space WHERE numeric_id = 1 AND alias = 'you' AND "
+                     "parent_id = '' AND tln_id = id AND object_type = 'tree' AND object_id = '' "
+                     "AND special = 0"));
+  EXPECT_EQ(1, DatabaseTest::QueryInt(
+                   "SELECT count(*) FROM tree WHERE id = $1 AND title = '(you)' AND alias = 'you' "
+                   "AND numeric_id = 0 AND status = 'MissingStatus' AND category = 'MissingCat' "
+                   "AND flags = 0 AND logged = 0 AND time_opened = -62135596800 "
+                   "AND time_closed = -62135596800 AND desc = '' AND parent_id = ''",
+                   {you}));
+  std::string node = DatabaseTest::QueryText(
+      "SELECT object_id FROM address_space WHERE numeric_id = 2 AND alias = 'your_q' AND "
+      "object_type = 'ref'");
+  EXPECT_EQ(node, DatabaseTest::QueryText(
+                      "SELECT id FROM address_space WHERE numeric_id = 3 AND alias = 'your_q' "
+                      "AND object_type = 'tree' AND object_id = ''"));
+  EXPECT_EQ("(Your Q)", DatabaseTest::QueryText("SELECT title FROM tree WHERE id = $1", {node}));
+
+  ASSERT_TRUE(InitDatabase());
+  EXPECT_EQ(3, Count("address_space"));
+  EXPECT_EQ(2, Count("tree"));
+  EXPECT_EQ(1, Count("cursors"));
+}
+
+TEST_F(FirstRunTest, AFailureLeavesNoPartOfTheFirstRun) {
+  ASSERT_TRUE(localdb::InitLocalDB());
+  auto trigger = dbutils::Statement::Prepare(
+      "CREATE TRIGGER refuse_queue BEFORE INSERT ON tree WHEN NEW.title = '(Your Q)' "
+      "BEGIN SELECT RAISE(ABORT, 'queue refused'); END");
+  ASSERT_TRUE(trigger && trigger->Exec());
+
+  auto result = InitDatabase();
+  ASSERT_FALSE(result);
+  EXPECT_EQ("queue refused", result.error().text);
+  EXPECT_EQ(0, Count("address_space"));
+  EXPECT_EQ(0, Count("tree"));
+  EXPECT_EQ(0, Count("cursors"));
+}
+
+TEST_F(FirstRunTest, AFileThatIsNotADatabaseIsAnError) {
+  testutil::WriteFile("database.db", "this is not sqlite at all, just text.\n");
+  auto result = InitDatabase();
+  ASSERT_FALSE(result);
+  EXPECT_EQ("file is not a database", result.error().text);
+}
+
+TEST_F(FirstRunTest, AnEmptyFileBecomesANewDatabase) {
+  testutil::WriteFile("database.db", "");
+  ASSERT_TRUE(InitDatabase());
+  EXPECT_EQ(3, Count("address_space"));
+}
+
+TEST_F(FirstRunTest, ADatabaseInAMissingDirectoryIsAnError) {
+  config::Config c = config::DefaultConfig();
+  c.DBFilePath = "missing/dir/database.db";
+  config::SetConfig(c);
+  auto result = InitDatabase();
+  ASSERT_FALSE(result);
+  EXPECT_EQ("open missing/dir/database.db: no such file or directory", result.error().text);
+}
+
+using FirstRunRows = DatabaseTest;
+
+TEST_F(FirstRunRows, CursorLookupsAndUpdates) {
+  namespace as = store::address_space;
+  EXPECT_EQ(you_id(), as::LoadCursor("user").value());
+  auto other = as::LoadCursor("other");
+  ASSERT_FALSE(other);
+  EXPECT_TRUE(IsNoRows(other.error()));
+  EXPECT_EQ("sql: no rows in result set", other.error().text);
+
+  EXPECT_TRUE(as::UpdateCursor("no-such-address", "user"));
+  EXPECT_EQ("no-such-address", as::LoadCursor("user").value());
+  EXPECT_TRUE(as::UpdateCursor("x", "missing-cursor"));
+  EXPECT_FALSE(as::InitCursor(you_id(), "user"));  // one cursor per type
+}
+
+TEST_F(FirstRunRows, CreateAddressNumbersChildrenAndKeepsTopLevelNumbersAsGiven) {
+  namespace as = store::address_space;
+  AddressSpaceRecord child;
+  child.ParentId = you_id();
+  child.ObjectType = "tree";
+  auto made = as::CreateAddress(child);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(36u, made->Id.size());
+  EXPECT_EQ(4, made->NumericId);
+  EXPECT_EQ(you_id(), QueryText("SELECT tln_id FROM address_space WHERE id = $1", {made->Id}));
+
+  AddressSpaceRecord top;
+  top.ObjectType = "tree";
+  auto made_top = as::CreateAddress(top);
+  ASSERT_TRUE(made_top);
+  EXPECT_EQ(0, made_top->NumericId);
+  EXPECT_EQ(made_top->Id, made_top->TlnId);
+  EXPECT_EQ(5, QueryInt("SELECT numeric_id FROM address_space WHERE id = $1", {made_top->Id}));
+
+  AddressSpaceRecord orphan;
+  orphan.ParentId = "no-such-parent";
+  auto refused = as::CreateAddress(orphan);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(IsNoRows(refused.error()));
+  EXPECT_EQ(5, QueryInt("SELECT count(*) FROM address_space"));
+}
+
+TEST_F(FirstRunRows, NumbersAreNeverReused) {
+  namespace as = store::address_space;
+  AddressSpaceRecord child;
+  child.ParentId = you_id();
+  auto first = as::CreateAddress(child);
+  ASSERT_TRUE(first);
+  auto del = dbutils::Statement::Prepare("DELETE FROM address_space WHERE id = $1");
+  ASSERT_TRUE(del);
+  del->BindText(1, first->Id);
+  ASSERT_TRUE(del->Exec());
+  auto second = as::CreateAddress(child);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(first->NumericId + 1, second->NumericId);
+}
+
+TEST_F(FirstRunRows, QueueRootIsFoundByAliasAndObject) {
+  EXPECT_EQ(queue_root_id(), q::GetQ().value());
+  EXPECT_EQ(queue_root_id(), q::InitQ().value());
+  EXPECT_EQ(3, QueryInt("SELECT count(*) FROM address_space"));
+}
+
+}  // namespace
+}  // namespace vintu::interactions::init
