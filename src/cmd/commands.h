@@ -7,10 +7,22 @@
 namespace vintu::cmd {
 
 void RegisterRoot(CommandSet& set);
+void RegisterAdd(CommandSet& set);
+void RegisterAgg(CommandSet& set);
+void RegisterClear(CommandSet& set);
+void RegisterCopy(CommandSet& set);
+void RegisterDelete(CommandSet& set);
+void RegisterDq(CommandSet& set);
+void RegisterMove(CommandSet& set);
+void RegisterShowAgg(CommandSet& set);
+void RegisterUpdate(CommandSet& set);
 void RegisterClean(CommandSet& set);
 void RegisterCompletion(CommandSet& set);
 void RegisterDev(CommandSet& set);
+void RegisterGo(CommandSet& set);
 void RegisterHelp(CommandSet& set);
+void RegisterPwd(CommandSet& set);
+void RegisterQ(CommandSet& set);
 void RegisterSet(CommandSet& set);
 
 // Builds the command tree, parses argv and runs exactly one handler; returns

@@ -1,8 +1,20 @@
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "cmd/commands.h"
+#include "config/config.h"
+#include "display/tree_view.h"
+#include "interactions/desc/render.h"
+#include "interactions/node/node.h"
+#include "interactions/refs/refs.h"
+#include "logger/logger.h"
+#include "parsers/integer.h"
+#include "store/address_space/address_space.h"
+#include "store/refs/refs.h"
 
 namespace vintu::cmd {
 namespace {
@@ -15,8 +27,72 @@ struct RootFlags {
   bool desc = false;
 };
 
-// The root view; draws nothing until the tree view exists.
-int RunRoot(const RootFlags&) { return 0; }
+namespace as = store::address_space;
+
+// Prints the body of reference `*N` exactly as stored.
+int PrintRef(const std::string& arg) {
+  auto num = parsers::ParseInteger(std::string_view(arg).substr(1), 32);
+  if (!num) {
+    std::cout << fmt::format("Mangled ref: {}\n", num.error().text);
+    return 0;
+  }
+  auto ref = store::refs::GetRef(*num);
+  if (!ref) {
+    std::cout << fmt::format("Could not fetch ref: {}\n", ref.error().text);
+    return 0;
+  }
+  std::cout << ref->Body;
+  return 0;
+}
+
+int64_t IntegerArgOrDie(const std::string& arg, const char* fatal_message) {
+  auto value = parsers::ParseInteger(arg);
+  if (!value) LogFatal(fatal_message);
+  return *value;
+}
+
+// The tree around the cursor, or the reference behind "*N".
+int RunRoot(const RootFlags& flags) {
+  const std::vector<std::string>& args = flags.args;
+  if (!args.empty() && !args.front().empty() && args.front().front() == '*') {
+    return PrintRef(args.front());
+  }
+
+  auto cursor = as::LoadCursor(as::kUserCursor);
+  if (!cursor) {
+    std::cout << fmt::format("Could not load cursor: {}", cursor.error().text);
+    return 0;
+  }
+  const config::Config& c = config::GetConfig();
+  int64_t parent_height = c.ParentHeight;
+  int64_t child_depth = c.ChildDepth;
+  if (args.size() == 1) {
+    child_depth = IntegerArgOrDie(args[0], "Argument must be an integer.");
+  } else if (args.size() == 2) {
+    parent_height = IntegerArgOrDie(args[0], "First argument must be an integer.");
+    child_depth = IntegerArgOrDie(args[1], "Second argument must be an integer.");
+  }
+  bool desc = flags.desc || c.DescOrder();
+
+  auto tree = interactions::node::LoadTree(*cursor, parent_height, child_depth, desc);
+  if (!tree) {
+    std::cout << fmt::format("Could not load tree: {}", tree.error().text);
+    return 0;
+  }
+  std::string view;
+  display::RenderCompactTree(&view, *cursor, {}, **tree, [](std::string_view markdown) {
+    return interactions::desc::RenderDesc(markdown).Description;
+  });
+  if (interactions::desc::AnyDescRendered()) {
+    auto saved = interactions::refs::SaveRefs(interactions::desc::AllRefs());
+    if (!saved) {
+      std::cout << fmt::format("Could not save refs to reference table while rendering: {}\n",
+                               saved.error().text);
+    }
+  }
+  std::cout << view;
+  return 0;
+}
 
 }  // namespace
 
@@ -32,11 +108,23 @@ void RegisterRoot(CommandSet& set) {
 int Execute(int argc, char** argv) {
   CommandSet set(kRootUse, kRootShort);
   RegisterRoot(set);
+  RegisterAdd(set);
+  RegisterAgg(set);
   RegisterClean(set);
+  RegisterClear(set);
   RegisterCompletion(set);
+  RegisterCopy(set);
+  RegisterDelete(set);
   RegisterDev(set);
+  RegisterDq(set);
+  RegisterGo(set);
   RegisterHelp(set);
+  RegisterMove(set);
+  RegisterPwd(set);
+  RegisterQ(set);
   RegisterSet(set);
+  RegisterShowAgg(set);
+  RegisterUpdate(set);
   return set.Run(std::vector<std::string>(argv, argv + argc));
 }
 

@@ -25,6 +25,13 @@ Result<Transaction> Transaction::Begin() {
   return Transaction(nested);
 }
 
+Result<Transaction> Transaction::BeginRead() {
+  bool nested = sqlite3_get_autocommit(localdb::DB()) == 0;
+  auto begun = Run(nested ? kSavepoint : "BEGIN");
+  if (!begun) return std::unexpected(begun.error());
+  return Transaction(nested);
+}
+
 Transaction::Transaction(Transaction&& other) noexcept
     : nested_(other.nested_), open_(other.open_) {
   other.open_ = false;

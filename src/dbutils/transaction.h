@@ -11,6 +11,9 @@ namespace vintu::dbutils {
 class Transaction {
  public:
   static Result<Transaction> Begin();
+  // A deferred transaction for a group of reads: one shared lock for all of
+  // them instead of one per statement. Inside another transaction it nests.
+  static Result<Transaction> BeginRead();
 
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;

@@ -102,6 +102,12 @@ constexpr const char* kCreateStatements[] = {
     "CREATE INDEX IF NOT EXISTS tree_parent_id ON tree(parent_id)",
 };
 
+constexpr char kSchemaCountSql[] =
+    "SELECT count(*) FROM sqlite_schema WHERE name IN ('tree', 'refs', 'address_space', "
+    "'estimators', 'intervals', 'cursors', 'address_space_parent_id', 'address_space_alias', "
+    "'tree_id', 'tree_parent_id')";
+constexpr int64_t kSchemaObjects = 10;
+
 }  // namespace
 
 sqlite3* DB() { return g_db.get(); }
@@ -127,6 +133,14 @@ Result<> createDBTables() {
     if (!done) return done;
   }
   return {};
+}
+
+Result<bool> SchemaComplete() {
+  auto stmt = dbutils::Statement::Prepare(kSchemaCountSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  return *row && dbutils::GetInt(*stmt, 0) == kSchemaObjects;
 }
 
 Result<> InitLocalDB() {

@@ -21,4 +21,8 @@ Result<> OpenDB();
 // OpenDB, then the table and index creation; the first error is returned.
 Result<> InitLocalDB();
 
+// True when the six tables and the lookup indexes all exist. Errors: the
+// file is not a database, or cannot be read.
+Result<bool> SchemaComplete();
+
 }  // namespace vintu::localdb

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sqlite3.h>
+
 #include "testutil/scoped_temp_dir.h"
 
 extern char** environ;
@@ -66,6 +68,35 @@ RunResult RunVintu(const std::string& dir, const std::vector<std::string>& args,
   }
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
+  return result;
+}
+
+Scratch::Scratch() {
+  RunOptions quiet;
+  quiet.set_env = {{"EDITOR", "true"}};
+  RunVintu(dir_.path(), {"set"}, quiet);
+}
+
+std::string Scratch::Query(const std::string& sql, const std::vector<std::string>& params) const {
+  sqlite3* db = nullptr;
+  std::string result;
+  if (sqlite3_open_v2(dir_.File("database.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+      for (size_t i = 0; i < params.size(); ++i) {
+        sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].c_str(), -1, SQLITE_TRANSIENT);
+      }
+      if (sqlite3_step(stmt) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        if (text != nullptr) result = reinterpret_cast<const char*>(text);
+      }
+    } else {
+      result = std::string("prepare error: ") + sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
   return result;
 }
 

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "testutil/scoped_temp_dir.h"
+
 namespace vintu::testutil {
 
 struct RunResult {
@@ -25,5 +27,23 @@ RunResult RunVintu(const std::string& dir, const std::vector<std::string>& args,
 
 // The path of the binary under test.
 const char* VintuBinary();
+
+// A scratch directory in which vintu has already run once (config.toml and
+// database.db exist), for tests that drive a sequence of commands.
+class Scratch {
+ public:
+  Scratch();
+  const std::string& path() const { return dir_.path(); }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+  RunResult Run(const std::vector<std::string>& args, const RunOptions& options = {}) const {
+    return RunVintu(dir_.path(), args, options);
+  }
+  // Runs `sql` with `params` bound as text on the scratch database, read-only;
+  // returns the first column of the first row ("" when none).
+  std::string Query(const std::string& sql, const std::vector<std::string>& params = {}) const;
+
+ private:
+  ScopedTempDir dir_;
+};
 
 }  // namespace vintu::testutil

@@ -142,7 +142,8 @@ TEST(E2ECommandLine, RejectedCommandLinesExitWithStatusOne) {
 TEST(E2ECommandLine, UnknownWordsReachTheRootAndHelpIsTheParsers) {
   ScopedTempDir dir;
   auto word = RunVintu(dir.path(), {"go-to"}, NoEditor());
-  EXPECT_EQ(0, word.status) << word.err;
+  EXPECT_EQ(1, word.status);  // the root view's argument must be a number
+  EXPECT_NE(std::string::npos, word.err.find("FTL Argument must be an integer.")) << word.err;
 
   auto help = RunVintu(dir.path(), {"set", "--help"});
   EXPECT_EQ(0, help.status);

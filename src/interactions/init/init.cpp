@@ -9,6 +9,7 @@
 #include "dbutils/transaction.h"
 #include "interactions/q/q.h"
 #include "localdb/localdb.h"
+#include "localdb/localdb_internal.h"
 #include "store/address_space/address_space.h"
 #include "store/tree/tree.h"
 #include "types/tree_record.h"
@@ -54,14 +55,22 @@ Result<std::string> InitSelfNamespace() {
 }
 
 Result<> InitDatabase() {
-  auto opened = localdb::InitLocalDB();
+  auto opened = localdb::OpenDB();
   if (!opened) return opened;
 
-  // Every run but the first finds both in place and writes nothing.
-  if (as::LoadCursor(as::kUserCursor) && q::GetQ()) return {};
+  // Every run but the first finds everything in place and only reads.
+  {
+    auto read = dbutils::Transaction::BeginRead();
+    if (!read) return std::unexpected(read.error());
+    auto complete = localdb::SchemaComplete();
+    if (!complete) return std::unexpected(complete.error());
+    if (*complete && as::LoadCursor(as::kUserCursor) && q::GetQ()) return read->Commit();
+  }
 
   auto tx = dbutils::Transaction::Begin();
   if (!tx) return std::unexpected(tx.error());
+  auto tables = localdb::createDBTables();
+  if (!tables) return tables;
   auto self = InitSelfNamespace();
   if (!self) {
     tx->Rollback();

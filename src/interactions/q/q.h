@@ -2,9 +2,13 @@
 // queue node (an item titled "(Your Q)"), whose direct children are the entries.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "types/error.h"
+#include "types/types.h"
 
 namespace vintu::interactions::q {
 
@@ -15,5 +19,24 @@ Result<std::string> GetQ();
 // GetQ, creating the queue root, the queue node and its item when there is
 // no root. Returns the root's id.
 Result<std::string> InitQ();
+
+// Adds an entry for the address `o_id` (shown with `alias`) under the queue
+// root. `o_type` is accepted and not stored: every entry is a "ref".
+Result<> AddToQ(std::string_view o_type, std::string_view o_id, std::string_view alias);
+
+// The queue root (depth 0), the queue node and the entries (1), the queued
+// items (2) and their subtrees, ordered by depth. An item queued twice occurs
+// twice. The walk never revisits an address on its own path, so it ends on
+// any data, references that lead back into the queue included.
+Result<std::vector<AddressSpaceRecord>> ListQAddresses();
+
+// The object ids of the address rows `refs` (rows with an empty object id
+// are skipped), in the order the rows come back.
+Result<std::vector<std::string>> ResolveRefs(const std::vector<std::string>& refs);
+
+// The queue as a display tree: the root shows "(Your Q)", each child a queued
+// item with the entry's number. Prints "Error fetching full path for %s: %v\n"
+// for an item whose path cannot be computed, and skips its path.
+Result<std::unique_ptr<DisplayTree>> ListQ();
 
 }  // namespace vintu::interactions::q

@@ -1,0 +1,55 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cmd/commands.h"
+#include "cmd/structural_args.h"
+#include "parsers/standard_duration.h"
+#include "store/tree/aggregate.h"
+
+namespace vintu::cmd {
+namespace {
+
+int RunAgg(const std::vector<std::string>& args) {
+  auto cursor = CursorOrReport("Cannot load cursor: {}\n");
+  if (!cursor) return 0;
+  if (args.empty() || args.size() > 2) {
+    std::cout << "Missing args.\n";
+    return 0;
+  }
+  auto target = ResolveOrReport(*cursor, args[0], "Failed to parse address given: {}\n");
+  if (!target) return 0;
+  if (args.size() == 2) {
+    if (args[1] != "log") return 0;
+    auto logged = store::tree::AggregateLoggedTime(*target);
+    if (!logged) {
+      std::cout << fmt::format("Failed to aggregate logged time: {}\n", logged.error().text);
+      return 0;
+    }
+    std::cout << parsers::StandardDurationString(*logged) << "\n";
+    return 0;
+  }
+  auto updated = store::tree::AggregateAndUpdate(*target);
+  if (!updated) {
+    std::cout << fmt::format("Could not update item with aggregate stats: {}\n",
+                             updated.error().text);
+    return 0;
+  }
+  std::cout << "Stats updated with aggregate.\n";
+  return 0;
+}
+
+}  // namespace
+
+void RegisterAgg(CommandSet& set) {
+  auto args = std::make_shared<std::vector<std::string>>();
+  CLI::App* app =
+      set.Add(nullptr, "agg", "Aggregates log, difficulty, or estimation data from its children.",
+              [args] { return RunAgg(*args); });
+  AnyArgs(app, args.get());
+}
+
+}  // namespace vintu::cmd

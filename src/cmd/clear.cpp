@@ -1,0 +1,35 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cmd/commands.h"
+#include "cmd/structural_args.h"
+#include "store/tree/tree.h"
+
+namespace vintu::cmd {
+namespace {
+
+int RunClear(const std::vector<std::string>& args) {
+  auto target =
+      TargetOrReport(args, "Cannot load cursor: {}\n", "Failed to parse address given: {}\n");
+  if (!target) return 0;
+  auto cleared = store::tree::Clear(*target);
+  if (!cleared) std::cout << fmt::format("Failed to clear stat flags: {}\n", cleared.error().text);
+  return 0;
+}
+
+}  // namespace
+
+void RegisterClear(CommandSet& set) {
+  auto args = std::make_shared<std::vector<std::string>>();
+  CLI::App* app = set.Add(nullptr, "clear",
+                          "Clear all stats flags (Status, Priority, Estimate, Logged, Difficulty, "
+                          "Category) on an item.",
+                          [args] { return RunClear(*args); });
+  AnyArgs(app, args.get());
+}
+
+}  // namespace vintu::cmd

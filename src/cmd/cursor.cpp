@@ -1,0 +1,48 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cmd/commands.h"
+#include "interactions/address/address.h"
+#include "logger/logger.h"
+#include "store/address_space/address_space.h"
+
+namespace vintu::cmd {
+namespace {
+
+namespace as = store::address_space;
+
+constexpr char kGoLong[] =
+    "Moves the current cursor to a given address. Address can be relative like 1/project/item "
+    "or absolute, starting from the top of the project tree, like vintu://you/1/project/item or "
+    "//you/1/project/item.";
+
+int RunGo(const std::vector<std::string>& args) {
+  auto cursor = as::LoadCursor(as::kUserCursor);
+  if (!cursor) {
+    logger::Errorf("Cannot load cursor: {}", cursor.error().text);
+    return 0;
+  }
+  auto target = interactions::address::ParseAndFindAddress(*cursor, args.front());
+  if (!target) {
+    logger::Errorf("Failed to parse address given: {}", target.error().text);
+    return 0;
+  }
+  auto updated = as::UpdateCursor(*target, as::kUserCursor);
+  if (!updated) logger::Errorf("Could not update cursor, try again: {}", updated.error().text);
+  return 0;
+}
+
+}  // namespace
+
+void RegisterGo(CommandSet& set) {
+  auto args = std::make_shared<std::vector<std::string>>();
+  CLI::App* app = set.Add(nullptr, "go <address>", "Moves the current cursor to a given address.",
+                          [args] { return RunGo(*args); });
+  set.SetLongHelp(app, kGoLong);
+  ExactArgs(app, args.get(), 1);
+}
+
+}  // namespace vintu::cmd

@@ -1,0 +1,57 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cmd/commands.h"
+#include "cmd/structural_args.h"
+#include "interactions/node/node.h"
+#include "logger/logger.h"
+#include "store/address_space/address_space.h"
+
+namespace vintu::cmd {
+namespace {
+
+struct DeleteFlags {
+  std::vector<std::string> args;
+  bool recursive = false;
+};
+
+int RunDelete(const DeleteFlags& flags) {
+  auto cursor = CursorOrReport("Cannot load cursor: {}\n");
+  if (!cursor) return 0;
+  std::string target = *cursor;
+  if (!flags.args.empty() && !flags.args.front().empty()) {
+    auto found = ResolveOrReport(*cursor, flags.args.front(), "Failed to parse address given: {}\n");
+    if (!found) return 0;
+    target = *found;
+  }
+  logger::Infof("Recursive? {}", flags.recursive);
+  auto next = interactions::node::DeleteNode(*cursor, target, flags.recursive);
+  if (!next) {
+    std::cout << fmt::format("Could not delete node, try again: {}\n", next.error().text);
+    return 0;
+  }
+  if (!*next) {
+    // The address no longer exists (a cursor left on a deleted item): nothing was deleted.
+    std::cout << "Could not delete node, try again: sql: no rows in result set\n";
+    return 0;
+  }
+  auto moved = store::address_space::UpdateCursor((*next)->Id, store::address_space::kUserCursor);
+  if (!moved) std::cout << fmt::format("Could not update cursor: {}\n", moved.error().text);
+  return 0;
+}
+
+}  // namespace
+
+void RegisterDelete(CommandSet& set) {
+  auto flags = std::make_shared<DeleteFlags>();
+  CLI::App* app = set.Add(nullptr, "del [<address>]", "Delete the item at the current address.",
+                          [flags] { return RunDelete(*flags); });
+  AddBoolFlag(app, "-R,--recursive", &flags->recursive, "Delete recursively removing all children.");
+  AnyArgs(app, &flags->args);
+}
+
+}  // namespace vintu::cmd

@@ -1,0 +1,49 @@
+// The item fields shared by `add` and `update`: their flag values, and the
+// validation and record building both commands perform.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "types/error.h"
+#include "types/time.h"
+#include "types/tree_record.h"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace vintu::cmd {
+
+struct ItemFlags {
+  std::string title, status, priority, difficulty, estimate, alias, tag, category, desc, log;
+  bool open_interval = false;
+  bool close_interval = false;
+  CLI::Option* status_opt = nullptr;
+  CLI::Option* priority_opt = nullptr;
+  CLI::Option* difficulty_opt = nullptr;
+  CLI::Option* estimate_opt = nullptr;
+  CLI::Option* category_opt = nullptr;
+  CLI::Option* desc_opt = nullptr;
+  CLI::Option* log_opt = nullptr;
+  std::vector<std::string> args;
+
+  // The first argument when present and not empty, else "".
+  std::string Address() const { return args.empty() ? std::string() : args.front(); }
+};
+
+// The value `--desc` takes when given without one: the editor is opened.
+inline constexpr char kDescEditor[] = "/dev/null";
+
+// The item record the flags describe, after parsing and validating them:
+// estimate (fatal "Malformed estimate duration."), log (fatal "Malformed log
+// duration."), priority (fatal "Invalid priority.") and difficulty (fatal
+// "Invalid difficulty."), in this order. The record's Logged is the parsed
+// log duration; its flags have a bit for every statistic given.
+TreeRecord ItemRecordFromFlags(const ItemFlags& flags);
+
+// Reads the description file named by `--desc=FILE`. Errors: the file cannot be read.
+Result<std::string> ReadDescFile(const std::string& path);
+
+}  // namespace vintu::cmd

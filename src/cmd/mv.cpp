@@ -1,0 +1,52 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cmd/commands.h"
+#include "cmd/structural_args.h"
+#include "interactions/node/node.h"
+
+namespace vintu::cmd {
+namespace {
+
+struct MoveFlags {
+  std::vector<std::string> args;
+  bool recursive = false;  // accepted; a move always carries the whole subtree
+};
+
+int RunMove(const MoveFlags& flags) {
+  auto cursor = CursorOrReport("Cannot load cursor: {}\n");
+  if (!cursor) return 0;
+  if (flags.args.size() != 2) {
+    std::cout << "Missing args.\n";
+    return 0;
+  }
+  auto source = ResolveOrReport(*cursor, flags.args[0], "Failed to parse address given: {}\n");
+  if (!source) return 0;
+  auto destination = ResolveOrReport(*cursor, flags.args[1], "Failed to parse address given: {}\n");
+  if (!destination) return 0;
+  if (*source == *destination) {
+    std::cout << "Source address is equal to destination address, no-op.\n";
+    return 0;
+  }
+  auto moved = interactions::node::Move(*source, *destination);
+  if (!moved) std::cout << fmt::format("Cannot move subtree: {}\n", moved.error().text);
+  return 0;
+}
+
+}  // namespace
+
+void RegisterMove(CommandSet& set) {
+  auto flags = std::make_shared<MoveFlags>();
+  CLI::App* app = set.Add(nullptr, "mv <src_address> <dest_address>",
+                          "Move item or subtree from <src_address> to <dest_address>.",
+                          [flags] { return RunMove(*flags); });
+  AddBoolFlag(app, "-R,--recursive", &flags->recursive,
+              "Move recursively, i.e. with any children and sub-trees the item may have.");
+  AnyArgs(app, &flags->args);
+}
+
+}  // namespace vintu::cmd

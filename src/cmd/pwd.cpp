@@ -1,0 +1,39 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cmd/commands.h"
+#include "logger/logger.h"
+#include "store/address_space/address_space.h"
+#include "store/address_space/queries.h"
+
+namespace vintu::cmd {
+namespace {
+
+namespace as = store::address_space;
+
+int RunPwd() {
+  auto cursor = as::LoadCursor(as::kUserCursor);
+  if (!cursor) {
+    std::cout << fmt::format("Cannot load cursor: {}\n", cursor.error().text);
+    return 0;
+  }
+  auto path = as::GetFullPath(*cursor);
+  if (!path) LogFatal("Could not compute full path.", path.error());
+  std::cout << fmt::format("vintu://{}\n", path->Path);
+  return 0;
+}
+
+}  // namespace
+
+void RegisterPwd(CommandSet& set) {
+  auto args = std::make_shared<std::vector<std::string>>();
+  CLI::App* app = set.Add(nullptr, "pwd", "Print the address the cursor is currently pointing to.",
+                          [args] { return RunPwd(); });
+  AnyArgs(app, args.get());
+}
+
+}  // namespace vintu::cmd

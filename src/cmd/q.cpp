@@ -1,0 +1,62 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cmd/commands.h"
+#include "display/flat_list.h"
+#include "interactions/address/address.h"
+#include "interactions/q/q.h"
+#include "store/address_space/address_space.h"
+
+namespace vintu::cmd {
+namespace {
+
+namespace as = store::address_space;
+
+int RunQ(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    auto queue = interactions::q::ListQ();
+    if (!queue) {
+      std::cout << fmt::format("Could not fetch reference list: {}", queue.error().text);
+      return 1;
+    }
+    std::cout << display::RenderDisplayTree(**queue) << "\n";
+    return 0;
+  }
+  auto cursor = as::LoadCursor(as::kUserCursor);
+  if (!cursor) {
+    std::cout << fmt::format("Cannot load cursor: {}", cursor.error().text);
+    return 1;
+  }
+  auto target = interactions::address::ParseAndFindAddress(*cursor, args.front());
+  if (!target) {
+    std::cout << fmt::format("Failed to parse address given: {}", target.error().text);
+    return 1;
+  }
+  auto address = as::GetAddress(*target);
+  if (!address) {
+    std::cout << fmt::format("Could not get thin address: {}", address.error().text);
+    return 1;
+  }
+  auto added = interactions::q::AddToQ("tree", address->Id, address->Alias);
+  if (!added) {
+    std::cout << fmt::format("Could not add item to Q: {}", added.error().text);
+    return 1;
+  }
+  std::cout << "Added item to Q.\n";
+  return 0;
+}
+
+}  // namespace
+
+void RegisterQ(CommandSet& set) {
+  auto args = std::make_shared<std::vector<std::string>>();
+  CLI::App* app = set.Add(nullptr, "q", "Add and remove tasks from the work Q.",
+                          [args] { return RunQ(*args); });
+  AnyArgs(app, args.get());
+}
+
+}  // namespace vintu::cmd

@@ -1,0 +1,37 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cmd/commands.h"
+#include "cmd/structural_args.h"
+#include "store/tree/tree.h"
+#include "types/types.h"
+
+namespace vintu::cmd {
+namespace {
+
+int RunShowAgg(const std::vector<std::string>& args) {
+  auto target = TargetOrReport(args, "Cannot load cursor: {}", "Failed to parse address given: {}");
+  if (!target) return 0;
+  auto toggled = store::tree::ToggleFlag(*target, kAggregateBit);
+  if (!toggled) {
+    std::cout << fmt::format("Could not toggle flag: {}", toggled.error().text);
+    return 0;
+  }
+  std::cout << "Toggled agg flag.\n";
+  return 0;
+}
+
+}  // namespace
+
+void RegisterShowAgg(CommandSet& set) {
+  auto args = std::make_shared<std::vector<std::string>>();
+  CLI::App* app = set.Add(nullptr, "show-agg [<address>]", "Toggles aggregate stats on an item.",
+                          [args] { return RunShowAgg(*args); });
+  AnyArgs(app, args.get());
+}
+
+}  // namespace vintu::cmd

@@ -1,0 +1,41 @@
+#include "cmd/structural_args.h"
+
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "interactions/address/address.h"
+#include "store/address_space/address_space.h"
+
+namespace vintu::cmd {
+
+namespace as = store::address_space;
+
+std::optional<std::string> CursorOrReport(const char* cursor_message) {
+  auto cursor = as::LoadCursor(as::kUserCursor);
+  if (!cursor) {
+    std::cout << fmt::format(fmt::runtime(cursor_message), cursor.error().text);
+    return std::nullopt;
+  }
+  return *cursor;
+}
+
+std::optional<std::string> ResolveOrReport(const std::string& cursor, const std::string& text,
+                                           const char* parse_message) {
+  auto found = interactions::address::ParseAndFindAddress(cursor, text);
+  if (!found) {
+    std::cout << fmt::format(fmt::runtime(parse_message), found.error().text);
+    return std::nullopt;
+  }
+  return *found;
+}
+
+std::optional<std::string> TargetOrReport(const std::vector<std::string>& args,
+                                          const char* cursor_message, const char* parse_message) {
+  auto cursor = CursorOrReport(cursor_message);
+  if (!cursor) return std::nullopt;
+  if (args.empty() || args.front().empty()) return cursor;
+  return ResolveOrReport(*cursor, args.front(), parse_message);
+}
+
+}  // namespace vintu::cmd

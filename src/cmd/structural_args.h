@@ -1,0 +1,25 @@
+// Address arguments of the structural commands: each resolves against the
+// "user" cursor and prints the command's own message when that fails.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vintu::cmd {
+
+// The "user" cursor, or std::nullopt after printing `cursor_message`
+// formatted with the error ("Cannot load cursor: {}\n" and the like).
+std::optional<std::string> CursorOrReport(const char* cursor_message);
+
+// The id named by `text` from `cursor`, or std::nullopt after printing
+// `parse_message` formatted with the error.
+std::optional<std::string> ResolveOrReport(const std::string& cursor, const std::string& text,
+                                           const char* parse_message);
+
+// The target of a command whose address is optional: the first argument
+// resolved, or the cursor when there is none (or it is empty).
+std::optional<std::string> TargetOrReport(const std::vector<std::string>& args,
+                                          const char* cursor_message, const char* parse_message);
+
+}  // namespace vintu::cmd

@@ -1,0 +1,48 @@
+#include "display/flat_list.h"
+
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "colormgmt/colormgmt.h"
+#include "display/tree_view.h"
+
+namespace vintu::display {
+
+std::string DTSummary(const DisplayTree& tree) {
+  using colormgmt::Cyan;
+  using colormgmt::Green;
+  std::vector<std::string> fields;
+  if (tree.Status != Status::MissingStatus) fields.push_back(Cyan(fmt::format("S={}", ToString(tree.Status))));
+  if (tree.Logged.count() != 0) {
+    fields.push_back(Cyan(fmt::format("L={}", RenderEnhancedDuration(tree.Logged))));
+  }
+  fields.push_back(Green(fmt::format("P={}", tree.Prio)));
+  if (tree.Estimate.count() != 0) {
+    fields.push_back(Green(fmt::format("E={}", RenderEnhancedDuration(tree.Estimate))));
+  }
+  if (tree.Difficulty != 0) fields.push_back(Green(fmt::format("D={}", tree.Difficulty)));
+  if (tree.Category != Category::MissingCat) {
+    fields.push_back(colormgmt::Yellow(fmt::format("C={}", ToString(tree.Category))));
+  }
+  return fmt::format(" ({})", fmt::join(fields, ","));
+}
+
+std::string DTAliasOrNum(const DisplayTree& tree) {
+  std::string label = tree.Alias.empty() ? fmt::format("{}", tree.NumericId) : tree.Alias;
+  return fmt::format(" {}", colormgmt::Highlight(fmt::format("[{}]", label)));
+}
+
+std::string RenderDTItem(const DisplayTree& tree) {
+  std::string path = tree.Path.empty() ? "" : fmt::format(" [vintu://{}]", tree.Path);
+  return fmt::format("{}{}{}{}\n", tree.Title, DTSummary(tree), DTAliasOrNum(tree), path);
+}
+
+std::string RenderDisplayTree(const DisplayTree& tree) {
+  std::string out = RenderDTItem(tree);
+  for (const auto& child : tree.Children) out += fmt::format("  • {}", RenderDTItem(*child));
+  return out;
+}
+
+}  // namespace vintu::display

@@ -1,0 +1,23 @@
+// The flat list of the work queue: the item's line, then one bullet line per
+// direct child. Returned as text; nothing is printed.
+#pragma once
+
+#include <string>
+
+#include "types/types.h"
+
+namespace vintu::display {
+
+// The item's line followed by "  • " and the line of each direct child.
+std::string RenderDisplayTree(const DisplayTree& tree);
+
+// Title, summary, alias or number, then " [vintu://path]" when the path is known, "\n".
+std::string RenderDTItem(const DisplayTree& tree);
+
+// " (S=..,L=..,P=..,E=..,D=..,C=..)" from the values alone; P= is always there.
+std::string DTSummary(const DisplayTree& tree);
+
+// " [alias]" or " [number]", highlighted.
+std::string DTAliasOrNum(const DisplayTree& tree);
+
+}  // namespace vintu::display

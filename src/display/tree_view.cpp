@@ -1,0 +1,179 @@
+#include "display/tree_view.h"
+
+#include <fmt/format.h>
+
+#include "colormgmt/colormgmt.h"
+#include "config/config.h"
+#include "libs/textbox/textbox.h"
+#include "logger/logger.h"
+#include "parsers/duration_parser.h"
+
+namespace vintu::display {
+namespace {
+
+using colormgmt::Cyan;
+using colormgmt::Green;
+using colormgmt::Highlight;
+using colormgmt::Red;
+using colormgmt::Yellow;
+
+constexpr int64_t kSummaryBits =
+    kFlagLogged | kFlagStatus | kFlagPrio | kFlagDifficulty | kFlagEstimate;
+constexpr char kDescriptionTitle[] = "Description";
+constexpr int kDescriptionWrap = 80;
+
+// True when `parent` is absent or `next` is its last child.
+bool IsNextLastChild(const Tree* parent, const Tree* next) {
+  return parent == nullptr || (!parent->Children.empty() && parent->Children.back().get() == next);
+}
+
+// `parents` followed by the item.
+std::vector<const Tree*> PathTo(const std::vector<const Tree*>& parents, const Tree& tree) {
+  std::vector<const Tree*> path = parents;
+  path.push_back(&tree);
+  return path;
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out += ",";
+    out += p;
+  }
+  return out;
+}
+
+// `text` padded with spaces to `width` characters (code points), as "%-24s" does.
+std::string PadRight(std::string_view text, size_t width) {
+  size_t chars = 0;
+  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+  std::string out(text);
+  if (chars < width) out.append(width - chars, ' ');
+  return out;
+}
+
+}  // namespace
+
+std::string RenderEnhancedDuration(Duration duration) {
+  const config::Config& c = config::GetConfig();
+  std::string text =
+      parsers::Duration2EnhancedDuration(duration, c.DaysPerWeek, c.HoursPerDay).String();
+  logger::Debugf("Using enhanced duration with params: {} {} {}", text, c.DaysPerWeek,
+                 c.HoursPerDay);
+  return text;
+}
+
+std::string Summary(const Tree& tree) {
+  if ((tree.Flags & kSummaryBits) == 0) return "";
+  std::vector<std::string> fields;
+  if (tree.Status != Status::MissingStatus) fields.push_back(Cyan(fmt::format("S={}", ToString(tree.Status))));
+  if (tree.Flags & kFlagLogged) {
+    fields.push_back(Cyan(fmt::format("L={}", RenderEnhancedDuration(tree.Logged))));
+  }
+  if (tree.Flags & kFlagPrio) fields.push_back(Green(fmt::format("P={}", tree.Prio)));
+  if (tree.Flags & kFlagEstimate) {
+    fields.push_back(Green(fmt::format("E={}", RenderEnhancedDuration(tree.Estimate))));
+  }
+  if (tree.Flags & kFlagDifficulty) fields.push_back(Green(fmt::format("D={}", tree.Difficulty)));
+  if (tree.Category != Category::MissingCat && (tree.Flags & kFlagCategory)) {
+    fields.push_back(Yellow(fmt::format("C={}", ToString(tree.Category))));
+  }
+  return fmt::format(" ({})", Join(fields));
+}
+
+std::string AggregatedStatsDisplay(const Tree& tree) {
+  if ((tree.Flags & kFlagAggregate) == 0) return "";
+  return fmt::format(" [[{},{}]]",
+                     Green(fmt::format("ΣL={}", RenderEnhancedDuration(tree.Aggregated.Logged))),
+                     Green(fmt::format("ΣE={}", RenderEnhancedDuration(tree.Aggregated.Estimate))));
+}
+
+std::string AliasOrNum(const Tree& tree) {
+  std::string label = tree.Alias.empty() ? fmt::format("{}", tree.NumericId) : tree.Alias;
+  return fmt::format(" {}", Highlight(fmt::format("[{}]", label)));
+}
+
+std::string Tag(const Tree& tree) {
+  if (tree.Tag.empty()) return "";
+  return fmt::format(" {}", Highlight(fmt::format("{{{}}}", tree.Tag)));
+}
+
+std::string RenderItem(std::string_view cursor_id, const Tree& tree) {
+  std::string title = tree.Id == cursor_id ? Red(tree.Title) : tree.Title;
+  return fmt::format("{}{}{}{}{}", title, Summary(tree), AggregatedStatsDisplay(tree), Tag(tree),
+                     AliasOrNum(tree));
+}
+
+std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,
+                       const Tree& tree) {
+  std::vector<const Tree*> path = PathTo(parents, tree);
+  std::string line;
+  for (size_t i = 0; i < parents.size(); ++i) {
+    bool last = IsNextLastChild(parents[i], path[i + 1]);
+    if (i + 1 == parents.size()) {
+      line += last ? " └── " : " ├── ";
+    } else {
+      line += last ? "    " : " │  ";
+    }
+  }
+  line += RenderItem(cursor_id, tree);
+  line += "\n";
+  return line;
+}
+
+std::string PrependMultiline(const Tree& tree, std::string_view block,
+                             const std::vector<const Tree*>& parents) {
+  std::vector<const Tree*> path = PathTo(parents, tree);
+  std::string prefix;
+  for (size_t j = 0; j < parents.size(); ++j) {
+    prefix += IsNextLastChild(parents[j], path[j + 1]) ? "    " : " │  ";
+  }
+  if (!tree.Children.empty()) prefix += " │";
+  prefix += "  ";
+
+  std::string out;
+  size_t start = 0;
+  for (size_t end = block.find('\n'); end != std::string_view::npos;
+       start = end + 1, end = block.find('\n', start)) {
+    out += prefix;
+    out.append(block.substr(start, end - start));
+    out += "\n";
+  }
+  return out;
+}
+
+std::string RenderDescription(std::string_view, const std::vector<const Tree*>& parents,
+                              const Tree& tree, const DescRenderer& render_desc) {
+  if (tree.Desc.empty()) return "";
+  std::string text = render_desc(tree.Desc);
+  if (text.size() < sizeof(kDescriptionTitle) - 1) text = PadRight(text, 24);
+  libs::textbox::BoxOptions box;
+  box.Title = kDescriptionTitle;
+  box.WrapLimit = kDescriptionWrap;
+  return PrependMultiline(tree, libs::textbox::Draw(text, box), parents);
+}
+
+namespace {
+
+void AppendTree(std::string* acc, std::string_view cursor_id, std::vector<const Tree*>* parents,
+                const Tree& tree, const DescRenderer& render_desc) {
+  acc->append(RenderLine(cursor_id, *parents, tree));
+  acc->append(RenderDescription(cursor_id, *parents, tree, render_desc));
+  parents->push_back(&tree);
+  for (const auto& child : tree.Children) {
+    AppendTree(acc, cursor_id, parents, *child, render_desc);
+  }
+  parents->pop_back();
+}
+
+}  // namespace
+
+std::string RenderCompactTree(std::string* acc, std::string_view cursor_id,
+                              const std::vector<const Tree*>& parents, const Tree& tree,
+                              const DescRenderer& render_desc) {
+  std::vector<const Tree*> path = parents;
+  AppendTree(acc, cursor_id, &path, tree, render_desc);
+  return *acc;
+}
+
+}  // namespace vintu::display

@@ -1,0 +1,157 @@
+#include "interactions/address/address.h"
+
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "dbutils/transaction.h"
+#include "logger/logger.h"
+#include "store/address_space/address_space.h"
+#include "store/address_space/queries.h"
+#include "store/tree/tree.h"
+
+namespace vintu::interactions::address {
+namespace {
+
+namespace as = store::address_space;
+
+std::string Describe(const std::optional<ThinAddress>& a) {
+  return a ? fmt::format("{{{} {} {}}}", a->RowNum, a->Id, a->ParentId) : "<nil>";
+}
+
+}  // namespace
+
+Result<std::string> FindUsingPath(std::string_view cursor_id,
+                                  const std::vector<parsers::StringOrInt>& locations) {
+  std::string current(cursor_id);
+  logger::Tracef("Locations: {}", locations.size());
+  for (size_t idx = 0; idx < locations.size(); ++idx) {
+    const parsers::StringOrInt& step = locations[idx];
+    logger::Tracef("Location idx: {}", idx);
+    logger::Tracef("Current id: {}", current);
+    Result<std::string> found;
+    if (step.S) {
+      logger::Tracef("Finding: {} (string)", *step.S);
+      found = as::Find(*step.S, 0, current);
+    } else {
+      logger::Tracef("Finding: {} (number)", step.I.value_or(0));
+      found = as::Find("", step.I.value_or(0), current);
+    }
+    if (!found) {
+      logger::Tracef("Cannot find address: {}", found.error().text);
+      return found;
+    }
+    logger::Debugf("Found {}", *found);
+    current = *found;
+  }
+  return current;
+}
+
+Result<std::string> FindChildUsingPath(std::string_view cursor_id,
+                                       const std::vector<parsers::StringOrInt>& locations) {
+  return FindUsingPath(cursor_id, locations);
+}
+
+Result<std::string> ParseAndFindAddress(std::string_view cursor, std::string_view url) {
+  if (url == "*") return std::string(cursor);
+  auto parsed = parsers::ParseAddress(url);
+  if (!parsed) return std::unexpected(parsed.error());
+  return FindChildUsingPath(parsed->IsAbsolute ? std::string_view() : cursor, parsed->Clauses);
+}
+
+Result<> SimpleDelete(const ThinAddress& cur) {
+  auto address = as::DeleteAddress(cur);
+  if (!address) return address;
+  return store::tree::Delete(cur);
+}
+
+Result<bool> HasChildren(std::string_view address_id) {
+  auto children = as::FindChildrenUntil(address_id, 1, true);
+  if (!children) {
+    std::cout << fmt::format("Could not find children: {}", children.error().text);
+    return std::unexpected(children.error());
+  }
+  return !children->empty();
+}
+
+Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cursor_id,
+                                                             std::string_view selected_id) {
+  logger::Debugf("Deleting non-recursively.");
+  auto around = as::GetPreviousAndNext(selected_id);
+  if (!around) return std::unexpected(around.error());
+  logger::Debugf("Got addresses: {} {} {}\n", Describe(around->previous), Describe(around->next),
+                 Describe(around->current));
+  if (!around->previous) {
+    logger::Debugf("No previous.");
+    return around->current;
+  }
+
+  auto below = as::IsChildOfAddress(cursor_id, selected_id);
+  if (!below) {
+    logger::Debugf("IsChild error. {}", below.error().text);
+    return std::unexpected(below.error());
+  }
+  auto has_children = HasChildren(selected_id);
+  if (!has_children) {
+    logger::Debugf("HasChildren error. {}", has_children.error().text);
+    return std::unexpected(has_children.error());
+  }
+
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(tx.error());
+  std::optional<ThinAddress> target;
+  if (around->next && *has_children) {
+    logger::Debugf("Got next: {}, cursor: {}\n", around->next->Id, cursor_id);
+    ThinAddress current = around->current.value_or(NewThinAddress(selected_id));
+    auto moved = as::MoveChildrenToParent(current);
+    if (!moved) return std::unexpected(moved.error());
+    auto moved_items = store::tree::MoveChildrenToParent(current);
+    if (!moved_items) return std::unexpected(moved_items.error());
+    target = *below ? NewThinAddress(cursor_id) : *around->next;
+  } else if (*below) {
+    logger::Debugf("Simply deleting.");
+    target = NewThinAddress(cursor_id);
+  } else {
+    logger::Debugf("No children.");
+    target = around->previous;
+  }
+  auto deleted = SimpleDelete(around->current.value_or(NewThinAddress(selected_id)));
+  if (!deleted) return std::unexpected(deleted.error());
+  auto committed = tx->Commit();
+  if (!committed) return std::unexpected(committed.error());
+  return target;
+}
+
+Result<std::optional<ThinAddress>> DeleteRecursive(std::string_view cursor_id,
+                                                   std::string_view id) {
+  auto around = as::GetPreviousAndNext(id);
+  if (!around) return std::unexpected(around.error());
+  if (!around->previous) return around->current;
+
+  auto below = as::IsChildOfAddress(cursor_id, id);
+  bool is_below = below && *below;
+  auto subtree = as::FindAllChildren(id);
+  std::vector<AddressSpaceRecord> doomed = subtree ? *subtree : std::vector<AddressSpaceRecord>{};
+
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(tx.error());
+  for (const AddressSpaceRecord& a : doomed) {
+    ThinAddress thin;
+    thin.Id = a.Id;
+    thin.ParentId = a.ParentId;
+    auto deleted = SimpleDelete(thin);
+    if (!deleted) return std::unexpected(deleted.error());
+  }
+  auto committed = tx->Commit();
+  if (!committed) return std::unexpected(committed.error());
+  if (is_below) return NewThinAddress(cursor_id);
+  return around->previous;
+}
+
+ThinAddress NewThinAddress(std::string_view id) {
+  ThinAddress a;
+  a.Id = std::string(id);
+  return a;
+}
+
+}  // namespace vintu::interactions::address

@@ -1,0 +1,15 @@
+// Saving the references of a rendered view, replacing the stored ones.
+#pragma once
+
+#include <vector>
+
+#include "types/error.h"
+#include "types/types.h"
+
+namespace vintu::interactions::refs {
+
+// Replaces the stored references with `refs`, in one transaction: on error
+// the table keeps what it held before.
+Result<> SaveRefs(const std::vector<TextRef>& refs);
+
+}  // namespace vintu::interactions::refs

@@ -1,0 +1,22 @@
+// The numbered text references of the latest rendered view (table refs).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "types/error.h"
+#include "types/types.h"
+
+namespace vintu::store::refs {
+
+// Deletes every stored reference.
+Result<> ClearRefs();
+
+// Stores reference `num` with `body`, stamped now. On failure logs "Could not
+// save ref to refs table: %v" at error level and returns the error.
+Result<> SaveRef(int64_t num, std::string_view body);
+
+// The newest reference numbered `num`. None: NoRows.
+Result<RefRecord> GetRef(int64_t num);
+
+}  // namespace vintu::store::refs

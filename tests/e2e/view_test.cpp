@@ -1,0 +1,135 @@
+// End-to-end: the root view (the tree around the cursor) and references.
+#include <gtest/gtest.h>
+
+#include "testutil/run_vintu.h"
+#include "testutil/scoped_temp_dir.h"
+
+namespace vintu {
+namespace {
+
+using testutil::RunOptions;
+using testutil::Scratch;
+using testutil::WriteFile;
+
+// The example release: Release [rel] with Write notes (5, with Sketch 7
+// below it) and Ship (6), siblings shown oldest first.
+void BuildRelease(const Scratch& s) {
+  WriteFile(s.File("config.toml"), "default_tree_order = 'asc'\n");
+  ASSERT_EQ(0, s.Run({"add", "-t", "Release", "-a", "rel", "-s", "Doing", "-p", "2",
+                      "--open-interval=false"})
+                   .status);
+  ASSERT_EQ(0, s.Run({"add", "-t", "Write notes", "-d", "3", "--tag", "docs", "rel",
+                      "--open-interval=false"})
+                   .status);
+  ASSERT_EQ(0, s.Run({"add", "-t", "Ship", "rel", "--open-interval=false"}).status);
+  ASSERT_EQ(0, s.Run({"add", "-t", "Sketch", "rel/5", "--open-interval=false"}).status);
+  ASSERT_EQ(0, s.Run({"go", "rel"}).status);
+}
+
+TEST(E2EView, FreshDatabaseShowsTheNamespaceAlone) {
+  Scratch s;
+  auto view = s.Run({});
+  EXPECT_EQ(0, view.status);
+  EXPECT_EQ("(you) [you]\n", view.out);
+}
+
+TEST(E2EView, TheReleaseTreeLineForLine) {
+  Scratch s;
+  BuildRelease(s);
+  auto view = s.Run({"0", "5"});
+  EXPECT_EQ(0, view.status) << view.err;
+  EXPECT_EQ(
+      "Release (S=Doing,P=2) [rel]\n"
+      " ├── Write notes (D=3) {docs} [5]\n"
+      " │   └── Sketch [7]\n"
+      " └── Ship [6]\n",
+      view.out);
+
+  EXPECT_EQ("(you) [you]\n └── Release (S=Doing,P=2) [rel]\n", s.Run({"0"}).out);
+  EXPECT_EQ("Release (S=Doing,P=2) [rel]\n", s.Run({"0", "0"}).out);
+  EXPECT_EQ(
+      "Release (S=Doing,P=2) [rel]\n"
+      " ├── Ship [6]\n"
+      " └── Write notes (D=3) {docs} [5]\n"
+      "     └── Sketch [7]\n",
+      s.Run({"-d", "0", "5"}).out);
+}
+
+TEST(E2EView, DescriptionBoxesSitUnderTheirItems) {
+  Scratch s;
+  BuildRelease(s);
+  WriteFile(s.File("notes.md"), "Hi");
+  ASSERT_EQ(0, s.Run({"update", "5", "--desc=notes.md"}).status);
+  ASSERT_EQ(0, s.Run({"update", "6", "--desc=notes.md"}).status);
+  auto view = s.Run({"0", "5"});
+  EXPECT_EQ(
+      "Release (S=Doing,P=2) [rel]\n"
+      " ├── Write notes (D=3) {docs} [5]\n"
+      " │   │  ╭ Description ─────────────╮\n"
+      " │   │  │ Hi                       │\n"
+      " │   │  ╰──────────────────────────╯\n"
+      " │   └── Sketch [7]\n"
+      " └── Ship [6]\n"
+      "      ╭ Description ─────────────╮\n"
+      "      │ Hi                       │\n"
+      "      ╰──────────────────────────╯\n",
+      view.out);
+}
+
+TEST(E2EView, ReferencesPrintTheirBodiesExactly) {
+  Scratch s;
+  WriteFile(s.File("notes.md"),
+            "See [the notes](docs/notes.md).\n\n```sh\nmake test\n\n```\n");
+  ASSERT_EQ(0, s.Run({"update", "--desc=notes.md"}).status);
+  auto view = s.Run({});
+  EXPECT_EQ(0, view.status);
+  EXPECT_EQ(std::string::npos, view.out.find('\x1b'));
+  EXPECT_NE(std::string::npos, view.out.find("docs/notes.md[0]"));
+  EXPECT_NE(std::string::npos, view.out.find("sh [1]"));
+
+  EXPECT_EQ("docs/notes.md", s.Run({"*0"}).out);
+  EXPECT_EQ("make test", s.Run({"*1"}).out);
+  EXPECT_EQ("Could not fetch ref: sql: no rows in result set\n", s.Run({"*2"}).out);
+  EXPECT_EQ("Could not fetch ref: sql: no rows in result set\n", s.Run({"*-1"}).out);
+  EXPECT_EQ("Mangled ref: parsing \"\": invalid syntax\n", s.Run({"*"}).out);
+  EXPECT_EQ("Mangled ref: parsing \"x\": invalid syntax\n", s.Run({"*x"}).out);
+}
+
+TEST(E2EView, NonIntegerArgumentsAreFatal) {
+  Scratch s;
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"abc"}, "FTL Argument must be an integer."},
+      {{"x", "1"}, "FTL First argument must be an integer."},
+      {{"1", "x"}, "FTL Second argument must be an integer."},
+      {{""}, "FTL Argument must be an integer."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto run = s.Run(c.args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
+  }
+  EXPECT_EQ("(you) [you]\n", s.Run({"a", "b", "c"}).out);
+}
+
+TEST(E2EView, NoEscapeSequencesWhenColourIsOff) {
+  Scratch s;
+  BuildRelease(s);
+  WriteFile(s.File("notes.md"), "# Title\n\n**bold** and *it* and `code`\n\n```cpp\nint x;\n```\n");
+  ASSERT_EQ(0, s.Run({"update", "--desc=notes.md"}).status);
+  for (auto env : std::vector<std::pair<std::string, std::string>>{
+           {"NO_COLOR", "1"}, {"TERM", "dumb"}, {"VINTU_UNUSED", "x"}}) {
+    RunOptions o;
+    o.set_env = {env};
+    auto view = s.Run({}, o);
+    EXPECT_EQ(0, view.status);
+    EXPECT_EQ(std::string::npos, view.out.find('\x1b')) << env.first;
+  }
+}
+
+}  // namespace
+}  // namespace vintu
