@@ -1,0 +1,169 @@
+#include "interactions/desc/edit.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "store/tree/tree.h"
+#include "testutil/database_test.h"
+#include "testutil/scoped_temp_dir.h"
+
+namespace vintu::interactions::desc {
+namespace {
+
+using testutil::ReadFile;
+using testutil::ScopedTempDir;
+using testutil::WriteFile;
+
+constexpr char kItem[] = "0b7c5a52-8f0e-4f43-9d7e-6a1f0c1d2e3f";
+
+// An item whose description is "old", TMPDIR pointing at tmp_, and the
+// editor setting pointing at a script of the test's choosing.
+class EditDescTest : public testutil::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (const char* old = std::getenv("TMPDIR")) old_tmpdir_ = old;
+    setenv("TMPDIR", tmp_.path().c_str(), 1);
+    AddressSpaceRecord address;
+    address.Id = kItem;
+    address.ParentId = you_id();
+    TreeRecord item;
+    item.Title = "item";
+    item.Desc = "old";
+    ASSERT_TRUE(store::tree::CreateNode(address, item));
+  }
+  void TearDown() override {
+    if (old_tmpdir_)
+      setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    config::ResetForTesting();
+  }
+
+  // Sets the editor to `program` (a script with `body` unless empty) + `args`.
+  void UseEditor(const std::string& body, const std::string& args = "") {
+    std::string path = scripts_.File("editor.sh");
+    WriteFile(path, "#!/bin/sh\n" + body + "\n");
+    chmod(path.c_str(), 0755);
+    SetEditor(path + args);
+  }
+  static void SetEditor(const std::string& editor) {
+    config::Config config = config::GetConfig();
+    config.Editor = editor;
+    config::SetConfig(config);
+  }
+  std::vector<std::string> TempFiles() const {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp_.path())) {
+      files.push_back(entry.path().string());
+    }
+    return files;
+  }
+  static std::string Desc() {
+    return QueryText("SELECT \"desc\" FROM tree WHERE id = $1", {kItem});
+  }
+
+  ScopedTempDir scripts_;
+  ScopedTempDir tmp_;
+  std::optional<std::string> old_tmpdir_;
+};
+
+TEST_F(EditDescTest, StoresTheSavedBytesAndRemovesTheFile) {
+  struct Case {
+    const char* body;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"printf 'one\\r\\ntwo\\r\\n' > \"$1\"", "one\r\ntwo\r\n"},
+      {": > \"$1\"", ""},
+      {"c=$(cat \"$1\"); printf '[%s]' \"$c\" > \"$1\"", "[old]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    UseEditor(c.body);
+    EditOutcome got = EditDesc(kItem, "old");
+    EXPECT_EQ("", got.message);
+    EXPECT_EQ(0, got.exit_status);
+    EXPECT_EQ(c.want, Desc());
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
+TEST_F(EditDescTest, EditorSettingWithAnArgument) {
+  UseEditor("printf '%s:%s' \"$#\" \"$1\" > \"$2\"", " --flag");
+  EditOutcome got = EditDesc(kItem, "");
+  EXPECT_EQ(0, got.exit_status) << got.message;
+  EXPECT_EQ("2:--flag", Desc());
+}
+
+TEST_F(EditDescTest, FailedEditorKeepsDescriptionAndFile) {
+  UseEditor("printf 'draft' > \"$1\"; exit 3");
+  EditOutcome got = EditDesc(kItem, "old");
+  EXPECT_EQ("Cannot open editor: exit status 3\n", got.message);
+  EXPECT_EQ(1, got.exit_status);
+  EXPECT_EQ("old", Desc());
+  auto files = TempFiles();
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ("draft", ReadFile(files[0]));
+}
+
+TEST_F(EditDescTest, EditorThatCannotStartLeavesNoFile) {
+  struct Case {
+    std::string editor;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"vintu-no-such-editor",
+       "Cannot start editor command: exec: \"vintu-no-such-editor\": executable file not "
+       "found in $PATH\n"},
+      {"", "Cannot start editor command: exec: \"\": executable file not found in $PATH\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editor);
+    SetEditor(c.editor);
+    EditOutcome got = EditDesc(kItem, "old");
+    EXPECT_EQ(c.want, got.message);
+    EXPECT_EQ(1, got.exit_status);
+    EXPECT_EQ("old", Desc());
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
+TEST_F(EditDescTest, DescriptionThatCannotBeStoredKeepsTheFile) {
+  QueryText(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON tree BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  UseEditor("printf 'new' > \"$1\"");
+  EditOutcome got = EditDesc(kItem, "old");
+  EXPECT_EQ("Cannot attach description to task: refused\n", got.message);
+  EXPECT_EQ(1, got.exit_status);
+  auto files = TempFiles();
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ("new", ReadFile(files[0]));
+}
+
+TEST_F(EditDescTest, TempFileThatCannotBeWritten) {
+  setenv("TMPDIR", tmp_.File("nosuch").c_str(), 1);
+  UseEditor("exit 0");
+  EditOutcome got = EditDesc(kItem, "old");
+  EXPECT_EQ(1, got.exit_status);
+  EXPECT_TRUE(
+      got.message.starts_with("Could not write tmp file: open " + tmp_.File("nosuch/vintu-")))
+      << got.message;
+  EXPECT_TRUE(got.message.ends_with(": no such file or directory\n")) << got.message;
+}
+
+TEST_F(EditDescTest, InteractiveDescFlowExitsWithTheFailureStatus) {
+  UseEditor("exit 3");
+  EXPECT_EXIT(InteractiveDescFlow(kItem, "old"), testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+}  // namespace vintu::interactions::desc

@@ -1,0 +1,47 @@
+// Item timers: one row per item in the intervals table, holding the opening
+// and closing times of the item's single timer (the unset time when not set).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "types/error.h"
+#include "types/time.h"
+
+namespace vintu::store::intervals {
+
+// One row of the intervals table. Both times are kUnsetTime when not set.
+struct IntervalRecord {
+  std::string Id;
+  Time OpenningInverval = kUnsetTime;
+  Time ClosingInterval = kUnsetTime;
+};
+
+// Inserts the row (`id`, unset, unset). Errors: the row exists already
+// (UNIQUE constraint), or any other store error.
+Result<> CreateInterval(std::string_view id);
+
+// Returns the timer row of `id`, creating it unset when it does not exist.
+// Errors: "could not create intervals on item" when the row is missing and
+// cannot be inserted; any other read failure unchanged.
+Result<IntervalRecord> GetInterval(std::string_view id);
+
+// Starts the timer of `id` now (restarting it when it already runs), creating
+// the row first if needed. Writes opening_interval in whole Unix seconds.
+// Errors: "cannot set opening interval when closing interval is set" (nothing
+// written); the errors of GetInterval; store errors.
+Result<> SetOpeningInterval(std::string_view id);
+
+// Stops the timer of `id` and returns the time since the start of the second
+// in which it was opened: at least the true elapsed time and less than one
+// second more. Writes closing_interval (now, in whole Unix seconds). On a
+// closed timer it closes again and returns the time since the same opening.
+// Errors: "no opening interval" when the timer was never opened (nothing
+// written); the errors of GetInterval; store errors.
+Result<Duration> SetClosingInterval(std::string_view id);
+
+// Sets both times of `id` to unset. A missing row is not an error and is not
+// created. Logs "Zero time: <seconds> <text>" at debug level.
+Result<> ClearIntervals(std::string_view id);
+
+}  // namespace vintu::store::intervals
