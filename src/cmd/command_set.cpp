@@ -35,9 +35,18 @@ CLI::App* Selected(CLI::App* root) {
 
 }  // namespace
 
-CommandSet::CommandSet(const std::string& use, const std::string& short_help)
+CommandSet::CommandSet(const std::string& use, const std::string& short_help,
+                       const std::vector<std::string>& args)
     : formatter_(std::make_shared<UsageFormatter>(this)),
-      root_(std::make_unique<CLI::App>(short_help, FirstWord(use))) {
+      root_(std::make_unique<CLI::App>(short_help, FirstWord(use))),
+      args_(args) {
+  for (size_t i = 1; i < args_.size(); ++i) {
+    if (args_[i].empty() || args_[i].front() != '-') {
+      first_word_ = args_[i];
+      break;
+    }
+  }
+  want_all_ = first_word_ == "help" || first_word_ == "completion";
   root_->formatter(formatter_);
   root_->require_subcommand(0, 1);
   uses_[root_.get()] = use;
@@ -50,20 +59,31 @@ CLI::App* CommandSet::Add(CLI::App* parent, const std::string& use,
   app->formatter(formatter_);
   uses_[app] = use;
   if (handler) handlers_[app] = std::move(handler);
-  return app;
+  return Wanted(app) ? app : nullptr;
+}
+
+bool CommandSet::Wanted(const CLI::App* app) const {
+  if (want_all_) return true;
+  const CLI::App* top = app;
+  while (top->get_parent() != nullptr && top->get_parent() != root_.get()) top = top->get_parent();
+  return top->get_name() == first_word_;
 }
 
 CommandSet::~CommandSet() = default;
 
 void CommandSet::SetHandler(CLI::App* app, Handler handler) { handlers_[app] = std::move(handler); }
 
-void CommandSet::SetLongHelp(CLI::App* app, const std::string& text) { app->description(text); }
+void CommandSet::SetLongHelp(CLI::App* app, const std::string& text) {
+  if (app != nullptr) app->description(text);
+}
 
 void AnyArgs(CLI::App* app, std::vector<std::string>* args) {
+  if (app == nullptr) return;
   app->add_option("args", *args, "arguments")->expected(0, -1);
 }
 
 void ExactArgs(CLI::App* app, std::vector<std::string>* args, std::size_t n) {
+  if (app == nullptr) return;
   app->add_option("args", *args, "arguments")->expected(0, -1);
   app->parse_complete_callback([args, n] {
     if (args->size() != n) {
@@ -88,8 +108,8 @@ std::string CommandSet::UsageLine(const CLI::App* app) const {
   return line;
 }
 
-int CommandSet::Run(const std::vector<std::string>& args) {
-  std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
+int CommandSet::Run() {
+  std::vector<std::string> reversed(args_.rbegin(), args_.rend() - 1);
   try {
     root_->parse(reversed);
   } catch (const CLI::CallForHelp&) {
@@ -121,20 +141,21 @@ namespace vintu::cmd {
 
 CLI::Option* AddStringFlag(CLI::App* app, const std::string& names, std::string* value,
                            const std::string& help) {
-  return app->add_option(names, *value, help);
+  return app == nullptr ? nullptr : app->add_option(names, *value, help);
 }
 
 CLI::Option* AddBoolFlag(CLI::App* app, const std::string& names, bool* value,
                          const std::string& help) {
-  return app->add_flag(names, *value, help);
+  return app == nullptr ? nullptr : app->add_flag(names, *value, help);
 }
 
 CLI::Option* AddOptionalValueFlag(CLI::App* app, const std::string& names, std::string* value,
                                   const std::string& value_when_alone, const std::string& help) {
   // A CLI11 flag never takes the next word as its value; "{...}" is its value when alone.
+  if (app == nullptr) return nullptr;
   return app->add_flag(names + "{" + value_when_alone + "}", *value, help);
 }
 
-bool Given(const CLI::Option* option) { return option->count() > 0; }
+bool Given(const CLI::Option* option) { return option != nullptr && option->count() > 0; }
 
 }  // namespace vintu::cmd

@@ -23,8 +23,10 @@ using Handler = std::function<int()>;
 
 class CommandSet {
  public:
-  // A root command named by the first word of `use`.
-  CommandSet(const std::string& use, const std::string& short_help);
+  // A root command named by the first word of `use`, for a run whose
+  // command line is `args` (program name first).
+  CommandSet(const std::string& use, const std::string& short_help,
+             const std::vector<std::string>& args);
   ~CommandSet();
   CommandSet(const CommandSet&) = delete;
   CommandSet& operator=(const CommandSet&) = delete;
@@ -32,7 +34,11 @@ class CommandSet {
   CLI::App* Root() { return root_.get(); }
 
   // Adds the command whose usage line is `use` (first word: its name) under
-  // `parent` (the root when null) and returns it.
+  // `parent` (the root when null) and returns it, ready for its flags and
+  // arguments. Building a command's flags is start-up work every run pays,
+  // so only the command named on the command line gets them (every command
+  // does for "help" and "completion"): for any other command Add returns
+  // null, and the helpers below do nothing with a null command.
   CLI::App* Add(CLI::App* parent, const std::string& use, const std::string& short_help,
                 Handler handler = nullptr);
   // Sets the handler of an existing command (the root's, for instance).
@@ -43,17 +49,22 @@ class CommandSet {
   // The usage line of `app` as shown under "Usage:", e.g. "vintu add [<address>] [flags]".
   std::string UsageLine(const CLI::App* app) const;
 
-  // Parses `args` (program name first) and runs the handler of the command
-  // they name. A rejected command line writes "Error: <text>" and the
+  // Parses the command line and runs the handler of the command it names. A rejected command line writes "Error: <text>" and the
   // command's help to standard error, the text again to standard output, and
   // returns 1. -h/--help prints the command's help and returns 0.
-  int Run(const std::vector<std::string>& args);
+  int Run();
 
  private:
+  // True when `app` (or its top-level ancestor) is the command this run names.
+  bool Wanted(const CLI::App* app) const;
+
   std::shared_ptr<CLI::Formatter> formatter_;
   std::unique_ptr<CLI::App> root_;
   std::map<const CLI::App*, std::string> uses_;
   std::map<const CLI::App*, Handler> handlers_;
+  std::vector<std::string> args_;
+  std::string first_word_;  // the first argument that is not a flag
+  bool want_all_ = false;
 };
 
 // `app` accepts any number of positional arguments, collected into `args`.
@@ -73,6 +84,6 @@ CLI::Option* AddBoolFlag(CLI::App* app, const std::string& names, bool* value,
 // a value must be attached with "=" ("--desc=notes.md").
 CLI::Option* AddOptionalValueFlag(CLI::App* app, const std::string& names, std::string* value,
                                   const std::string& value_when_alone, const std::string& help);
-bool Given(const CLI::Option* option);
+bool Given(const CLI::Option* option);  // false for null
 
 }  // namespace vintu::cmd

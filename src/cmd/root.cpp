@@ -106,7 +106,7 @@ void RegisterRoot(CommandSet& set) {
 }
 
 int Execute(int argc, char** argv) {
-  CommandSet set(kRootUse, kRootShort);
+  CommandSet set(kRootUse, kRootShort, std::vector<std::string>(argv, argv + argc));
   RegisterRoot(set);
   RegisterAdd(set);
   RegisterAgg(set);
@@ -125,7 +125,7 @@ int Execute(int argc, char** argv) {
   RegisterSet(set);
   RegisterShowAgg(set);
   RegisterUpdate(set);
-  return set.Run(std::vector<std::string>(argv, argv + argc));
+  return set.Run();
 }
 
 }  // namespace vintu::cmd
