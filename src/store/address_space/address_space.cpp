@@ -134,4 +134,112 @@ Result<int64_t> CreateAddressId(AddressSpaceRecord address) {
   return created->NumericId;
 }
 
+
+namespace {
+
+constexpr char kGetParentSql[] = "SELECT parent_id FROM address_space WHERE id = $1";
+constexpr char kFindByAliasSql[] =
+    "SELECT id FROM address_space WHERE parent_id = $1 AND alias = $2 "
+    "ORDER BY numeric_id LIMIT 1";
+constexpr char kFindByNumberSql[] =
+    "SELECT id FROM address_space WHERE parent_id = $1 AND numeric_id = $2 LIMIT 1";
+constexpr char kImmediateChildSql[] =
+    "SELECT id, parent_id FROM address_space WHERE parent_id = $1 "
+    "ORDER BY created_at, numeric_id LIMIT 1";
+constexpr char kGetAddressSql[] = "SELECT * FROM address_space WHERE id = $1";
+constexpr char kThinAddressSql[] = "SELECT id, parent_id FROM address_space WHERE id = $1";
+constexpr char kDeleteAddressSql[] = "DELETE FROM address_space WHERE id = $1";
+constexpr char kMoveChildrenSql[] = "UPDATE address_space SET parent_id = $1 WHERE parent_id = $2";
+constexpr char kSetParentSql[] = "UPDATE address_space SET parent_id = $1 WHERE id = $2";
+
+// Runs a statement whose one text parameter is `key` and returns the first
+// column of its first row, or NoRows.
+Result<std::string> selectOneText(const char* sql, std::string_view key) {
+  auto stmt = dbutils::Statement::Prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->BindText(1, key);
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::unexpected(NoRows());
+  return dbutils::GetString(*stmt, 0);
+}
+
+// The first row of a statement selecting (id, parent_id) with `key` bound to
+// $1, or std::nullopt when it selects nothing.
+Result<std::optional<ThinAddress>> selectThin(const char* sql, std::string_view key) {
+  auto stmt = dbutils::Statement::Prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->BindText(1, key);
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::optional<ThinAddress>();
+  return ThinAddress{0, dbutils::GetString(*stmt, 0), dbutils::GetString(*stmt, 1)};
+}
+
+}  // namespace
+
+Result<std::string> Find(std::string_view alias, int64_t number, std::string_view parent_id) {
+  if (alias == "..") return GetParent(parent_id);
+  if (alias == ".") return std::string(parent_id);
+  if (!parent_id.empty()) logger::Debugf("Parent address: {}", parent_id);
+
+  auto stmt = dbutils::Statement::Prepare(alias.empty() ? kFindByNumberSql : kFindByAliasSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->BindText(1, parent_id);
+  if (alias.empty()) {
+    stmt->BindInt(2, number);
+  } else {
+    stmt->BindText(2, alias);
+  }
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::unexpected(NoRows());
+  return dbutils::GetString(*stmt, 0);
+}
+
+Result<std::string> GetParent(std::string_view cursor_id) {
+  return selectOneText(kGetParentSql, cursor_id);
+}
+
+Result<std::optional<ThinAddress>> GetImmediateChild(std::string_view id) {
+  return selectThin(kImmediateChildSql, id);
+}
+
+Result<AddressSpaceRecord> GetAddress(std::string_view id) {
+  auto stmt = dbutils::Statement::Prepare(kGetAddressSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->BindText(1, id);
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::unexpected(NoRows());
+  return ReadAddressRecord(*stmt);
+}
+
+Result<std::optional<ThinAddress>> GetThinAddress(std::string_view id) {
+  return selectThin(kThinAddressSql, id);
+}
+
+Result<> DeleteAddress(const ThinAddress& addr) {
+  auto stmt = dbutils::Statement::Prepare(kDeleteAddressSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->BindText(1, addr.Id);
+  return stmt->Exec();
+}
+
+Result<> MoveChildrenToParent(const ThinAddress& addr) {
+  auto stmt = dbutils::Statement::Prepare(kMoveChildrenSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->BindText(1, addr.ParentId);
+  stmt->BindText(2, addr.Id);
+  return stmt->Exec();
+}
+
+Result<> SetParent(std::string_view id, std::string_view parent_id) {
+  auto stmt = dbutils::Statement::Prepare(kSetParentSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->BindText(1, parent_id);
+  stmt->BindText(2, id);
+  return stmt->Exec();
+}
+
 }  // namespace vintu::store::address_space

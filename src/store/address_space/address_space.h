@@ -1,8 +1,10 @@
 // The address space: the tree of numbered, optionally aliased addresses, and
 // the named cursors that point into it. Every operation is one statement.
+// The recursive queries over the tree are in queries.h.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,5 +45,44 @@ Result<int64_t> CreateAddressId(AddressSpaceRecord address);
 
 // The tln_id of the row `id`, or NoRows.
 Result<std::string> GetTopLevelNamespaceFromId(std::string_view id);
+
+// --- Single addresses ----------------------------------------------------------
+
+// Returns the id of the child of `parent_id` whose alias is `alias`, or whose
+// number is `number` when `alias` is empty. ".." gives the parent of
+// `parent_id` (empty at the top level; NoRows when `parent_id` names no row,
+// the empty id included) and "." gives `parent_id` itself without a lookup.
+// An empty `parent_id` searches the top-level namespaces. When siblings share
+// an alias, the lowest number wins. No match: NoRows. Logs "Parent address:
+// <id>" at debug level when `parent_id` is not empty.
+Result<std::string> Find(std::string_view alias, int64_t number, std::string_view parent_id);
+
+// The parent_id of the row `cursor_id` (empty for a top-level namespace), or
+// NoRows.
+Result<std::string> GetParent(std::string_view cursor_id);
+
+// The earliest-created child of `id` (RowNum 0); among children created in
+// the same second, the lowest number. A leaf gives std::nullopt.
+Result<std::optional<ThinAddress>> GetImmediateChild(std::string_view id);
+
+// The whole row `id`, or NoRows.
+Result<AddressSpaceRecord> GetAddress(std::string_view id);
+
+// The row `id` reduced to its links (RowNum 0); std::nullopt, not an error,
+// when there is no such row.
+Result<std::optional<ThinAddress>> GetThinAddress(std::string_view id);
+
+// Deletes the row `addr.Id`; a missing row is not an error. Children keep
+// their parent_id, which then names no row: move them first
+// (MoveChildrenToParent) or delete them.
+Result<> DeleteAddress(const ThinAddress& addr);
+
+// Makes every child of `addr.Id` a child of `addr.ParentId`. Their tln_id is
+// unchanged; the item rows are moved by store::tree::MoveChildrenToParent.
+Result<> MoveChildrenToParent(const ThinAddress& addr);
+
+// Sets the parent_id of the row `id` to `parent_id` (its children follow);
+// number, alias and tln_id are unchanged. A missing row is not an error.
+Result<> SetParent(std::string_view id, std::string_view parent_id);
 
 }  // namespace vintu::store::address_space

@@ -1,7 +1,11 @@
-// The item table: one row per item, keyed by the item's address id.
+// The item table: one row per item, keyed by the item's address id. Every
+// operation is one statement, except UpdateNode, which also renames the
+// address. The subtree totals are in aggregate.h.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "types/error.h"
 #include "types/tree_record.h"
@@ -14,5 +18,58 @@ namespace vintu::store::tree {
 // seconds with the unset time -62135596800), created_at and updated_at now.
 // Returns the new row's id.
 Result<std::string> CreateNode(const AddressSpaceRecord& address, const TreeRecord& tree_node);
+
+// Writes `tree` into the item row `tree.Id`, keeping the stored value of
+// every field the record leaves empty: texts that are "", numbers and
+// durations that are 0, status and category that are "" or "Missing", times
+// whose Unix seconds are 0 (an unset time is written as -62135596800). Flags
+// are ORed into the stored flags. A non-empty alias is also written to the
+// address row `tree.Id`; both rows change or neither does. An id without an
+// item row changes no item row and is not an error.
+Result<> UpdateNode(const TreeUpdateRecord& tree);
+
+// The item rows of the addresses' ids (only Id is used), in no particular
+// order; ids without a row are absent and repeated ids give one record. The
+// ids are bound as one parameter. Errors: an id that is not valid UTF-8;
+// database errors.
+Result<std::vector<TreeRecord>> ListNodesByAddresses(
+    const std::vector<AddressSpaceRecord>& addresses);
+
+// ListNodesByAddresses of the addresses with these ids.
+Result<std::vector<TreeRecord>> ListNodes(const std::vector<std::string>& ids);
+
+// The item row `address.Id` (only Id is used), or NoRows. Only Id,
+// ParentId, NumericId and Alias of the address part are filled. Logs
+// "Address: <id>" at debug level.
+Result<TreeRecord> GetNode(const AddressSpaceRecord& address);
+
+// Makes every item row whose parent is `addr.Id` a child of `addr.ParentId`.
+// The address rows are moved by store::address_space::MoveChildrenToParent.
+Result<> MoveChildrenToParent(const ThinAddress& addr);
+
+// Deletes the item row `addr.Id`; a missing row is not an error.
+Result<> Delete(const ThinAddress& addr);
+
+// Sets the description of the item `id` to `desc`, which may be empty. A
+// missing row is not an error.
+Result<> UpdateDesc(std::string_view id, std::string_view desc);
+
+// The description of the item `id`, or NoRows.
+Result<std::string> GetDesc(std::string_view id);
+
+// Flips flag bit `bit` (0 is the lowest) of the item `id`, leaving the other
+// bits. A missing row is not an error. Errors: `bit` outside 0..62 ("flag bit
+// out of range: <bit>"), nothing written.
+Result<> ToggleFlag(std::string_view id, int bit);
+
+// Resets flags, logged, estimate, difficulty and prio of the item `id` to 0
+// and status and category to "MissingStatus" and "MissingCat". Title,
+// description, alias, tag, message and times stay. A missing row is not an
+// error.
+Result<> Clear(std::string_view id);
+
+// Sets the parent_id of the item row `id` to `parent_id`, keeping the item
+// table's copy of the link equal to the address row's. A missing row is not an error.
+Result<> SetParent(std::string_view id, std::string_view parent_id);
 
 }  // namespace vintu::store::tree

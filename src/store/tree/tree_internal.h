@@ -1,0 +1,14 @@
+// Row reading shared by the item-table statements.
+#pragma once
+
+#include "dbutils/dbutils.h"
+#include "types/tree_record.h"
+
+namespace vintu::store::tree {
+
+// The 19 columns of tree, in table order, starting at column 0: Id,
+// ParentId, NumericId and Alias of the address part, then every item field;
+// status and category through ParseStatus and ParseCategory.
+TreeRecord ReadTreeRecord(const dbutils::Statement& stmt);
+
+}  // namespace vintu::store::tree
