@@ -1,0 +1,71 @@
+#include "libs/mdrenderer/code_box.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "colormgmt/colormgmt.h"
+#include "libs/mdrenderer/highlighter.h"
+
+namespace vintu::libs::mdrenderer {
+namespace {
+
+class CodeBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override { colormgmt::SetEnabledForTesting(false); }
+  void TearDown() override { colormgmt::SetEnabledForTesting(false); }
+};
+
+TEST_F(CodeBoxTest, TitleNamesTheLanguageWhenOneIsKnown) {
+  struct Case {
+    const char* language;
+    const char* top;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"", "╭ text [3] ─╮\n"},  // no info string
+           {"text", "╭ text [3] ─╮\n"},
+           {"sh", "╭ sh [3] ───╮\n"},
+           {"SH", "╭ SH [3] ───╮\n"},  // aliases match in any case
+           {"nosuchlang", "╭ code [3] ─╮\n"},
+       }) {
+    SCOPED_TRACE(c.language);
+    EXPECT_EQ(std::string(c.top) +
+                  "│ echo \"hi\" │\n"
+                  "╰───────────╯\n",
+              RenderCodeBox(c.language, "echo \"hi\"", 3));
+  }
+  // The box widens to a long title.
+  EXPECT_EQ(
+      "╭ javascript [3] ╮\n"
+      "│ x              │\n"
+      "╰────────────────╯\n",
+      RenderCodeBox("javascript", "x", 3));
+}
+
+TEST_F(CodeBoxTest, HighlightsOnlyKnownLanguagesWithColourOn) {
+  colormgmt::SetEnabledForTesting(true);
+  std::string sh = RenderCodeBox("sh", "make test # run", 0);
+  EXPECT_NE(std::string::npos, sh.find("\x1b[36m╭\x1b[0m sh [0] "));
+  EXPECT_NE(std::string::npos, sh.find("make \x1b[01;34mtest\x1b[m \x1b[36m# run\x1b[m")) << sh;
+  std::string unknown = RenderCodeBox("nosuchlang", "make test", 0);
+  EXPECT_NE(std::string::npos, unknown.find("\x1b[36m│\x1b[0m make test \x1b[36m│\x1b[0m"))
+      << unknown;
+}
+
+TEST_F(CodeBoxTest, CutsLinesAtSixtyColumns) {
+  std::string box = RenderCodeBox("text", std::string(70, 'x'), 0);
+  EXPECT_NE(std::string::npos, box.find("│ " + std::string(60, 'x') + " │\n"));
+  EXPECT_NE(std::string::npos,
+            box.find("│ " + std::string(10, 'x') + std::string(50, ' ') + " │\n"));
+}
+
+TEST(Highlight, GivesUpOnFailuresAndBigCode) {
+  EXPECT_FALSE(Highlight("x", "nosuchfile.lang"));
+  EXPECT_FALSE(Highlight(std::string(600, '"'), FindLexer("sh")));
+  EXPECT_FALSE(Highlight(std::string(40 * 1024, '\n'), FindLexer("sh")));
+  // A failure leaves the highlighter usable.
+  EXPECT_EQ("make \x1b[01;34mtest\x1b[m", Highlight("make test", FindLexer("sh")));
+}
+
+}  // namespace
+}  // namespace vintu::libs::mdrenderer

@@ -1,0 +1,31 @@
+// Syntax highlighting of code for eight-colour terminals, through GNU
+// source-highlight's language definitions and the program's own colour style
+// (share/vintu/code.style).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vintu::libs::mdrenderer {
+
+// Returns the language definition file that source-highlight's language map
+// (lang.map in its data directory) gives for `language`, a name or an alias
+// ("sh", "bash", "py"...), tried as written and then in lower case; "text" is
+// the plain-text language. Returns "" when no language is known by that name
+// or the map cannot be read.
+std::string FindLexer(std::string_view language);
+
+// Returns `code` highlighted with the language definition `lexer` (a
+// FindLexer result) as text with ANSI eight-colour escape sequences, or
+// nullopt when the colour style cannot be found, the code is too big to
+// highlight quickly (over 32 KiB, or a line over 512 bytes), or
+// source-highlight fails. Debug-logs the reason of a nullopt.
+std::optional<std::string> Highlight(std::string_view code, const std::string& lexer);
+
+// Where the colour style is looked for: share/vintu/code.style beside the
+// directory of the running program (".." from build/vintu or bin/vintu).
+// Empty when the program's path cannot be read.
+std::string CodeStylePath();
+
+}  // namespace vintu::libs::mdrenderer

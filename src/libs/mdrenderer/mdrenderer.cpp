@@ -1,0 +1,290 @@
+#include "libs/mdrenderer/mdrenderer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <fmt/format.h>
+
+#include "colormgmt/colormgmt.h"
+#include "libs/mdrenderer/code_box.h"
+#include "libs/mdrenderer/source.h"
+#include "libs/pgcliww/pgcliww.h"
+#include "logger/logger.h"
+
+namespace vintu::libs::mdrenderer {
+namespace {
+
+// Recursion deeper than this renders the rest of a subtree as plain text,
+// so that hostile nesting cannot exhaust the stack.
+constexpr int kMaxNesting = 64;
+constexpr int kRuleWidth = 80;
+constexpr int kOptions = CMARK_OPT_SOURCEPOS | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE;
+
+struct ParserFree {
+  void operator()(cmark_parser* p) const { cmark_parser_free(p); }
+};
+struct NodeFree {
+  void operator()(cmark_node* n) const { cmark_node_free(n); }
+};
+struct IterFree {
+  void operator()(cmark_iter* i) const { cmark_iter_free(i); }
+};
+using NodeHandle = std::unique_ptr<cmark_node, NodeFree>;
+
+NodeHandle parse(std::string_view source) {
+  cmark_gfm_core_extensions_ensure_registered();
+  std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(kOptions));
+  for (const char* name : {"table", "strikethrough", "autolink"}) {
+    if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) {
+      cmark_parser_attach_syntax_extension(parser.get(), ext);
+    }
+  }
+  cmark_parser_feed(parser.get(), source.data(), source.size());
+  NodeHandle doc(cmark_parser_finish(parser.get()));
+  cmark_consolidate_text_nodes(doc.get());
+  return doc;
+}
+
+std::string_view literal(cmark_node* node) {
+  const char* text = cmark_node_get_literal(node);
+  return text != nullptr ? std::string_view(text) : std::string_view();
+}
+
+std::string_view orEmpty(const char* text) {
+  return text != nullptr ? std::string_view(text) : std::string_view();
+}
+
+cmark_node_type typeOf(cmark_node* node) {
+  return node != nullptr ? cmark_node_get_type(node) : CMARK_NODE_NONE;
+}
+
+void trimTrailingNewlines(std::string& text) { text.erase(text.find_last_not_of('\n') + 1); }
+
+// Puts `prefix` before every line of `block`, an empty last one included.
+std::string prependToLines(std::string_view prefix, std::string_view block) {
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    size_t end = block.find('\n', start);
+    out.append(prefix).append(block.substr(start, end - start));
+    if (end == std::string_view::npos) break;
+    out.push_back('\n');
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
+
+// The heading text coloured by level: 1 red, 2 yellow, 3 green, 4 blue,
+// 5 cyan, 6 magenta.
+std::string renderHeading(cmark_node* node, int level) {
+  std::string_view text = literal(node);
+  switch (level) {
+    case 1:
+      return colormgmt::Red(text);
+    case 2:
+      return colormgmt::Yellow(text);
+    case 3:
+      return colormgmt::Green(text);
+    case 4:
+      return colormgmt::Blue(text);
+    case 5:
+      return colormgmt::Cyan(text);
+    case 6:
+      return colormgmt::Magenta(text);
+    default:
+      return std::string(text);
+  }
+}
+
+// The text of a subtree without structure: its text and code, one block per
+// line. Walks iteratively, for subtrees nested too deep to recurse into.
+std::string plainText(cmark_node* root) {
+  std::string out;
+  std::unique_ptr<cmark_iter, IterFree> iter(cmark_iter_new(root));
+  cmark_event_type event;
+  while ((event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE) {
+    cmark_node* node = cmark_iter_get_node(iter.get());
+    cmark_node_type type = typeOf(node);
+    if (event == CMARK_EVENT_ENTER) {
+      if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE || type == CMARK_NODE_CODE_BLOCK) {
+        out.append(literal(node));
+      } else if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) {
+        out.push_back('\n');
+      }
+    } else if ((type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING) &&
+               !out.ends_with('\n')) {
+      out.push_back('\n');
+    }
+  }
+  return out;
+}
+
+// The state of one rendering: the references numbered so far.
+class Renderer {
+ public:
+  Renderer(const SourceLines& lines, std::vector<TextRef> refs)
+      : lines_(lines), refs_(std::move(refs)) {}
+
+  // The output of `node` and its subtree. `depth` is -1 at the top level of
+  // the document and counts list nesting from 0.
+  std::string RenderRecursive(cmark_node* node, int depth);
+
+  std::vector<TextRef> TakeRefs() { return std::move(refs_); }
+
+ private:
+  std::string renderNode(cmark_node* node, int depth);
+  std::string renderChildren(cmark_node* node, int depth);
+  std::string renderList(cmark_node* node, int depth);
+  std::string renderItem(cmark_node* item, std::string_view marker, int depth);
+  char bulletOf(cmark_node* list) const;
+  int64_t addTextRef(std::string body);
+
+  const SourceLines& lines_;
+  std::vector<TextRef> refs_;
+  int nesting_ = 0;  // RenderRecursive calls in progress
+};
+
+std::string Renderer::RenderRecursive(cmark_node* node, int depth) {
+  if (nesting_ >= kMaxNesting) return plainText(node);
+  ++nesting_;
+  std::string out = renderNode(node, depth);
+  --nesting_;
+  return out;
+}
+
+std::string Renderer::renderNode(cmark_node* node, int depth) {
+  cmark_node* parent = cmark_node_parent(node);
+  const cmark_node_type type = typeOf(node);
+  const cmark_node_type parent_type = typeOf(parent);
+
+  if (type == CMARK_NODE_TEXT && parent != nullptr && parent_type != CMARK_NODE_HEADING) {
+    // Link text and image descriptions are never shown.
+    if (parent_type == CMARK_NODE_LINK || parent_type == CMARK_NODE_IMAGE) return "";
+    std::string_view text = literal(node);
+    logger::Tracef("text: {}, type: {}, parent_type: {}", text, cmark_node_get_type_string(node),
+                   cmark_node_get_type_string(parent));
+    if (parent_type == CMARK_NODE_STRONG) return colormgmt::Bold(text);
+    if (parent_type == CMARK_NODE_EMPH) return colormgmt::Italic(text);
+    return std::string(text);
+  }
+  // A line break stays a line break (a heading's lines are already apart).
+  if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) {
+    return parent_type == CMARK_NODE_HEADING ? "" : "\n";
+  }
+
+  std::string out;
+  if (type == CMARK_NODE_PARAGRAPH && parent_type == CMARK_NODE_DOCUMENT &&
+      cmark_node_previous(node) != nullptr) {
+    out = "\n";
+  }
+  if (type == CMARK_NODE_BLOCK_QUOTE && depth == -1) {
+    return fmt::format("{}\n{}\n", out, prependToLines("> ", renderChildren(node, 0)));
+  }
+  if (type == CMARK_NODE_CODE) out += fmt::format("`{}`", literal(node));
+  if (type == CMARK_NODE_CODE_BLOCK) {
+    std::string code(literal(node));
+    trimTrailingNewlines(code);
+    int64_t num = addTextRef(code);
+    out += "\n";
+    out += RenderCodeBox(orEmpty(cmark_node_get_fence_info(node)), code, num);
+    return out;
+  }
+  if (type == CMARK_NODE_THEMATIC_BREAK) {
+    return fmt::format("{}\n{}\n", out, std::string(kRuleWidth, '-'));
+  }
+  if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) {
+    std::string_view url = orEmpty(cmark_node_get_url(node));
+    std::string_view title = orEmpty(cmark_node_get_title(node));
+    int64_t num = addTextRef(std::string(url));
+    out += fmt::format("{}[{}]", colormgmt::Underline(title.empty() ? url : title), num);
+  }
+  if (parent_type == CMARK_NODE_HEADING) {
+    out += fmt::format("\n{}\n", renderHeading(node, cmark_node_get_heading_level(parent)));
+  }
+  if (type == CMARK_NODE_LIST) {
+    if (depth == -1) out += "\n";
+    out += renderList(node, depth + 1);
+    if (depth == -1) out += "\n";
+    return out;
+  }
+  out += renderChildren(node, depth);
+  if (type == CMARK_NODE_PARAGRAPH && parent_type == CMARK_NODE_DOCUMENT) {
+    logger::Tracef("paragraph: {}", out);
+    return pgcliww::WordWrap(out, pgcliww::kDescriptionWrapOptions).Text;
+  }
+  return out;
+}
+
+std::string Renderer::renderChildren(cmark_node* node, int depth) {
+  std::string out;
+  for (cmark_node* child = cmark_node_first_child(node); child != nullptr;
+       child = cmark_node_next(child)) {
+    out += RenderRecursive(child, depth);
+  }
+  return out;
+}
+
+// Items of an ordered list are numbered from 1 whatever the source says.
+std::string Renderer::renderList(cmark_node* node, int depth) {
+  const bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
+  const char delimiter = cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? ')' : '.';
+  const char bullet = ordered ? '\0' : bulletOf(node);
+  std::string out;
+  int index = 0;
+  for (cmark_node* item = cmark_node_first_child(node); item != nullptr;
+       item = cmark_node_next(item), ++index) {
+    std::string marker = ordered ? fmt::format("{}{}{} ", indent(depth), index + 1, delimiter)
+                                 : fmt::format("{}{} ", indent(depth), bullet);
+    out += renderItem(item, marker, depth);
+  }
+  trimTrailingNewlines(out);
+  return out;
+}
+
+// The marker in white, then each child in magenta on a line of its own.
+std::string Renderer::renderItem(cmark_node* item, std::string_view marker, int depth) {
+  std::string out = colormgmt::White(marker);
+  cmark_node* child = cmark_node_first_child(item);
+  if (child == nullptr) return out + "\n";
+  for (; child != nullptr; child = cmark_node_next(child)) {
+    out += colormgmt::Magenta(RenderRecursive(child, depth));
+    out += "\n";
+  }
+  return out;
+}
+
+// The parser keeps no bullet character, so it is read from the source at
+// the list's first marker.
+char Renderer::bulletOf(cmark_node* list) const {
+  char c = lines_.At(cmark_node_get_start_line(list), cmark_node_get_start_column(list));
+  return c == '*' || c == '+' ? c : '-';
+}
+
+int64_t Renderer::addTextRef(std::string body) {
+  int64_t num = refs_.empty() ? 0 : refs_.back().Num + 1;
+  refs_.push_back(TextRef{num, std::move(body)});
+  return num;
+}
+
+}  // namespace
+
+Description Render(std::string_view markdown, std::vector<TextRef> refs) {
+  const std::string source = LimitNesting(CleanSource(markdown));
+  const SourceLines lines(source);
+  NodeHandle doc = parse(source);
+  Renderer renderer(lines, std::move(refs));
+  std::string text = renderer.RenderRecursive(doc.get(), -1);
+  trimTrailingNewlines(text);
+  text.erase(0, text.find_first_not_of('\n'));
+  return Description{std::move(text), renderer.TakeRefs()};
+}
+
+}  // namespace vintu::libs::mdrenderer

@@ -1,0 +1,36 @@
+// Item descriptions rendered from Markdown to terminal text: headings
+// coloured by level, bold and italic text, bulleted and numbered lists,
+// "> " block quotes, rules, and code blocks in boxes. Links, images and code
+// blocks are numbered as references that can be printed later by number.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types/types.h"
+
+namespace vintu::libs::mdrenderer {
+
+// One rendered description.
+struct Description {
+  std::string Description;    // the text, without leading or trailing "\n"
+  std::vector<TextRef> Refs;  // the references given to Render, then its own
+};
+
+// Renders `markdown` (CommonMark with tables, strikethrough and links for
+// bare URLs). New references continue the numbering of `refs`: the first is
+// numbered the last one's Num + 1, or 0 when `refs` is empty. A link or an
+// image gets one for its destination and shows its title (or else its
+// destination) underlined, then "[%d]"; a code block gets one for its code
+// and shows it in a code box (code_box.h). Top-level paragraphs are wrapped
+// at 80 bytes (pgcliww); paragraphs inside lists and quotes are not.
+// Styles and colours go through colormgmt, so with colour off the text
+// holds no escape sequence. Any input gives a text in time linear in its
+// size: invalid UTF-8 and control characters are shown as U+FFFD, quote and
+// list markers past column 100 of a line are read as text (LimitNesting),
+// and what is nested more than 64 levels deep is shown as plain text. Logs
+// every text node and top-level paragraph at trace level.
+Description Render(std::string_view markdown, std::vector<TextRef> refs);
+
+}  // namespace vintu::libs::mdrenderer

@@ -1,0 +1,191 @@
+#include "libs/mdrenderer/mdrenderer.h"
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "colormgmt/colormgmt.h"
+
+namespace vintu::libs::mdrenderer {
+namespace {
+
+class MdRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override { colormgmt::SetEnabledForTesting(false); }
+  void TearDown() override { colormgmt::SetEnabledForTesting(false); }
+
+  static std::string Text(const std::string& markdown) { return Render(markdown, {}).Description; }
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+constexpr char kExample[] =
+    "Read **this** first, see [the notes](docs/notes.md).\n"
+    "\n"
+    "1. install\n"
+    "2. run\n"
+    "\n"
+    "```sh\n"
+    "make test\n"
+    "```\n";
+
+TEST_F(MdRendererTest, RendersTheExample) {
+  Description got = Render(kExample, {});
+  EXPECT_EQ(
+      "Read this first, see docs/notes.md[0].\n"
+      "\n"
+      "1. install\n"
+      "2. run\n"
+      "\n"
+      "╭ sh [1] ───╮\n"
+      "│ make test │\n"
+      "╰───────────╯",
+      got.Description);
+  ASSERT_EQ(2u, got.Refs.size());
+  EXPECT_EQ(0, got.Refs[0].Num);
+  EXPECT_EQ("docs/notes.md", got.Refs[0].Body);
+  EXPECT_EQ(1, got.Refs[1].Num);
+  EXPECT_EQ("make test", got.Refs[1].Body);
+}
+
+TEST_F(MdRendererTest, StylesTheExampleWithColourOn) {
+  colormgmt::SetEnabledForTesting(true);
+  std::string got = Text(kExample);
+  std::vector<std::string> lines = SplitLines(got);
+  ASSERT_EQ(8u, lines.size()) << got;
+  EXPECT_EQ("Read \x1b[1mthis\x1b[0m first, see \x1b[4mdocs/notes.md\x1b[0m[0].", lines[0]);
+  EXPECT_EQ("\x1b[37m1. \x1b[0m\x1b[35minstall\x1b[0m", lines[2]);
+  EXPECT_EQ("\x1b[36m╭\x1b[0m sh [1] \x1b[36m───╮\x1b[0m", lines[5]);
+  EXPECT_EQ("\x1b[36m│\x1b[0m make \x1b[01;34mtest\x1b[m \x1b[36m│\x1b[0m", lines[6]);
+  EXPECT_EQ("# \x1b[31mTitle\x1b[0m", "# " + Text("# Title"));
+  EXPECT_EQ("\x1b[3mit\x1b[0m \x1b[33mTwo\x1b[0m", Text("*it*") + " " + Text("## Two"));
+}
+
+TEST_F(MdRendererTest, NumbersReferencesAcrossRenders) {
+  Description first = Render("[a](x)", {});
+  EXPECT_EQ("x[0]", first.Description);
+  Description second = Render("![i](y)\n\n```\ncode\n```", first.Refs);
+  EXPECT_EQ(
+      "y[1]\n"
+      "\n"
+      "╭ text [2] ╮\n"
+      "│ code     │\n"
+      "╰──────────╯",
+      second.Description);
+  ASSERT_EQ(3u, second.Refs.size());
+  EXPECT_EQ("x", second.Refs[0].Body);
+  EXPECT_EQ(1, second.Refs[1].Num);
+  EXPECT_EQ("y", second.Refs[1].Body);
+  EXPECT_EQ(2, second.Refs[2].Num);
+  EXPECT_EQ("code", second.Refs[2].Body);
+  // Numbering follows the last reference, not the count.
+  EXPECT_EQ("http://z[42]", Render("<http://z>", {{41, "w"}}).Description);
+}
+
+TEST_F(MdRendererTest, RendersLinksAndImages) {
+  struct Case {
+    const char* markdown;
+    const char* want;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"[text](dest \"Title\")", "Title[0]"},
+           {"[text](dest)", "dest[0]"},
+           {"![alt](img.png)", "img.png[0]"},
+           {"![alt](img.png \"Pic\")", "Pic[0]"},
+           {"[*em* `c`](d)", "d[0]em`c`"},  // inline children other than text follow
+           {"see www.example.com now", "see http://www.example.com[0] now"},
+       }) {
+    SCOPED_TRACE(c.markdown);
+    EXPECT_EQ(c.want, Text(c.markdown));
+  }
+}
+
+TEST_F(MdRendererTest, RendersBlocks) {
+  const std::string rule(80, '-');
+  struct Case {
+    std::string markdown;
+    std::string want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"5. a\n6. b", "1. a\n2. b"},
+           {"1) a\n1) b", "1) a\n2) b"},
+           {"* a\n  + b\n    - c\n* d", "* a\n  + b\n    - c\n* d"},
+           {"- a\n-\n- b", "- a\n- \n- b"},
+           {"one\n\ntwo", "one\n\ntwo"},
+           {"one\ntwo", "one\ntwo"},
+           {"one  \ntwo", "one\ntwo"},
+           {"one\\\ntwo", "one\ntwo"},
+           {"a\n\n---\n\nb", "a\n\n" + rule + "\n\nb"},
+           {"> a\n>\n> b\n> c\n\nafter", "> ab\n> c\n\nafter"},
+           {"| a | b |\n|---|---|\n| c | d |", "abcd"},
+           {"# One\n## Two\n\ntext", "One\n\nTwo\n\ntext"},
+           {"~~gone~~ <b>html</b>", "gone html"},
+           {"\n\n\n# T\n\n\n", "T"},
+       }) {
+    SCOPED_TRACE(c.markdown);
+    EXPECT_EQ(c.want, Text(c.markdown));
+  }
+}
+
+TEST_F(MdRendererTest, WrapsTopLevelParagraphsOnly) {
+  std::string words;
+  for (int i = 0; i < 20; ++i) words += (i == 0 ? "" : " ") + std::string("abcdefghi");
+  auto join = [](int n) {
+    std::string line;
+    for (int i = 0; i < n; ++i) line += (i == 0 ? "" : " ") + std::string("abcdefghi");
+    return line;
+  };
+  EXPECT_EQ(join(8) + "\n" + join(8) + "\n" + join(4), Text(words));
+  EXPECT_EQ("- " + words, Text("- " + words));
+  EXPECT_EQ("> " + words, Text("> " + words));
+}
+
+TEST_F(MdRendererTest, WritesNoEscapeSequenceWithColourOff) {
+  std::string markdown =
+      "# H\n\n**b** *i* [l](u) `c`\n\n- x\n  1. y\n\n> q\n\n```sh\nmake test\n```\n\n"
+      "esc \x1b[31m in \x1b]0;title\x07 text\n\n```\n\x1b[2J\n```\n";
+  std::string got = Text(markdown);
+  EXPECT_EQ(std::string::npos, got.find('\x1b')) << got;
+  EXPECT_NE(std::string::npos, got.find("esc \uFFFD[31m in")) << got;
+}
+
+TEST_F(MdRendererTest, SurvivesHostileInput) {
+  std::mt19937 rng(42);
+  std::string random;
+  for (int i = 0; i < (1 << 20); ++i) random.push_back(static_cast<char>(rng()));
+  std::string nested_lists;
+  for (int i = 0; i < 1000; ++i) nested_lists += std::string(2 * i, ' ') + "- level\n";
+  std::string nested_inline;
+  for (int i = 0; i < 1000; ++i) nested_inline += "- ";
+  std::string word(100 * 1024, 'w');
+  // Deep nesting followed by many lines: the parser's work grows with both.
+  std::string deep_then_lines;
+  for (int i = 0; i < 100000; ++i) deep_then_lines += "1. ";
+  deep_then_lines += "deep\n";
+  for (int i = 0; i < 50000; ++i) deep_then_lines += "a\n";
+
+  for (const std::string& markdown : std::vector<std::string>{
+           random, nested_lists, nested_inline + "deep", std::string(1000, '>') + " deep",
+           std::string(1000, '*') + "x" + std::string(1000, '*'), deep_then_lines, word,
+           "```sh\n" + word + "\n```", "\xff\xfe# \xc3\n- \xe2\x82"}) {
+    SCOPED_TRACE(markdown.substr(0, 40));
+    std::string got = Text(markdown);
+    EXPECT_EQ(std::string::npos, got.find('\x1b'));
+    if (markdown.find("deep") != std::string::npos) {
+      EXPECT_NE(std::string::npos, got.find("deep"));
+    }
+  }
+  // A long word is cut into 80-byte lines.
+  for (const std::string& line : SplitLines(Text(word))) ASSERT_EQ(80u, line.size());
+}
+
+}  // namespace
+}  // namespace vintu::libs::mdrenderer
