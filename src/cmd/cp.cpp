@@ -18,17 +18,10 @@ struct CopyFlags {
 };
 
 int RunCopy(const CopyFlags& flags) {
-  auto cursor = CursorOrReport("Cannot load cursor: {}\n");
-  if (!cursor) return 0;
-  if (flags.args.size() != 2) {
-    std::cout << "Missing args.\n";
-    return 0;
-  }
-  auto source = ResolveOrReport(*cursor, flags.args[0], "Failed to parse address given: {}\n");
-  if (!source) return 0;
-  auto destination = ResolveOrReport(*cursor, flags.args[1], "Failed to parse address given: {}\n");
-  if (!destination) return 0;
-  auto copied = interactions::node::CopyTree(*source, *destination, flags.recursive);
+  auto addresses = SourceAndDestinationOrReport(flags.args);
+  if (!addresses) return 0;
+  const auto& [source, destination] = *addresses;
+  auto copied = interactions::node::CopyTree(source, destination, flags.recursive);
   if (!copied) std::cout << fmt::format("Cannot copy subtree: {}\n", copied.error().text);
   return 0;
 }

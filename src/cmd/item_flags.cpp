@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include <fmt/format.h>
+
 #include "cmd/command_set.h"
 #include "config/config.h"
 #include "config/file_io.h"
@@ -57,5 +59,44 @@ TreeRecord ItemRecordFromFlags(const ItemFlags& flags) {
 }
 
 Result<std::string> ReadDescFile(const std::string& path) { return config::ReadWholeFile(path); }
+
+void AddItemFlags(CLI::App* app, ItemFlags* flags, const ItemFlagHelp& help) {
+  ItemFlags& f = *flags;
+  const char* verb = help.verb;
+  AddStringFlag(app, "-t,--title", &f.title, fmt::format("{} the item's title.", verb));
+  f.status_opt = AddStringFlag(
+      app, "-s,--status", &f.status,
+      fmt::format("{} the item's Status. Valid Statuses are Todo, Doing, and Done.", verb));
+  f.priority_opt = AddStringFlag(app, "-p,--priority", &f.priority,
+                                 fmt::format("{} the item's Priority. Valid Priority is >= 0.", verb));
+  f.difficulty_opt = AddStringFlag(
+      app, "-d,--difficulty", &f.difficulty,
+      fmt::format("{} the item's Difficulty. Valid Difficulty is >= 0.", verb));
+  f.estimate_opt = AddStringFlag(
+      app, "-e,--estimate", &f.estimate,
+      fmt::format("{} the item's Estimate. Valid Estimate takes the format of a duration string.\n"
+                  "A duration string is a squence of positive numbers with a unit suffix. E.g. "
+                  "\"300s\", \"1.5w3d\", \"4h30m\".\n"
+                  "Valid time units are \"s\" (seconds), \"m\" (minutes), \"h\" (hours), \"d\" "
+                  "(days), \"w\" (weeks).",
+                  verb));
+  AddStringFlag(app, "-a,--alias", &f.alias,
+                fmt::format("{} the item's alias. This name can be used to address the item "
+                            "instead of using \nthe default numbered address.",
+                            verb));
+  AddStringFlag(app, "--tag", &f.tag,
+                fmt::format("{} the item's tag. This is an arbitrary string for aesthetic purposes "
+                            "only.",
+                            verb));
+  f.category_opt = AddStringFlag(app, "-c,--category", &f.category,
+                                 fmt::format("{} the item's Category. Valid Categories are "
+                                             "Research, Planning, Execution, and Communication.",
+                                             verb));
+  f.desc_opt = AddOptionalValueFlag(app, "--desc", &f.desc, kDescEditor, help.desc);
+  f.log_opt = AddStringFlag(app, "-l,--log", &f.log, help.log);
+  AddBoolFlag(app, "-[,--open-interval", &f.open_interval,
+              "Opens a timer on this item. When the timer is closed the duration will be "
+              "automatically added to the logged time.");
+}
 
 }  // namespace vintu::cmd

@@ -36,6 +36,19 @@ struct ItemFlags {
 // The value `--desc` takes when given without one: the editor is opened.
 inline constexpr char kDescEditor[] = "/dev/null";
 
+// The help texts that differ between the two commands: the verb that opens
+// most of them ("Sets", "Updates") and the whole texts of desc and log.
+struct ItemFlagHelp {
+  const char* verb;
+  const char* desc;
+  const char* log;
+};
+
+// Registers the flags both commands take, in this order: title, status,
+// priority, difficulty, estimate, alias, tag, category, desc, log and
+// open-interval. Does nothing for a null command.
+void AddItemFlags(CLI::App* app, ItemFlags* flags, const ItemFlagHelp& help);
+
 // The item record the flags describe, after parsing and validating them:
 // estimate (fatal "Malformed estimate duration."), log (fatal "Malformed log
 // duration."), priority (fatal "Invalid priority.") and difficulty (fatal

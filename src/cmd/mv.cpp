@@ -18,21 +18,14 @@ struct MoveFlags {
 };
 
 int RunMove(const MoveFlags& flags) {
-  auto cursor = CursorOrReport("Cannot load cursor: {}\n");
-  if (!cursor) return 0;
-  if (flags.args.size() != 2) {
-    std::cout << "Missing args.\n";
-    return 0;
-  }
-  auto source = ResolveOrReport(*cursor, flags.args[0], "Failed to parse address given: {}\n");
-  if (!source) return 0;
-  auto destination = ResolveOrReport(*cursor, flags.args[1], "Failed to parse address given: {}\n");
-  if (!destination) return 0;
-  if (*source == *destination) {
+  auto addresses = SourceAndDestinationOrReport(flags.args);
+  if (!addresses) return 0;
+  const auto& [source, destination] = *addresses;
+  if (source == destination) {
     std::cout << "Source address is equal to destination address, no-op.\n";
     return 0;
   }
-  auto moved = interactions::node::Move(*source, *destination);
+  auto moved = interactions::node::Move(source, destination);
   if (!moved) std::cout << fmt::format("Cannot move subtree: {}\n", moved.error().text);
   return 0;
 }

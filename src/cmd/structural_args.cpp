@@ -38,4 +38,19 @@ std::optional<std::string> TargetOrReport(const std::vector<std::string>& args,
   return ResolveOrReport(*cursor, args.front(), parse_message);
 }
 
+std::optional<std::pair<std::string, std::string>> SourceAndDestinationOrReport(
+    const std::vector<std::string>& args) {
+  auto cursor = CursorOrReport("Cannot load cursor: {}\n");
+  if (!cursor) return std::nullopt;
+  if (args.size() != 2) {
+    std::cout << "Missing args.\n";
+    return std::nullopt;
+  }
+  auto source = ResolveOrReport(*cursor, args[0], "Failed to parse address given: {}\n");
+  if (!source) return std::nullopt;
+  auto destination = ResolveOrReport(*cursor, args[1], "Failed to parse address given: {}\n");
+  if (!destination) return std::nullopt;
+  return std::make_pair(*source, *destination);
+}
+
 }  // namespace vintu::cmd

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vintu::cmd {
@@ -21,5 +22,11 @@ std::optional<std::string> ResolveOrReport(const std::string& cursor, const std:
 // resolved, or the cursor when there is none (or it is empty).
 std::optional<std::string> TargetOrReport(const std::vector<std::string>& args,
                                           const char* cursor_message, const char* parse_message);
+
+// The two addresses of cp and mv, after the cursor ("Cannot load cursor: %v\n"):
+// exactly two arguments ("Missing args.\n" otherwise), resolved in order
+// ("Failed to parse address given: %v\n" for the first that fails).
+std::optional<std::pair<std::string, std::string>> SourceAndDestinationOrReport(
+    const std::vector<std::string>& args);
 
 }  // namespace vintu::cmd

@@ -22,13 +22,6 @@ namespace {
 namespace as = store::address_space;
 namespace intervals = store::intervals;
 
-constexpr char kEstimateHelp[] =
-    "Updates the item's Estimate. Valid Estimate takes the format of a duration string.\n"
-    "A duration string is a squence of positive numbers with a unit suffix. E.g. \"300s\", "
-    "\"1.5w3d\", \"4h30m\".\n"
-    "Valid time units are \"s\" (seconds), \"m\" (minutes), \"h\" (hours), \"d\" (days), \"w\" "
-    "(weeks).";
-
 int RunUpdate(const ItemFlags& flags) {
   auto cursor = as::LoadCursor(as::kUserCursor);
   if (!cursor) {
@@ -127,38 +120,17 @@ void RegisterUpdate(CommandSet& set) {
   auto flags = std::make_shared<ItemFlags>();
   CLI::App* app = set.Add(nullptr, "update [<address>]", "Updates an item on the project tree.",
                           [flags] { return RunUpdate(*flags); });
-  ItemFlags& f = *flags;
-  AddStringFlag(app, "-t,--title", &f.title, "Updates the item's title.");
-  f.status_opt = AddStringFlag(
-      app, "-s,--status", &f.status,
-      "Updates the item's Status. Valid Statuses are Todo, Doing, and Done.");
-  f.priority_opt = AddStringFlag(app, "-p,--priority", &f.priority,
-                                 "Updates the item's Priority. Valid Priority is >= 0.");
-  f.difficulty_opt = AddStringFlag(app, "-d,--difficulty", &f.difficulty,
-                                   "Updates the item's Difficulty. Valid Difficulty is >= 0.");
-  f.estimate_opt = AddStringFlag(app, "-e,--estimate", &f.estimate, kEstimateHelp);
-  AddStringFlag(app, "-a,--alias", &f.alias,
-                "Updates the item's alias. This name can be used to address the item instead of "
-                "using \nthe default numbered address.");
-  AddStringFlag(app, "--tag", &f.tag,
-                "Updates the item's tag. This is an arbitrary string for aesthetic purposes only.");
-  f.category_opt = AddStringFlag(app, "-c,--category", &f.category,
-                                 "Updates the item's Category. Valid Categories are Research, "
-                                 "Planning, Execution, and Communication.");
-  f.desc_opt = AddOptionalValueFlag(
-      app, "--desc", &f.desc, kDescEditor,
-      "Updates the item's description. If a file is specified that will be used as the "
-      "description.\nand the old description will be overwritten. Otherwise, a text editor will "
-      "be opened with the existing description.");
-  f.log_opt = AddStringFlag(app, "-l,--log", &f.log,
-                            "Updates the existing logged time by adding the time given to it. "
-                            "Valid additional logged time\ntakes the same format as the Estimate.");
-  AddBoolFlag(app, "-[,--open-interval", &f.open_interval,
-              "Opens a timer on this item. When the timer is closed the duration will be "
-              "automatically added to the logged time.");
-  AddBoolFlag(app, "-],--close-interval", &f.close_interval,
+  AddItemFlags(
+      app, flags.get(),
+      {"Updates",
+       "Updates the item's description. If a file is specified that will be used as the "
+       "description.\nand the old description will be overwritten. Otherwise, a text editor will "
+       "be opened with the existing description.",
+       "Updates the existing logged time by adding the time given to it. Valid additional logged "
+       "time\ntakes the same format as the Estimate."});
+  AddBoolFlag(app, "-],--close-interval", &flags->close_interval,
               "Closes timer and adds time passed to logged time.");
-  AnyArgs(app, &f.args);
+  AnyArgs(app, &flags->args);
 }
 
 }  // namespace vintu::cmd
