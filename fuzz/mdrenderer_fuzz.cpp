@@ -1,9 +1,8 @@
 // Fuzzes the Markdown description renderer. The input is rendered with
 // colour off and with colour on, continuing the references of a first
 // render. Aborts when the text starts or ends with "\n", holds an escape
-// sequence with colour off, is not valid UTF-8 though the input is plain
-// ASCII (the word wrap counts bytes and may cut a multi-byte character), or
-// when the references are not numbered on from the given ones without gaps.
+// sequence with colour off, is not valid UTF-8 though the input is, or when
+// the references are not numbered on from the given ones without gaps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,20 +40,13 @@ bool validUtf8(std::string_view text) {
   return true;
 }
 
-bool plainAscii(std::string_view text) {
-  for (char c : text) {
-    if ((c < 0x20 || c > 0x7e) && c != '\n' && c != '\t') return false;
-  }
-  return true;
-}
-
 Description check(std::string_view markdown, const std::vector<TextRef>& refs, bool colour) {
   vintu::colormgmt::SetEnabledForTesting(colour);
   Description got = Render(markdown, refs);
   const std::string& text = got.Description;
   if (text.starts_with('\n') || text.ends_with('\n')) fail("leading or trailing newline");
   if (!colour && text.find('\x1b') != std::string::npos) fail("escape sequence with colour off");
-  if (plainAscii(markdown) && !validUtf8(text)) fail("invalid UTF-8 in the text");
+  if (validUtf8(markdown) && !validUtf8(text)) fail("invalid UTF-8 in the text");
   if (got.Refs.size() < refs.size()) fail("references lost");
   for (size_t i = 0; i < got.Refs.size(); ++i) {
     if (i < refs.size()) {

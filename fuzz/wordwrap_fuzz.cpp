@@ -1,9 +1,10 @@
 // Fuzzes the terminal word wrap. The input is wrapped with the program's two
 // option sets, and its tail (after 4 bytes) with options taken from those
 // bytes. Aborts when the wrapped text is not its lines joined, a paragraph is
-// lost, a line holds more visible bytes than the line length, or (for text
-// without escapes) any byte other than spaces, newlines and hyphens is lost,
-// added or moved.
+// lost, a line holds more visible bytes than the line length, valid UTF-8
+// whose characters all fit on a line comes out as invalid UTF-8, or (for
+// text without escapes) any byte other than spaces, newlines and hyphens is
+// lost, added or moved.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include <fmt/format.h>
+#include <utf8proc.h>
 
 #include "libs/pgcliww/pgcliww.h"
 
@@ -49,6 +51,24 @@ size_t visibleLength(std::string_view text) {
   return visible;
 }
 
+// The byte length of the longest character of `text`, or 0 when `text` is
+// not valid UTF-8.
+size_t longestCharacter(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  size_t longest = 0;
+  for (size_t i = 0; i < text.size();) {
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t n =
+        utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+    if (n <= 0) return 0;
+    longest = std::max(longest, static_cast<size_t>(n));
+    i += static_cast<size_t>(n);
+  }
+  return longest;
+}
+
+bool validUtf8(std::string_view text) { return text.empty() || longestCharacter(text) > 0; }
+
 std::string withoutLayout(std::string_view text) {
   std::string kept;
   std::copy_if(text.begin(), text.end(), std::back_inserter(kept),
@@ -71,6 +91,12 @@ void check(std::string_view text, const WordWrapOpts& opts) {
     joined += '\n';
   }
   if (joined != got.Text) fail("the text is not the lines joined");
+
+  // Only a character longer than a whole line may be cut inside.
+  if (validUtf8(text) && longestCharacter(text) <= static_cast<size_t>(opts.MaxLineLength) &&
+      !validUtf8(got.Text)) {
+    fail(fmt::format("invalid UTF-8 in the text: \"{}\"", got.Text));
+  }
 
   const size_t paragraphs = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
   if (got.Lines.size() < paragraphs) fail("fewer lines than paragraphs");

@@ -33,7 +33,8 @@ for target in "$dir"/fuzz_*; do
         -artifact_prefix="$artifacts" -print_final_stats=1)
   [[ -f "$root/fuzz/$name.dict" ]] && args+=(-dict="$root/fuzz/$name.dict")
   echo "== $name: ${seconds}s"
-  if ! "$target" "${args[@]}" "$corpus"; then
+  if ! LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+       "$target" "${args[@]}" "$corpus"; then
     echo "fuzz: $name failed; reproducer in $artifacts" >&2
     failed+=("$name")
   fi

@@ -40,7 +40,7 @@ RunResult RunVintu(const std::string& dir, const std::vector<std::string>& args,
   for (const auto& [key, value] : options.set_env) env.push_back(key + "=" + value);
 
   std::vector<char*> argv;
-  std::string binary = VintuBinary();
+  std::string binary = options.binary.empty() ? VintuBinary() : options.binary;
   argv.push_back(binary.data());
   std::vector<std::string> owned(args);
   for (auto& a : owned) argv.push_back(a.data());

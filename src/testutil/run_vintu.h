@@ -19,6 +19,7 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> set_env;  // added or replaced
   std::vector<std::string> unset_env;
   std::string stdin_text;  // fed on standard input (empty: /dev/null)
+  std::string binary;      // the program run (empty: VintuBinary())
 };
 
 // Runs `vintu args...` with `dir` as working directory; waits for it.

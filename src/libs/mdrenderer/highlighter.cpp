@@ -1,73 +1,88 @@
 #include "libs/mdrenderer/highlighter.h"
 
-#include <algorithm>
-#include <exception>
+#include <dlfcn.h>
+
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include <srchilite/langmap.h>
-#include <srchilite/settings.h>
-#include <srchilite/sourcehighlight.h>
-
+#include "libs/mdrenderer/highlight_plugin.h"
 #include "logger/logger.h"
 
 namespace vintu::libs::mdrenderer {
 namespace {
 
-// Above these sizes source-highlight's regular expressions can take seconds
-// (their cost grows with the square of a line's length), so the code is
-// shown plain.
-constexpr size_t kMaxHighlightBytes = 32 * 1024;
-constexpr size_t kMaxHighlightLine = 512;
+constexpr char kPluginFile[] = "libvintu_highlight.so";
 
-// The language definition that highlights nothing.
-constexpr char kPlainTextLexer[] = "nohilite.lang";
-
-const std::string& dataDir() {
-  static const std::string dir = srchilite::Settings::getDefaultDataDir();
-  return dir;
+// The directory of the running program; empty when its path cannot be read.
+std::filesystem::path programDir() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path();
 }
 
-// The language map, read once; empty when it cannot be read.
-const std::map<std::string, std::string, std::less<>>& langMap() {
-  static const auto map = [] {
-    std::map<std::string, std::string, std::less<>> out;
-    try {
-      srchilite::LangMap lang_map(dataDir(), "lang.map");
-      lang_map.open();
-      out.insert(lang_map.begin(), lang_map.end());
-    } catch (const std::exception& e) {
-      logger::Debugf("Could not read the language map of {}: {}", dataDir(), e.what());
-    } catch (...) {
-      logger::Debugf("Could not read the language map of {}", dataDir());
-    }
-    return out;
-  }();
-  return map;
+// The functions of the highlighting module.
+struct Plugin {
+  decltype(&vintu_highlight_find_lexer) find_lexer = nullptr;
+  decltype(&vintu_highlight_code) highlight = nullptr;
+  decltype(&vintu_highlight_free) free = nullptr;
+};
+
+// The last dynamic-loading error, never null.
+const char* dlReason() {
+  const char* reason = dlerror();
+  return reason != nullptr ? reason : "unknown error";
 }
 
-std::string lookUp(std::string_view language) {
-  const auto& map = langMap();
-  auto it = map.find(language);
-  return it == map.end() ? std::string() : it->second;
+// Looks `name` up in the module `handle`; nullptr (logged) when missing.
+template <class F>
+F symbol(void* handle, const char* name) {
+  void* found = dlsym(handle, name);
+  if (found == nullptr) logger::Debugf("Code is not highlighted: {}", dlReason());
+  return reinterpret_cast<F>(found);
 }
 
-size_t longestLine(std::string_view text) {
-  size_t longest = 0;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = std::min(text.find('\n', start), text.size());
-    longest = std::max(longest, end - start);
-    start = end + 1;
+std::optional<Plugin> loadPlugin() {
+  std::filesystem::path dir = programDir();
+  if (dir.empty()) {
+    logger::Debugf("Code is not highlighted: the program's directory is unknown");
+    return std::nullopt;
   }
-  return longest;
+  std::string path = (dir / kPluginFile).string();
+  // Never closed: the module stays until the process exits.
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    logger::Debugf("Code is not highlighted: {}", dlReason());  // names the path
+    return std::nullopt;
+  }
+  Plugin plugin;
+  plugin.find_lexer = symbol<decltype(plugin.find_lexer)>(handle, "vintu_highlight_find_lexer");
+  plugin.highlight = symbol<decltype(plugin.highlight)>(handle, "vintu_highlight_code");
+  plugin.free = symbol<decltype(plugin.free)>(handle, "vintu_highlight_free");
+  if (!plugin.find_lexer || !plugin.highlight || !plugin.free) return std::nullopt;
+  return plugin;
 }
+
+// The module, loaded on first use; nullptr when it cannot be loaded.
+const Plugin* plugin() {
+  static const std::optional<Plugin> loaded = loadPlugin();
+  return loaded ? &*loaded : nullptr;
+}
+
+// Owns a text the module returned.
+class PluginText {
+ public:
+  PluginText(const Plugin& plugin, char* text) : text_(text, plugin.free) {}
+  explicit operator bool() const { return text_ != nullptr; }
+  const char* get() const { return text_.get(); }
+
+ private:
+  std::unique_ptr<char, decltype(&vintu_highlight_free)> text_;
+};
 
 // The style file when it exists, else "" (looked up once).
 const std::string& existingStyle() {
@@ -81,59 +96,40 @@ const std::string& existingStyle() {
   return path;
 }
 
-// The process's highlighter. It keeps every language definition it has
-// loaded, so later code in the same language is highlighted without parsing
-// the definition again. Dropped after a failure, so that the next call
-// starts afresh.
-std::unique_ptr<srchilite::SourceHighlight>& cachedHighlighter() {
-  static std::unique_ptr<srchilite::SourceHighlight> highlighter;
-  return highlighter;
-}
-
 }  // namespace
 
 std::string FindLexer(std::string_view language) {
-  if (language == "text") return kPlainTextLexer;
-  if (std::string lexer = lookUp(language); !lexer.empty()) return lexer;
-  std::string lower(language);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return lookUp(lower);
+  const Plugin* p = plugin();
+  if (p == nullptr) return std::string(language);
+  std::string name(language);
+  char* error = nullptr;
+  PluginText lexer(*p, p->find_lexer(name.c_str(), &error));
+  PluginText reason(*p, error);
+  if (reason) logger::Debugf("{}", reason.get());
+  return lexer ? std::string(lexer.get()) : std::string();
 }
 
 std::optional<std::string> Highlight(std::string_view code, const std::string& lexer) {
-  if (code.size() > kMaxHighlightBytes || longestLine(code) > kMaxHighlightLine) {
-    logger::Debugf("Code of {} bytes is too big to highlight", code.size());
-    return std::nullopt;
-  }
+  const Plugin* p = plugin();
+  if (p == nullptr) return std::nullopt;
   const std::string& style = existingStyle();
   if (style.empty()) return std::nullopt;
-  std::unique_ptr<srchilite::SourceHighlight>& highlighter = cachedHighlighter();
-  try {
-    if (!highlighter) {
-      highlighter = std::make_unique<srchilite::SourceHighlight>("esc.outlang");
-      highlighter->setDataDir(dataDir());
-      highlighter->setStyleFile(style);
-    }
-    std::istringstream in{std::string(code)};
-    std::ostringstream out;
-    highlighter->highlight(in, out, lexer);
-    return out.str();
-  } catch (const std::exception& e) {
-    logger::Debugf("Could not highlight {} code: {}", lexer, e.what());
-  } catch (...) {
-    logger::Debugf("Could not highlight {} code", lexer);
+  size_t size = 0;
+  char* error = nullptr;
+  PluginText highlighted(
+      *p, p->highlight(code.data(), code.size(), lexer.c_str(), style.c_str(), &size, &error));
+  PluginText reason(*p, error);
+  if (!highlighted) {
+    logger::Debugf("{}", reason ? reason.get() : "Code could not be highlighted");
+    return std::nullopt;
   }
-  highlighter.reset();
-  return std::nullopt;
+  return std::string(highlighted.get(), size);
 }
 
 std::string CodeStylePath() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "";
-  return (exe.parent_path().parent_path() / "share" / "vintu" / "code.style").string();
+  std::filesystem::path dir = programDir();
+  if (dir.empty()) return "";
+  return (dir.parent_path() / "share" / "vintu" / "code.style").string();
 }
 
 }  // namespace vintu::libs::mdrenderer

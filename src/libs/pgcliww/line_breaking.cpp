@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <utf8proc.h>
 
 #include "libs/pgcliww/pgcliww.h"
 #include "libs/pgcliww/pgcliww_internal.h"
@@ -27,6 +28,15 @@ void closeFullLine(WordWrapState* state) {
   line.back().append(kResetCode);
 }
 
+// The length of the piece of `text` that goes into `room` bytes: whole
+// characters only, unless that leaves nothing for a line that is otherwise
+// empty (a character longer than the whole line), which is then cut inside
+// so that every piece makes progress and every line stays within its length.
+size_t pieceLength(std::string_view text, size_t room, bool line_empty) {
+  const size_t length = CharBoundaryAtOrBefore(text, room);
+  return length == 0 && line_empty ? std::min(room, text.size()) : length;
+}
+
 // The last piece of a cut word, re-opening the style that is open.
 std::string finalPiece(std::string_view piece, std::string_view word,
                        const std::vector<CCLoc>& codes, const WordWrapState& state) {
@@ -34,13 +44,29 @@ std::string finalPiece(std::string_view piece, std::string_view word,
   if (!endsWithReset(codes)) return fmt::format("{}{}", state.ControlCode, piece);
   if (!IsURL(word)) return fmt::format("{}{}{}", state.ControlCode, piece, kResetCode);
   // A URL keeps its last three bytes (a reference number such as "[0]") after
-  // the reset; a shorter piece gets the reset in front.
-  const size_t styled = piece.size() >= 3 ? piece.size() - 3 : 0;
+  // the reset, or the whole character they end in; a shorter piece gets the
+  // reset in front.
+  const size_t styled = piece.size() >= 3 ? CharBoundaryAtOrBefore(piece, piece.size() - 3) : 0;
   return fmt::format("{}{}{}{}", state.ControlCode, piece.substr(0, styled), kResetCode,
                      piece.substr(styled));
 }
 
 }  // namespace
+
+size_t CharBoundaryAtOrBefore(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return text.size();
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  size_t boundary = 0;
+  while (boundary < pos) {
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t n = utf8proc_iterate(
+        bytes + boundary, static_cast<utf8proc_ssize_t>(text.size() - boundary), &cp);
+    const size_t next = boundary + (n > 0 ? static_cast<size_t>(n) : 1);
+    if (next > pos) break;
+    boundary = next;
+  }
+  return boundary;
+}
 
 bool IsRoughlySymmetricAboutLine(int remaining, int overflow, int tolerance) {
   return std::abs(remaining - overflow - 1) < tolerance;
@@ -51,8 +77,10 @@ std::vector<Line> BreakIdentifierOverLines(std::string_view stripped,
                                            const WordWrapOpts& opts) {
   const size_t max_length = static_cast<size_t>(std::max(opts.MaxLineLength, 1));
   const int remaining = RemainingSpace(*state, opts);
-  const size_t first_length =
-      std::min(static_cast<size_t>(std::max(remaining, 0)), stripped.size());
+  // A first character wider than the room left on a started line leaves an
+  // empty first piece, as when the line has no room at all.
+  const size_t first_length = pieceLength(stripped, static_cast<size_t>(std::max(remaining, 0)),
+                                          state->CurrentLineCount == 0);
   std::string_view first = stripped.substr(0, first_length);
   logger::Tracef("Ending of first line: {}", first);
   const bool did_set = SetControlStatesExcludingReset(codes, state);
@@ -73,12 +101,13 @@ std::vector<Line> BreakIdentifierOverLines(std::string_view stripped,
   std::string_view rest = stripped.substr(first_length);
   logger::Tracef("Remaining word: {}", rest);
   while (rest.size() > max_length) {
-    std::string_view take = rest.substr(0, max_length);
+    const size_t take_length = pieceLength(rest, max_length, true);
+    std::string_view take = rest.substr(0, take_length);
     logger::Tracef("Take: {}", take);
     lines.push_back({state->ControlCodeOpen
                          ? fmt::format("{}{}{}", state->ControlCode, take, kResetCode)
                          : std::string(take)});
-    rest.remove_prefix(max_length);
+    rest.remove_prefix(take_length);
   }
   if (rest.empty()) {
     state->CurrentLineCount += static_cast<int>(first_length) + 1;
@@ -102,9 +131,13 @@ std::vector<Line> BreakWordOverLines(std::string_view stripped, const std::vecto
        IsRoughlySymmetricAboutLine(remaining, overflow, opts.HyphenatedWordTolerance)) ||
       length > opts.BigWordDefinition;
 
-  // With no room for the hyphen the word moves whole.
-  if (hyphenate && remaining >= 1) {
-    const size_t cut = std::min(static_cast<size_t>(remaining - 1), stripped.size());
+  // The cut falls on a character boundary. With no room for the hyphen, or
+  // room for the hyphen but not for the word's first character beside it,
+  // the word moves whole; a lone hyphen is left only on a line with exactly
+  // one byte of room.
+  const size_t cut =
+      remaining >= 1 ? CharBoundaryAtOrBefore(stripped, static_cast<size_t>(remaining - 1)) : 0;
+  if (hyphenate && remaining >= 1 && (cut > 0 || remaining == 1)) {
     std::string first(stripped.substr(0, cut));
     std::string second(stripped.substr(cut));
     const bool did_set = SetControlStatesExcludingReset(codes, state);
@@ -115,7 +148,7 @@ std::vector<Line> BreakWordOverLines(std::string_view stripped, const std::vecto
     }
     first.push_back('-');
     SetControlStates(codes, state);
-    state->CurrentLineCount = overflow + 2;
+    state->CurrentLineCount = static_cast<int>(stripped.size() - cut) + 1;
     return {{std::move(first)}, {std::move(second)}};
   }
 

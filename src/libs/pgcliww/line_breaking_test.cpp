@@ -4,8 +4,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <re2/re2.h>
+#include <utf8proc.h>
 
 #include "libs/pgcliww/pgcliww.h"
+#include "libs/pgcliww/pgcliww_internal.h"
 
 namespace vintu::libs::pgcliww {
 namespace {
@@ -14,6 +16,18 @@ namespace {
 size_t VisibleLength(std::string line) {
   RE2::GlobalReplace(&line, "\x1b\\[[0134]m", "");
   return line.size();
+}
+
+bool ValidUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t n =
+        utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+    if (n <= 0) return false;
+    i += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 struct PlaceCase {
@@ -92,6 +106,80 @@ TEST(BreakWordOverLines, FullLinesNeverGrowPastTheLimit) {
       EXPECT_LE(VisibleLength(joined), 10u) << joined;
     }
   }
+}
+
+TEST(CharBoundaryAtOrBefore, StepsBackOutOfACharacter) {
+  struct Case {
+    std::string text;
+    size_t pos;
+    size_t want;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"abc", 2, 2},
+           {"a\u00e9b", 2, 1},       // inside the accented letter
+           {"a\u00e9b", 3, 3},       // just after it
+           {"\u65e5\u672c", 5, 3},   // inside the second CJK character
+           {"\U0001F600", 3, 0},     // inside the first emoji
+           {"ab", 7, 2},             // past the end
+           {"\xa9\xa9\xc3z", 2, 2},  // stray bytes are characters of their own
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.want, CharBoundaryAtOrBefore(c.text, c.pos));
+  }
+}
+
+// Words of multi-byte characters are cut and hyphenated only between
+// characters, so valid UTF-8 stays valid, and lines stay within the limit.
+TEST(BreakWordOverLines, CutsBetweenCharacters) {
+  constexpr WordWrapOpts kSmall{4, 2, 6, 10, false};
+  struct Case {
+    const char* name;
+    WordWrapOpts opts;
+    std::string input;
+    std::string want;
+  };
+  const std::string e = "\u00e9";          // 2 bytes
+  const std::string emoji = "\U0001F600";  // 4 bytes
+  std::string letters13;
+  for (int i = 0; i < 13; ++i) letters13 += e;
+  const std::vector<Case> cases = {
+      {"accented identifier cut before a letter", kSmall, "a" + e + e + e + e + e + e + e + e,
+       "a" + e + e + e + e + "\n" + e + e + e + e + "\n"},
+      {"CJK identifier cut into whole characters", kSmall,
+       "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\u3067\u3059",
+       "\u65e5\u672c\u8a9e\n\u306e\u30c6\u30ad\n\u30b9\u30c8\u3067\n\u3059\n"},
+      {"hyphen after the last whole letter", kSmall, "aaa " + e + e + e + e + e,
+       "aaa " + e + e + "-\n" + e + e + e + "\n"},
+      {"styled hyphenation between letters", kSmall, "aaa \x1b[1m" + e + e + e + e + e + "\x1b[0m",
+       "aaa \x1b[1m" + e + e + "\x1b[0m-\n\x1b[1m" + e + e + e + "\x1b[0m\n"},
+      {"no room for the first emoji beside the hyphen moves the word", kSmall,
+       "aaaaaa " + emoji + emoji, "aaaaaa\n" + emoji + emoji + "\n"},
+      {"emoji identifier with a wide first character left over", kSmall,
+       "aaaaaaa " + emoji + emoji + emoji, "aaaaaaa \n" + emoji + emoji + "\n" + emoji + "\n"},
+      {"big accented word at the description width", kDescriptionWrapOptions,
+       std::string(76, 'x') + " " + e + letters13,
+       std::string(76, 'x') + " " + e + "-\n" + letters13 + "\n"},
+      {"no room for the first letter beside the hyphen moves the word", kDescriptionWrapOptions,
+       std::string(77, 'x') + " " + e + letters13,
+       std::string(77, 'x') + "\n" + e + letters13 + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordWrapResult got = WordWrap(c.input, c.opts);
+    EXPECT_EQ(c.want, got.Text);
+    EXPECT_TRUE(ValidUtf8(got.Text));
+    for (const Line& line : got.Lines) {
+      const std::string joined = fmt::format("{}", fmt::join(line, " "));
+      EXPECT_LE(VisibleLength(joined), static_cast<size_t>(c.opts.MaxLineLength)) << joined;
+    }
+  }
+}
+
+// A character longer than the whole line is the one thing cut inside: the
+// line length holds and the wrap ends.
+TEST(BreakWordOverLines, CharacterLongerThanTheLineIsCutInside) {
+  constexpr WordWrapOpts kTwo{4, 2, 6, 2, false};
+  EXPECT_EQ("\xf0\x9f\n\x98\x80\n", WordWrap("\U0001F600", kTwo).Text);
 }
 
 }  // namespace

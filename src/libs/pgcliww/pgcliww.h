@@ -86,14 +86,17 @@ void FormatWord(std::string_view word, WordWrapState* state, const WordWrapOpts&
 StrippedWord FindControlCodes(std::string_view word);
 
 // Cuts `stripped`, a word longer than the line or a URL that does not fit on
-// the current one, at byte positions without hyphens. Returns lines whose
-// first line goes on the end of the current one (the first
+// the current one, into pieces without hyphens. Returns lines whose first
+// line goes on the end of the current one (the first
 // MaxLineLength - CurrentLineCount bytes) and whose further lines are new
-// lines: full lines of MaxLineLength bytes, then the rest. When the current
-// line is already full, nothing goes on it and the cut starts on a new line.
-// An open style is closed at the end of each line and re-opened on the next;
-// the word's own codes are dropped from the pieces and recorded in `state`.
-// Sets CurrentLineCount for the last line.
+// lines: full lines of MaxLineLength bytes, then the rest. Each cut moves
+// back to the nearest UTF-8 character boundary, so a piece may be a few
+// bytes shorter and valid UTF-8 stays valid; only a character longer than
+// MaxLineLength bytes is cut inside. When the current line is already full,
+// nothing goes on it and the cut starts on a new line. An open style is
+// closed at the end of each line and re-opened on the next; the word's own
+// codes are dropped from the pieces and recorded in `state`. Sets
+// CurrentLineCount for the last line.
 std::vector<Line> BreakIdentifierOverLines(std::string_view stripped,
                                            const std::vector<CCLoc>& codes, WordWrapState* state,
                                            const WordWrapOpts& opts);
@@ -101,16 +104,21 @@ std::vector<Line> BreakIdentifierOverLines(std::string_view stripped,
 // Places `stripped`, a word that fits on a line of its own but not on the
 // current one. Hyphenates it when it is longer than BigWordDefinition, or
 // longer than EndingWordTolerance with the break near its middle: the
-// current line gets the first part and "-" (and is then exactly full), a new
-// line the rest. Otherwise, and always when the current line has no room for
-// even the hyphen, moves the restored word whole to a new line. Returns lines
-// as BreakIdentifierOverLines does; carries open styles across the break,
-// records the word's codes in `state` and sets CurrentLineCount.
+// current line gets the first part and "-" (and is then exactly full, or a
+// few bytes short when the cut moves back to a UTF-8 character boundary), a
+// new line the rest. Otherwise, and always when the current line has no
+// room for even the hyphen, or has room for the hyphen but not for the
+// word's first character beside it, moves the restored word whole to a new
+// line. Returns lines as BreakIdentifierOverLines does; carries open styles
+// across the break, records the word's codes in `state` and sets
+// CurrentLineCount.
 std::vector<Line> BreakWordOverLines(std::string_view stripped, const std::vector<CCLoc>& codes,
                                      WordWrapState* state, const WordWrapOpts& opts);
 
 // True when `word` parses as an RFC 3986 URI reference with a non-empty
 // scheme: "https://example.com" and "Note:" are URLs, "example.com/a" is not.
+// Loads liburiparser.so.1 on the first call; when it cannot be loaded, logs
+// that once at debug level and no word is a URL.
 bool IsURL(std::string_view word);
 
 }  // namespace vintu::libs::pgcliww

@@ -1,6 +1,7 @@
 // The steps of the word wrap, shared by the module's files and its tests.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,13 @@ void SetControlStates(const std::vector<CCLoc>& codes, WordWrapState* state);
 
 // Records every code but the resets, in order; true when any was recorded.
 bool SetControlStatesExcludingReset(const std::vector<CCLoc>& codes, WordWrapState* state);
+
+// The largest character boundary of `text` at or before byte `pos` (`pos`
+// past the end gives text.size()): where a cut leaves whole UTF-8
+// characters on both sides. A byte that starts no valid UTF-8 sequence
+// counts as a character of its own, so for pure ASCII the result is `pos`.
+// 0 when the first character ends after `pos`.
+size_t CharBoundaryAtOrBefore(std::string_view text, size_t pos);
 
 // True when a break leaving `remaining` bytes of room with `overflow` bytes
 // over splits the word nearly in half: |remaining - overflow - 1| < tolerance.
