@@ -79,6 +79,10 @@ Result<std::string> CreateNodeWithAddress(const TreeRecord& tree_node,
 Result<> UpdateNodeWithAddress(std::string_view cursor_id, Duration log_duration,
                                TreeRecord tree_node) {
   logger::Tracef("logDuration: {}", log_duration.count());
+  // The read and the write are one transaction, so two processes adding
+  // logged time to the same item at once both count.
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(tx.error());
   AddressSpaceRecord address;
   address.Id = std::string(cursor_id);
   auto stored = tree::GetNode(address);
@@ -87,8 +91,6 @@ Result<> UpdateNodeWithAddress(std::string_view cursor_id, Duration log_duration
   TreeRecord merged = MergeRecords(*stored, tree_node);
   logger::Tracef("Updating with: {}", merged.Logged.count());
 
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
   auto updated = tree::UpdateNode(transform::TreeRecord2TreeUpdate(cursor_id, merged));
   if (!updated) return updated;
   return tx->Commit();

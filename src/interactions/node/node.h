@@ -25,7 +25,8 @@ Result<std::string> CreateNodeWithAddress(const TreeRecord& tree_node,
 
 // Adds `log_duration` to the item's logged time and writes the fields that
 // `tree_node` carries (empty texts and zeros keep the stored values; flag
-// bits are only added). Errors: no such item (NoRows); store errors.
+// bits are only added); the read and the write are one transaction. Errors:
+// no such item (NoRows); store errors.
 Result<> UpdateNodeWithAddress(std::string_view cursor_id, Duration log_duration,
                                TreeRecord tree_node);
 
