@@ -7,6 +7,7 @@
 #include "cmd/commands.h"
 #include "config/config.h"
 #include "interactions/init/init.h"
+#include "localdb/localdb.h"
 #include "logger/logger.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +20,11 @@ int main(int argc, char** argv) {
   if (auto ready = interactions::init::InitDatabase(); !ready) {
     LogFatal(fmt::format("Could not init local DB: {}", ready.error().text));
   }
-  return cmd::Execute(argc, argv);
+  int status = cmd::Execute(argc, argv);
+  // A damaged file ends every command as a failure, whatever it printed.
+  if (const Error* damage = localdb::Damage()) {
+    logger::Errorf("The database is damaged: {}", damage->text);
+    return 1;
+  }
+  return status;
 }

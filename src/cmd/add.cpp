@@ -1,5 +1,6 @@
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -11,7 +12,6 @@
 #include "interactions/node/node.h"
 #include "logger/logger.h"
 #include "store/address_space/address_space.h"
-#include "store/intervals/intervals.h"
 
 namespace vintu::cmd {
 namespace {
@@ -25,7 +25,7 @@ int RunAdd(const ItemFlags& flags) {
   auto cursor = as::LoadCursor(as::kUserCursor);
   if (!cursor) {
     std::cout << fmt::format("Cannot load cursor: {}\n", cursor.error().text);
-    return 0;
+    return 1;
   }
   std::string parent = *cursor;
   if (!flags.Address().empty()) {
@@ -33,15 +33,23 @@ int RunAdd(const ItemFlags& flags) {
     auto found = interactions::address::ParseAndFindAddress(*cursor, flags.Address());
     if (!found) {
       std::cout << fmt::format("Failed to parse address given: {}\n", found.error().text);
-      return 0;
+      return 1;
     }
     parent = *found;
   }
 
-  // A description file is read before anything is written, so an unreadable
-  // file leaves no item behind.
-  bool edit_desc = Given(flags.desc_opt) && flags.desc == kDescEditor;
-  if (Given(flags.desc_opt) && !edit_desc) {
+  // The description comes first, from its file or from the editor, so that a
+  // failure leaves no item behind; the item is created with it in one step.
+  std::optional<interactions::desc::EditedText> edited;
+  if (Given(flags.desc_opt) && flags.desc == kDescEditor) {
+    auto text = interactions::desc::RunEditor("");
+    if (!text) {
+      std::cout << text.error().message;
+      return text.error().exit_status;
+    }
+    edited.emplace(std::move(*text));
+    record.Desc = edited->text;
+  } else if (Given(flags.desc_opt)) {
     logger::Debugf("From file here.");
     auto text = ReadDescFile(flags.desc);
     if (!text) {
@@ -51,15 +59,12 @@ int RunAdd(const ItemFlags& flags) {
     record.Desc = *text;
   }
 
-  auto id = interactions::node::CreateNodeWithAddress(record, parent);
-  if (!id) LogFatal("", id.error());
-
-  if (flags.open_interval) {
-    if (auto opened = store::intervals::SetOpeningInterval(*id); !opened) {
-      logger::Warnf("Could not open interval: {}", opened.error().text);
-    }
+  auto id = interactions::node::CreateItem(record, parent, flags.open_interval);
+  if (!id) {
+    if (edited) std::cout << interactions::desc::Keep(*edited);
+    LogFatal("", id.error());
   }
-  if (edit_desc) interactions::desc::InteractiveDescFlow(*id, "");
+  if (edited) std::cout << interactions::desc::Finish(*edited).message;
   return 0;
 }
 

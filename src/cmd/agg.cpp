@@ -15,19 +15,19 @@ namespace {
 
 int RunAgg(const std::vector<std::string>& args) {
   auto cursor = CursorOrReport("Cannot load cursor: {}\n");
-  if (!cursor) return 0;
+  if (!cursor) return 1;
   if (args.empty() || args.size() > 2) {
     std::cout << "Missing args.\n";
-    return 0;
+    return 1;
   }
   auto target = ResolveOrReport(*cursor, args[0], "Failed to parse address given: {}\n");
-  if (!target) return 0;
+  if (!target) return 1;
   if (args.size() == 2) {
     if (args[1] != "log") return 0;
     auto logged = store::tree::AggregateLoggedTime(*target);
     if (!logged) {
       std::cout << fmt::format("Failed to aggregate logged time: {}\n", logged.error().text);
-      return 0;
+      return 1;
     }
     std::cout << parsers::StandardDurationString(*logged) << "\n";
     return 0;
@@ -36,7 +36,7 @@ int RunAgg(const std::vector<std::string>& args) {
   if (!updated) {
     std::cout << fmt::format("Could not update item with aggregate stats: {}\n",
                              updated.error().text);
-    return 0;
+    return 1;
   }
   std::cout << "Stats updated with aggregate.\n";
   return 0;

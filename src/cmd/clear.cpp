@@ -15,9 +15,12 @@ namespace {
 int RunClear(const std::vector<std::string>& args) {
   auto target =
       TargetOrReport(args, "Cannot load cursor: {}\n", "Failed to parse address given: {}\n");
-  if (!target) return 0;
+  if (!target) return 1;
   auto cleared = store::tree::Clear(*target);
-  if (!cleared) std::cout << fmt::format("Failed to clear stat flags: {}\n", cleared.error().text);
+  if (!cleared) {
+    std::cout << fmt::format("Failed to clear stat flags: {}\n", cleared.error().text);
+    return 1;
+  }
   return 0;
 }
 

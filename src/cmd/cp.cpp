@@ -19,10 +19,13 @@ struct CopyFlags {
 
 int RunCopy(const CopyFlags& flags) {
   auto addresses = SourceAndDestinationOrReport(flags.args);
-  if (!addresses) return 0;
+  if (!addresses) return 1;
   const auto& [source, destination] = *addresses;
   auto copied = interactions::node::CopyTree(source, destination, flags.recursive);
-  if (!copied) std::cout << fmt::format("Cannot copy subtree: {}\n", copied.error().text);
+  if (!copied) {
+    std::cout << fmt::format("Cannot copy subtree: {}\n", copied.error().text);
+    return 1;
+  }
   return 0;
 }
 

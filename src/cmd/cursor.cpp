@@ -23,15 +23,18 @@ int RunGo(const std::vector<std::string>& args) {
   auto cursor = as::LoadCursor(as::kUserCursor);
   if (!cursor) {
     logger::Errorf("Cannot load cursor: {}", cursor.error().text);
-    return 0;
+    return 1;
   }
   auto target = interactions::address::ParseAndFindAddress(*cursor, args.front());
   if (!target) {
     logger::Errorf("Failed to parse address given: {}", target.error().text);
-    return 0;
+    return 1;
   }
   auto updated = as::UpdateCursor(*target, as::kUserCursor);
-  if (!updated) logger::Errorf("Could not update cursor, try again: {}", updated.error().text);
+  if (!updated) {
+    logger::Errorf("Could not update cursor, try again: {}", updated.error().text);
+    return 1;
+  }
   return 0;
 }
 

@@ -9,7 +9,6 @@
 #include "cmd/structural_args.h"
 #include "interactions/node/node.h"
 #include "logger/logger.h"
-#include "store/address_space/address_space.h"
 
 namespace vintu::cmd {
 namespace {
@@ -21,26 +20,25 @@ struct DeleteFlags {
 
 int RunDelete(const DeleteFlags& flags) {
   auto cursor = CursorOrReport("Cannot load cursor: {}\n");
-  if (!cursor) return 0;
+  if (!cursor) return 1;
   std::string target = *cursor;
   if (!flags.args.empty() && !flags.args.front().empty()) {
     auto found = ResolveOrReport(*cursor, flags.args.front(), "Failed to parse address given: {}\n");
-    if (!found) return 0;
+    if (!found) return 1;
     target = *found;
   }
   logger::Infof("Recursive? {}", flags.recursive);
+  // The delete also moves the cursor to where it should stand afterwards.
   auto next = interactions::node::DeleteNode(*cursor, target, flags.recursive);
   if (!next) {
     std::cout << fmt::format("Could not delete node, try again: {}\n", next.error().text);
-    return 0;
+    return 1;
   }
   if (!*next) {
     // The address no longer exists (a cursor left on a deleted item): nothing was deleted.
-    std::cout << "Could not delete node, try again: sql: no rows in result set\n";
-    return 0;
+    std::cout << fmt::format("Could not delete node, try again: {}\n", NoRows().text);
+    return 1;
   }
-  auto moved = store::address_space::UpdateCursor((*next)->Id, store::address_space::kUserCursor);
-  if (!moved) std::cout << fmt::format("Could not update cursor: {}\n", moved.error().text);
   return 0;
 }
 

@@ -6,7 +6,7 @@
 
 #include "cmd/command_set.h"
 #include "config/config.h"
-#include "config/file_io.h"
+#include "fileio/fileio.h"
 #include "libs/validators/flags.h"
 #include "logger/logger.h"
 #include "parsers/duration_parser.h"
@@ -58,7 +58,7 @@ TreeRecord ItemRecordFromFlags(const ItemFlags& flags) {
   return record;
 }
 
-Result<std::string> ReadDescFile(const std::string& path) { return config::ReadWholeFile(path); }
+Result<std::string> ReadDescFile(const std::string& path) { return fileio::ReadWholeFile(path); }
 
 void AddItemFlags(CLI::App* app, ItemFlags* flags, const ItemFlagHelp& help) {
   ItemFlags& f = *flags;

@@ -19,14 +19,17 @@ struct MoveFlags {
 
 int RunMove(const MoveFlags& flags) {
   auto addresses = SourceAndDestinationOrReport(flags.args);
-  if (!addresses) return 0;
+  if (!addresses) return 1;
   const auto& [source, destination] = *addresses;
   if (source == destination) {
     std::cout << "Source address is equal to destination address, no-op.\n";
-    return 0;
+    return 1;
   }
   auto moved = interactions::node::Move(source, destination);
-  if (!moved) std::cout << fmt::format("Cannot move subtree: {}\n", moved.error().text);
+  if (!moved) {
+    std::cout << fmt::format("Cannot move subtree: {}\n", moved.error().text);
+    return 1;
+  }
   return 0;
 }
 

@@ -19,7 +19,7 @@ int RunPwd() {
   auto cursor = as::LoadCursor(as::kUserCursor);
   if (!cursor) {
     std::cout << fmt::format("Cannot load cursor: {}\n", cursor.error().text);
-    return 0;
+    return 1;
   }
   auto path = as::GetFullPath(*cursor);
   if (!path) LogFatal("Could not compute full path.", path.error());

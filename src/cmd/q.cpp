@@ -20,7 +20,7 @@ int RunQ(const std::vector<std::string>& args) {
   if (args.empty()) {
     auto queue = interactions::q::ListQ();
     if (!queue) {
-      std::cout << fmt::format("Could not fetch reference list: {}", queue.error().text);
+      std::cout << fmt::format("Could not fetch reference list: {}\n", queue.error().text);
       return 1;
     }
     std::cout << display::RenderDisplayTree(**queue) << "\n";
@@ -28,22 +28,22 @@ int RunQ(const std::vector<std::string>& args) {
   }
   auto cursor = as::LoadCursor(as::kUserCursor);
   if (!cursor) {
-    std::cout << fmt::format("Cannot load cursor: {}", cursor.error().text);
+    std::cout << fmt::format("Cannot load cursor: {}\n", cursor.error().text);
     return 1;
   }
   auto target = interactions::address::ParseAndFindAddress(*cursor, args.front());
   if (!target) {
-    std::cout << fmt::format("Failed to parse address given: {}", target.error().text);
+    std::cout << fmt::format("Failed to parse address given: {}\n", target.error().text);
     return 1;
   }
   auto address = as::GetAddress(*target);
   if (!address) {
-    std::cout << fmt::format("Could not get thin address: {}", address.error().text);
+    std::cout << fmt::format("Could not get thin address: {}\n", address.error().text);
     return 1;
   }
   auto added = interactions::q::AddToQ("tree", address->Id, address->Alias);
   if (!added) {
-    std::cout << fmt::format("Could not add item to Q: {}", added.error().text);
+    std::cout << fmt::format("Could not add item to Q: {}\n", added.error().text);
     return 1;
   }
   std::cout << "Added item to Q.\n";

@@ -8,7 +8,6 @@
 #include "cmd/commands.h"
 #include "config/config.h"
 #include "display/tree_view.h"
-#include "interactions/desc/render.h"
 #include "interactions/node/node.h"
 #include "interactions/refs/refs.h"
 #include "logger/logger.h"
@@ -34,12 +33,12 @@ int PrintRef(const std::string& arg) {
   auto num = parsers::ParseInteger(std::string_view(arg).substr(1), 32);
   if (!num) {
     std::cout << fmt::format("Mangled ref: {}\n", num.error().text);
-    return 0;
+    return 1;
   }
   auto ref = store::refs::GetRef(*num);
   if (!ref) {
     std::cout << fmt::format("Could not fetch ref: {}\n", ref.error().text);
-    return 0;
+    return 1;
   }
   std::cout << ref->Body;
   return 0;
@@ -60,8 +59,8 @@ int RunRoot(const RootFlags& flags) {
 
   auto cursor = as::LoadCursor(as::kUserCursor);
   if (!cursor) {
-    std::cout << fmt::format("Could not load cursor: {}", cursor.error().text);
-    return 0;
+    std::cout << fmt::format("Could not load cursor: {}\n", cursor.error().text);
+    return 1;
   }
   const config::Config& c = config::GetConfig();
   int64_t parent_height = c.ParentHeight;
@@ -76,22 +75,21 @@ int RunRoot(const RootFlags& flags) {
 
   auto tree = interactions::node::LoadTree(*cursor, parent_height, child_depth, desc);
   if (!tree) {
-    std::cout << fmt::format("Could not load tree: {}", tree.error().text);
-    return 0;
+    std::cout << fmt::format("Could not load tree: {}\n", tree.error().text);
+    return 1;
   }
-  std::string view;
-  display::RenderCompactTree(&view, *cursor, {}, **tree, [](std::string_view markdown) {
-    return interactions::desc::RenderDesc(markdown).Description;
-  });
-  if (interactions::desc::AnyDescRendered()) {
-    auto saved = interactions::refs::SaveRefs(interactions::desc::AllRefs());
+  display::RenderedView view = display::RenderCompactTree(*cursor, {}, **tree);
+  int status = 0;
+  if (view.AnyDescRendered) {
+    auto saved = interactions::refs::SaveRefs(view.Refs);
     if (!saved) {
       std::cout << fmt::format("Could not save refs to reference table while rendering: {}\n",
                                saved.error().text);
+      status = 1;
     }
   }
-  std::cout << view;
-  return 0;
+  std::cout << view.Text;
+  return status;
 }
 
 }  // namespace

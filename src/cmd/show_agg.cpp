@@ -14,12 +14,13 @@ namespace vintu::cmd {
 namespace {
 
 int RunShowAgg(const std::vector<std::string>& args) {
-  auto target = TargetOrReport(args, "Cannot load cursor: {}", "Failed to parse address given: {}");
-  if (!target) return 0;
+  auto target =
+      TargetOrReport(args, "Cannot load cursor: {}\n", "Failed to parse address given: {}\n");
+  if (!target) return 1;
   auto toggled = store::tree::ToggleFlag(*target, kAggregateBit);
   if (!toggled) {
-    std::cout << fmt::format("Could not toggle flag: {}", toggled.error().text);
-    return 0;
+    std::cout << fmt::format("Could not toggle flag: {}\n", toggled.error().text);
+    return 1;
   }
   std::cout << "Toggled agg flag.\n";
   return 0;

@@ -6,47 +6,69 @@
 
 #include "cmd/commands.h"
 #include "cmd/item_flags.h"
-#include "dbutils/transaction.h"
 #include "interactions/address/address.h"
 #include "interactions/desc/edit.h"
 #include "interactions/node/node.h"
 #include "logger/logger.h"
-#include "parsers/standard_duration.h"
 #include "store/address_space/address_space.h"
-#include "store/intervals/intervals.h"
 #include "store/tree/tree.h"
 
 namespace vintu::cmd {
 namespace {
 
 namespace as = store::address_space;
-namespace intervals = store::intervals;
+namespace node = interactions::node;
+
+// The update command's report of a failed change; returns the exit status.
+int reportFailure(const node::ChangeFailure& failure) {
+  using Step = node::ChangeFailure::Step;
+  switch (failure.step) {
+    case Step::kOpenTimer:
+      logger::Errorf("Could not set open interval: {}", failure.error.text);
+      break;
+    case Step::kCloseTimer:
+      logger::Errorf("Could not set closing interval: {}", failure.error.text);
+      break;
+    case Step::kClearTimer:
+      logger::Errorf("Could not clear interval after closing.");
+      break;
+    case Step::kUpdate:
+      std::cout << "Could not update node.\n";
+      break;
+    case Step::kDesc:
+      std::cout << fmt::format("Cannot attach description to task: {}\n", failure.error.text);
+      break;
+  }
+  return 1;
+}
 
 int RunUpdate(const ItemFlags& flags) {
   auto cursor = as::LoadCursor(as::kUserCursor);
   if (!cursor) {
-    std::cout << "Could not load cursor.";
-    return 0;
+    std::cout << "Could not load cursor.\n";
+    return 1;
   }
   std::string target = *cursor;
   if (!flags.Address().empty()) {
     auto found = interactions::address::ParseAndFindAddress(*cursor, flags.Address());
     if (!found) {
-      std::cout << fmt::format("Failed to parse address given: {}", found.error().text);
-      return 0;
+      std::cout << fmt::format("Failed to parse address given: {}\n", found.error().text);
+      return 1;
     }
     target = *found;
   }
-  TreeRecord record = ItemRecordFromFlags(flags);
-  Duration logged = record.Logged;
-  record.Logged = Duration{0};
+  node::ItemChange change;
+  change.fields = ItemRecordFromFlags(flags);
+  change.log = change.fields.Logged;
+  change.fields.Logged = Duration{0};
+  change.open_timer = flags.open_interval;
+  change.close_timer = flags.close_interval;
 
-  // The description: the file is read before anything is written; the
-  // current text is fetched for the editor.
+  // The description: a file is read before anything is written; for the
+  // editor, the current text is fetched first.
   bool desc_given = Given(flags.desc_opt);
   bool edit_desc = desc_given && flags.desc == kDescEditor;
   std::string current_desc;
-  std::string file_desc;
   if (desc_given) {
     logger::Debugf("fileName: {}\n", flags.desc);
     auto current = store::tree::GetDesc(target);
@@ -63,53 +85,13 @@ int RunUpdate(const ItemFlags& flags) {
         std::cout << fmt::format("Could not read file: {}\n", text.error().text);
         return 1;
       }
-      file_desc = *text;
+      change.desc = *text;
     }
   }
 
-  // Timer changes, the field update and a file description happen together or not at all.
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) {
-    std::cout << "Could not update node.";
-    return 0;
-  }
-  if (flags.open_interval) {
-    if (auto opened = intervals::SetOpeningInterval(target); !opened) {
-      logger::Warnf("Could not set open interval: {}", opened.error().text);
-      return 0;
-    }
-  }
-  Duration elapsed{0};
-  if (flags.close_interval) {
-    auto closed = intervals::SetClosingInterval(target);
-    if (!closed) {
-      logger::Warnf("Could not set closing interval: {}", closed.error().text);
-      return 0;
-    }
-    elapsed = *closed;
-    record.SetLogged();
-    if (auto cleared = intervals::ClearIntervals(target); !cleared) {
-      logger::Warnf("Could not clear interval after closing.");
-      return 0;
-    }
-  }
-  logger::Debugf("Adding duration: {}", parsers::StandardDurationString(elapsed));
-  auto updated = interactions::node::UpdateNodeWithAddress(target, elapsed + logged, record);
-  if (!updated) {
-    std::cout << "Could not update node.";
-    return 0;
-  }
-  if (desc_given && !edit_desc) {
-    if (auto stored = store::tree::UpdateDesc(target, file_desc); !stored) {
-      std::cout << fmt::format("Cannot attach description to task: {}\n", stored.error().text);
-      return 0;
-    }
-  }
-  if (auto committed = tx->Commit(); !committed) {
-    std::cout << "Could not update node.";
-    return 0;
-  }
-  // The editor runs outside the transaction: no lock is held while the user types.
+  auto changed = node::ChangeItem(target, change);
+  if (!changed) return reportFailure(changed.error());
+  // The editor runs after the change is committed: no lock is held while the user types.
   if (edit_desc) interactions::desc::InteractiveDescFlow(target, current_desc);
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "config/config_toml.h"
-#include "config/file_io.h"
+#include "fileio/fileio.h"
 #include "types/types.h"
 
 namespace vintu::config {
@@ -67,7 +67,7 @@ Result<> InitConfig() {
   if (stat(kConfigFileName, &info) != 0) {
     if (errno != ENOENT) return std::unexpected(ErrnoError("stat", kConfigFileName, errno));
     g_default.Editor = GetDefaultEditor();
-    auto written = WriteFileReplacing(kConfigFileName, EncodeConfig(g_default));
+    auto written = fileio::WriteFileReplacing(kConfigFileName, EncodeConfig(g_default), 0666);
     if (!written) return std::unexpected(written.error());
     std::cout << "Config file did not exist, so it has been created.\n"
               << fmt::format(
@@ -76,7 +76,7 @@ Result<> InitConfig() {
                      g_default.Editor);
   }
 
-  auto text = ReadWholeFile(kConfigFileName);
+  auto text = fileio::ReadWholeFile(kConfigFileName);
   if (!text) return std::unexpected(text.error());
   auto decoded = DecodeConfig(*text);
   if (!decoded) return std::unexpected(decoded.error());
@@ -112,7 +112,7 @@ Time GetDayStart() { return TodayAtHour(GetConfig().DayStart); }
 Time GetDayEnd() { return TodayAtHour(GetConfig().DayEnd); }
 
 Result<> SaveConfig(const Config& config) {
-  auto written = WriteFileReplacing(kConfigFileName, EncodeConfig(config));
+  auto written = fileio::WriteFileReplacing(kConfigFileName, EncodeConfig(config), 0666);
   if (!written) return std::unexpected(written.error());
   g_current = config;
   return {};

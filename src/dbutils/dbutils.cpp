@@ -1,10 +1,13 @@
 #include "dbutils/dbutils.h"
 
+#include <fmt/format.h>
+
 #include "localdb/localdb.h"
 
 namespace vintu::dbutils {
 
 Result<Statement> Statement::Prepare(std::string_view sql) {
+  if (const Error* damage = localdb::Damage()) return std::unexpected(*damage);
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(localdb::DB(), sql.data(), static_cast<int>(sql.size()), &raw,
                               nullptr);
@@ -75,6 +78,17 @@ Duration GetDuration(const Statement& stmt, int col) { return Duration{GetInt(st
 
 int64_t Changes() { return sqlite3_changes64(localdb::DB()); }
 
-Error LastError() { return Error{ErrorCode::kOther, sqlite3_errmsg(localdb::DB())}; }
+Error LastError() {
+  sqlite3* db = localdb::DB();
+  int code = sqlite3_errcode(db);
+  if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
+    return Error{ErrorCode::kOther, sqlite3_errmsg(db)};
+  }
+  const std::string& path = localdb::Path();
+  Error damage{ErrorCode::kOther,
+               path.empty() ? sqlite3_errmsg(db) : fmt::format("{}: {}", path, sqlite3_errmsg(db))};
+  localdb::MarkDamaged(damage);
+  return damage;
+}
 
 }  // namespace vintu::dbutils

@@ -62,7 +62,11 @@ bool IsNull(const Statement& stmt, int col);
 // Rows changed by the most recent INSERT, UPDATE or DELETE on the handle.
 int64_t Changes();
 
-// The handle's current error message as an Error.
+// The handle's current error message as an Error. When SQLite reports the
+// file corrupt or not a database, the text is prefixed with the file's path
+// ("database.db: database disk image is malformed") and the handle is marked
+// damaged: from then on every Prepare fails with that same error, so nothing
+// more is read from or written to the file.
 Error LastError();
 
 }  // namespace vintu::dbutils

@@ -8,10 +8,19 @@
 namespace vintu::dbutils {
 namespace {
 
-Result<> Run(const char* sql) {
+Result<> run(const char* sql) {
   auto stmt = Statement::Prepare(sql);
   if (!stmt) return std::unexpected(stmt.error());
   return stmt->Exec();
+}
+
+// Rollbacks bypass Statement, so they run even on a handle marked damaged.
+void rollback(const char* sql) { sqlite3_exec(localdb::DB(), sql, nullptr, nullptr, nullptr); }
+
+bool inTransaction() { return sqlite3_get_autocommit(localdb::DB()) == 0; }
+
+bool holdsWriteLock() {
+  return sqlite3_txn_state(localdb::DB(), nullptr) == SQLITE_TXN_WRITE;
 }
 
 constexpr char kSavepoint[] = "SAVEPOINT vintu_tx";
@@ -19,15 +28,18 @@ constexpr char kSavepoint[] = "SAVEPOINT vintu_tx";
 }  // namespace
 
 Result<Transaction> Transaction::Begin() {
-  bool nested = sqlite3_get_autocommit(localdb::DB()) == 0;
-  auto begun = Run(nested ? kSavepoint : "BEGIN IMMEDIATE");
+  if (inTransaction() && !holdsWriteLock()) {
+    return Fail("cannot write inside a read transaction");
+  }
+  bool nested = inTransaction();
+  auto begun = run(nested ? kSavepoint : "BEGIN IMMEDIATE");
   if (!begun) return std::unexpected(begun.error());
   return Transaction(nested);
 }
 
 Result<Transaction> Transaction::BeginRead() {
-  bool nested = sqlite3_get_autocommit(localdb::DB()) == 0;
-  auto begun = Run(nested ? kSavepoint : "BEGIN");
+  bool nested = inTransaction();
+  auto begun = run(nested ? kSavepoint : "BEGIN");
   if (!begun) return std::unexpected(begun.error());
   return Transaction(nested);
 }
@@ -41,7 +53,7 @@ Transaction::~Transaction() { Rollback(); }
 
 Result<> Transaction::Commit() {
   if (!open_) return Fail("transaction already finished");
-  auto done = Run(nested_ ? "RELEASE vintu_tx" : "COMMIT");
+  auto done = run(nested_ ? "RELEASE vintu_tx" : "COMMIT");
   if (!done) return done;
   open_ = false;
   return {};
@@ -51,10 +63,9 @@ void Transaction::Rollback() {
   if (!open_) return;
   open_ = false;
   if (nested_) {
-    (void)Run("ROLLBACK TO vintu_tx");
-    (void)Run("RELEASE vintu_tx");
-  } else if (sqlite3_get_autocommit(localdb::DB()) == 0) {
-    (void)Run("ROLLBACK");
+    rollback("ROLLBACK TO vintu_tx; RELEASE vintu_tx");
+  } else if (inTransaction()) {
+    rollback("ROLLBACK");
   }
 }
 

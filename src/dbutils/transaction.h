@@ -1,7 +1,16 @@
-// A write transaction that rolls back unless committed. Outermost guards run
-// BEGIN IMMEDIATE (taking the write lock at once, so two processes wait for
-// each other instead of deadlocking); guards opened inside another use a
-// savepoint, so operations that are transactions on their own compose.
+// Transactions on the process-wide handle, as RAII guards that roll back
+// unless committed. The nesting rules:
+// - Begin outside any transaction runs BEGIN IMMEDIATE: the write lock is
+//   taken at once (waiting up to the busy timeout), so every check made
+//   inside sees the state the writes apply to.
+// - Begin inside a write transaction opens a savepoint, so operations that
+//   are transactions on their own compose into the caller's.
+// - Begin inside a read transaction fails ("cannot write inside a read
+//   transaction"): upgrading a read lock could only fail later with
+//   SQLITE_BUSY, after reads a check relied on.
+// - BeginRead outside any transaction runs a deferred BEGIN: one consistent
+//   snapshot for a group of reads. Inside any transaction it joins it with a
+//   savepoint.
 #pragma once
 
 #include "types/error.h"
@@ -11,18 +20,19 @@ namespace vintu::dbutils {
 class Transaction {
  public:
   static Result<Transaction> Begin();
-  // A deferred transaction for a group of reads: one shared lock for all of
-  // them instead of one per statement. Inside another transaction it nests.
   static Result<Transaction> BeginRead();
 
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;
-  ~Transaction();
+  ~Transaction();  // rolls back unless Commit succeeded
 
-  // Makes the writes permanent (or releases the savepoint into the outer transaction).
+  // Makes the writes permanent, or releases the savepoint into the enclosing
+  // transaction. Succeeds at most once: a second call fails ("transaction
+  // already finished"). When it fails the transaction stays open and the
+  // destructor rolls it back.
   Result<> Commit();
-  // Undoes the writes; also done by the destructor when Commit did not succeed.
+  // Undoes everything since Begin; nothing when already finished.
   void Rollback();
 
  private:

@@ -4,6 +4,7 @@
 
 #include "colormgmt/colormgmt.h"
 #include "config/config.h"
+#include "libs/mdrenderer/mdrenderer.h"
 #include "libs/textbox/textbox.h"
 #include "logger/logger.h"
 #include "parsers/duration_parser.h"
@@ -142,10 +143,12 @@ std::string PrependMultiline(const Tree& tree, std::string_view block,
   return out;
 }
 
-std::string RenderDescription(std::string_view, const std::vector<const Tree*>& parents,
-                              const Tree& tree, const DescRenderer& render_desc) {
+std::string RenderDescription(const std::vector<const Tree*>& parents, const Tree& tree,
+                              std::vector<TextRef>* refs) {
   if (tree.Desc.empty()) return "";
-  std::string text = render_desc(tree.Desc);
+  libs::mdrenderer::Description rendered = libs::mdrenderer::Render(tree.Desc, std::move(*refs));
+  *refs = std::move(rendered.Refs);
+  std::string text = std::move(rendered.Description);
   if (text.size() < sizeof(kDescriptionTitle) - 1) text = PadRight(text, 24);
   libs::textbox::BoxOptions box;
   box.Title = kDescriptionTitle;
@@ -155,25 +158,26 @@ std::string RenderDescription(std::string_view, const std::vector<const Tree*>& 
 
 namespace {
 
-void AppendTree(std::string* acc, std::string_view cursor_id, std::vector<const Tree*>* parents,
-                const Tree& tree, const DescRenderer& render_desc) {
-  acc->append(RenderLine(cursor_id, *parents, tree));
-  acc->append(RenderDescription(cursor_id, *parents, tree, render_desc));
-  parents->push_back(&tree);
-  for (const auto& child : tree.Children) {
-    AppendTree(acc, cursor_id, parents, *child, render_desc);
+void appendTree(RenderedView* view, std::string_view cursor_id,
+                std::vector<const Tree*>* parents, const Tree& tree) {
+  view->Text.append(RenderLine(cursor_id, *parents, tree));
+  if (!tree.Desc.empty()) {
+    view->Text.append(RenderDescription(*parents, tree, &view->Refs));
+    view->AnyDescRendered = true;
   }
+  parents->push_back(&tree);
+  for (const auto& child : tree.Children) appendTree(view, cursor_id, parents, *child);
   parents->pop_back();
 }
 
 }  // namespace
 
-std::string RenderCompactTree(std::string* acc, std::string_view cursor_id,
-                              const std::vector<const Tree*>& parents, const Tree& tree,
-                              const DescRenderer& render_desc) {
+RenderedView RenderCompactTree(std::string_view cursor_id, const std::vector<const Tree*>& parents,
+                               const Tree& tree) {
+  RenderedView view;
   std::vector<const Tree*> path = parents;
-  AppendTree(acc, cursor_id, &path, tree, render_desc);
-  return *acc;
+  appendTree(&view, cursor_id, &path, tree);
+  return view;
 }
 
 }  // namespace vintu::display

@@ -3,7 +3,6 @@
 // text; nothing is printed.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,16 +12,18 @@
 
 namespace vintu::display {
 
-// Renders a description's Markdown source to terminal text.
-using DescRenderer = std::function<std::string(std::string_view markdown)>;
+// A rendered view and the numbered references its descriptions produced.
+struct RenderedView {
+  std::string Text;
+  std::vector<TextRef> Refs;       // numbered from 0 in rendering order
+  bool AnyDescRendered = false;    // true when at least one description was shown
+};
 
-// Appends the rendering of `tree` and its whole subtree (pre-order: the
-// item's line, its description box, then each child) to `*acc` and returns
-// the new value of `*acc`. `parents` are the item's ancestors within the
-// view, top first.
-std::string RenderCompactTree(std::string* acc, std::string_view cursor_id,
-                              const std::vector<const Tree*>& parents, const Tree& tree,
-                              const DescRenderer& render_desc);
+// Renders `tree` and its whole subtree (pre-order: the item's line, its
+// description box, then each child). `parents` are the item's ancestors
+// within the view, top first.
+RenderedView RenderCompactTree(std::string_view cursor_id, const std::vector<const Tree*>& parents,
+                               const Tree& tree);
 
 // One tree line: the connectors of the item's position, its text, "\n".
 std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,
@@ -44,10 +45,12 @@ std::string AliasOrNum(const Tree& tree);
 // " {tag}" highlighted, or "" without a tag.
 std::string Tag(const Tree& tree);
 
-// The item's description in a box titled "Description", each line prefixed
-// by the connectors of the item's position; "" without a description.
-std::string RenderDescription(std::string_view cursor_id, const std::vector<const Tree*>& parents,
-                              const Tree& tree, const DescRenderer& render_desc);
+// The item's description rendered from Markdown in a box titled
+// "Description", each line prefixed by the connectors of the item's
+// position; "" without a description. Its references are appended to
+// `*refs`, numbered on from the last one there.
+std::string RenderDescription(const std::vector<const Tree*>& parents, const Tree& tree,
+                              std::vector<TextRef>* refs);
 
 // Prefixes every line of `block` (the text after its last "\n" is dropped)
 // with the connectors that continue the tree past the item.

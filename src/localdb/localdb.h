@@ -1,8 +1,11 @@
-// The process-wide SQLite handle and the schema: six tables created on the
-// first run, plus the lookup indexes.
+// The process-wide SQLite handle: opened once at start-up on the configured
+// file and used by every statement until the process ends. It also remembers
+// whether the file was found damaged, so that nothing more is written to it.
 #pragma once
 
 #include <sqlite3.h>
+
+#include <string>
 
 #include "types/error.h"
 
@@ -11,18 +14,22 @@ namespace vintu::localdb {
 // The open handle. REQUIRES: OpenDB (or a test database) succeeded.
 sqlite3* DB();
 
+// The path of the open database file as configured ("" for an in-memory one).
+const std::string& Path();
+
 // Makes sure the file at the configured DBFilePath exists (creating it empty
 // with permission bits 0666 before the umask, and logging "Database file did
 // not exist, so it has been created." at info level) and opens the handle on
 // it, with a busy timeout so that concurrent processes wait for each other's
-// locks. Errors: the file cannot be stat'ed, created or opened.
+// locks. Opening reads nothing. Errors: the file cannot be stat'ed, created
+// or opened.
 Result<> OpenDB();
 
-// OpenDB, then the table and index creation; the first error is returned.
-Result<> InitLocalDB();
+// Records that SQLite reported the file corrupt or not a database, with
+// `error` as the text every later statement fails with.
+void MarkDamaged(const Error& error);
 
-// True when the six tables and the lookup indexes all exist. Errors: the
-// file is not a database, or cannot be read.
-Result<bool> SchemaComplete();
+// The error recorded by MarkDamaged, or null while the file seems sound.
+const Error* Damage();
 
 }  // namespace vintu::localdb

@@ -1,4 +1,4 @@
-// Schema creation and test hooks of localdb.
+// Test hooks of localdb: other handles in place of the configured file.
 #pragma once
 
 #include <string>
@@ -7,14 +7,10 @@
 
 namespace vintu::localdb {
 
-// Runs the six CREATE TABLE IF NOT EXISTS statements in order, then the
-// CREATE INDEX IF NOT EXISTS statements; stops at the first failure.
-Result<> createDBTables();
-
 // Replaces the process-wide handle with a fresh in-memory database (no tables).
 Result<> OpenInMemoryForTesting();
 
-// Opens the handle on an existing file at `path` (tests of file-backed behaviour).
+// Opens the handle on the file at `path`, creating it when missing.
 Result<> OpenFileForTesting(const std::string& path);
 
 }  // namespace vintu::localdb

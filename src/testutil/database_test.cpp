@@ -6,13 +6,14 @@
 #include "interactions/q/q.h"
 #include "localdb/localdb_internal.h"
 #include "store/address_space/address_space.h"
+#include "store/schema/schema.h"
 
 namespace vintu::testutil {
 
 void DatabaseTest::SetUp() {
   config::ResetForTesting();
   ASSERT_TRUE(localdb::OpenInMemoryForTesting());
-  ASSERT_TRUE(localdb::createDBTables());
+  ASSERT_TRUE(store::schema::Create());
   auto created = interactions::init::InitSelfNamespace();
   ASSERT_TRUE(created) << created.error().text;
   auto queue = interactions::q::InitQ();

@@ -77,27 +77,49 @@ Scratch::Scratch() {
   RunVintu(dir_.path(), {"set"}, quiet);
 }
 
-std::string Scratch::Query(const std::string& sql, const std::vector<std::string>& params) const {
+namespace {
+
+// Runs `sql` on the file `path` with `params` bound as text; returns the first
+// column of the first row, "" when none, or "error: <message>".
+std::string runSql(const std::string& path, int flags, const std::string& sql,
+                   const std::vector<std::string>& params) {
   sqlite3* db = nullptr;
   std::string result;
-  if (sqlite3_open_v2(dir_.File("database.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-      for (size_t i = 0; i < params.size(); ++i) {
-        sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].c_str(), -1, SQLITE_TRANSIENT);
-      }
-      if (sqlite3_step(stmt) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt, 0);
-        if (text != nullptr) result = reinterpret_cast<const char*>(text);
-      }
-    } else {
-      result = std::string("prepare error: ") + sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(stmt);
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    result = std::string("error: ") + sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return result;
   }
+  sqlite3_busy_timeout(db, 30000);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+    for (size_t i = 0; i < params.size(); ++i) {
+      sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].c_str(), -1, SQLITE_TRANSIENT);
+    }
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      if (text != nullptr) result = reinterpret_cast<const char*>(text);
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      }
+    }
+    if (rc != SQLITE_DONE) result = std::string("error: ") + sqlite3_errmsg(db);
+  } else {
+    result = std::string("prepare error: ") + sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(stmt);
   sqlite3_close(db);
   return result;
+}
+
+}  // namespace
+
+std::string Scratch::Query(const std::string& sql, const std::vector<std::string>& params) const {
+  return runSql(dir_.File("database.db"), SQLITE_OPEN_READONLY, sql, params);
+}
+
+std::string Scratch::Exec(const std::string& sql, const std::vector<std::string>& params) const {
+  return runSql(dir_.File("database.db"), SQLITE_OPEN_READWRITE, sql, params);
 }
 
 }  // namespace vintu::testutil

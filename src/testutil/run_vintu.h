@@ -42,6 +42,9 @@ class Scratch {
   // Runs `sql` with `params` bound as text on the scratch database, read-only;
   // returns the first column of the first row ("" when none).
   std::string Query(const std::string& sql, const std::vector<std::string>& params = {}) const;
+  // Runs `sql` read-write (for planting faults); returns what Query returns,
+  // or "error: <message>".
+  std::string Exec(const std::string& sql, const std::vector<std::string>& params = {}) const;
 
  private:
   ScopedTempDir dir_;

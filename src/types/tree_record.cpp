@@ -1,7 +1,5 @@
 #include "types/tree_record.h"
 
-#include "logger/logger.h"
-
 namespace vintu {
 
 int64_t TreeRecord::BatchSetFlags(bool logged, bool status, bool prio, bool difficulty,
@@ -37,8 +35,6 @@ TreeRecord MergeRecords(const TreeRecord& a, const TreeRecord& b) {
   m.Category = PickCat(a.Category, b.Category);
 
   m.Logged = a.Logged + b.Logged;
-  logger::Tracef("Merging logged time: {} + {} = {}", a.Logged.count(), b.Logged.count(),
-                 m.Logged.count());
   m.Flags = a.Flags | b.Flags;
 
   m.TimeOpened = PickTime(a.TimeOpened, b.TimeOpened);

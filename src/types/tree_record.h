@@ -74,8 +74,7 @@ struct TreeUpdateRecord {
 
 // Merges the update `b` into the stored record `a` and returns the result:
 // address links from `a`; texts, status, numbers and category from `b` unless
-// zero there; logged times added; flags ORed; times picked. Logs the two
-// logged times and their sum at trace level.
+// zero there; logged times added; flags ORed; times picked.
 TreeRecord MergeRecords(const TreeRecord& a, const TreeRecord& b);
 
 }  // namespace vintu

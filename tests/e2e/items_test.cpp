@@ -13,6 +13,7 @@ namespace {
 
 using testutil::RunOptions;
 using testutil::Scratch;
+using testutil::ReadFile;
 using testutil::WriteFile;
 
 // The named column of the item titled `title`.
@@ -84,11 +85,11 @@ TEST(E2EAdd, InvalidFlagsAreFatalAndWriteNothing) {
 TEST(E2EAdd, UnresolvedAddressPrintsAndWritesNothing) {
   Scratch s;
   auto add = s.Run({"add", "-t", "X", "nowhere"});
-  EXPECT_EQ(0, add.status);
+  EXPECT_EQ(1, add.status);
   EXPECT_EQ("Failed to parse address given: sql: no rows in result set\n", add.out);
   auto update = s.Run({"update", "-t", "Y", "nowhere"});
-  EXPECT_EQ(0, update.status);
-  EXPECT_EQ("Failed to parse address given: sql: no rows in result set", update.out);
+  EXPECT_EQ(1, update.status);
+  EXPECT_EQ("Failed to parse address given: sql: no rows in result set\n", update.out);
   EXPECT_EQ("2", s.Query("SELECT count(*) FROM tree"));
 }
 
@@ -119,12 +120,32 @@ TEST(E2EUpdate, ClosingATimerAddsElapsedPlusLogAndClearsIt) {
 
   // No running timer now: the close is refused and nothing changes.
   auto again = s.Run({"update", "t", "-]", "-l", "10m"});
-  EXPECT_EQ(0, again.status);
+  EXPECT_EQ(1, again.status);
+  EXPECT_NE(std::string::npos,
+            again.err.find("ERR Could not set closing interval: no opening interval"))
+      << again.err;
   EXPECT_EQ(std::to_string(logged), Field(s, "logged", "T"));
 
   ASSERT_EQ(0, s.Run({"update", "t", "-["}).status);
   EXPECT_NE("-62135596800", s.Query("SELECT opening_interval FROM intervals WHERE id = $1",
                                     {IdOf(s, "T")}));
+}
+
+TEST(E2EUpdate, RestartingARunningTimerKeepsItsTime) {
+  Scratch s;
+  ASSERT_EQ(0, s.Run({"add", "-t", "T", "-a", "t", "-l", "1m"}).status);
+  // The timer has been running for an hour.
+  s.Exec("UPDATE intervals SET opening_interval = unixepoch() - 3600 WHERE id = $1",
+         {IdOf(s, "T")});
+  ASSERT_EQ(0, s.Run({"update", "t", "-["}).status);
+  int64_t logged = std::stoll(Field(s, "logged", "T"));
+  EXPECT_GE(logged, 3660'000'000'000LL);
+  EXPECT_LT(logged, 3670'000'000'000LL);
+  EXPECT_EQ("1", Field(s, "flags", "T"));
+  // Restarted from now.
+  EXPECT_EQ("1", s.Query("SELECT opening_interval >= unixepoch() - 5 AND closing_interval = "
+                         "-62135596800 FROM intervals WHERE id = $1",
+                         {IdOf(s, "T")}));
 }
 
 TEST(E2EDescriptions, FileBytesAreStoredExactly) {
@@ -168,8 +189,23 @@ TEST(E2EDescriptions, EditorWritesTheDescriptionAndAFailingEditorChangesNothing)
   WriteFile(s.File("config.toml"), "editor = '" + bad + "'\n");
   auto failed = s.Run({"update", "e", "--desc"}, tmp);
   EXPECT_EQ(1, failed.status);
-  EXPECT_EQ("Cannot open editor: exit status 3\n", failed.out);
+  const std::string kept_prefix = "Cannot open editor: exit status 3\nYour text is kept in ";
+  ASSERT_EQ(0u, failed.out.rfind(kept_prefix, 0)) << failed.out;
+  std::string kept = failed.out.substr(kept_prefix.size());
+  ASSERT_TRUE(kept.ends_with("\n"));
+  kept.pop_back();
+  EXPECT_EQ("lost", ReadFile(kept));
+  struct stat st {};
+  ASSERT_EQ(0, stat(kept.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
   EXPECT_EQ("from editor\r\n", Field(s, "desc", "E"));
+
+  // add runs the editor before creating anything: a failed edit leaves no item.
+  auto no_item = s.Run({"add", "-t", "F", "--desc"}, tmp);
+  EXPECT_EQ(1, no_item.status);
+  EXPECT_EQ(0u, no_item.out.rfind(kept_prefix, 0)) << no_item.out;
+  EXPECT_EQ("0", s.Query("SELECT count(*) FROM tree WHERE title = 'F'"));
+  EXPECT_EQ("0", s.Query("SELECT count(*) FROM intervals WHERE id NOT IN (SELECT id FROM tree)"));
 }
 
 TEST(E2EConcurrency, TwoStreamsOfAddsAllSucceed) {

@@ -36,7 +36,7 @@ TEST(E2ENavigation, UnresolvableAddressesAreLoggedAndChangeNothing) {
                               "//you/x'); DELETE FROM address_space; --"}) {
     SCOPED_TRACE(address);
     auto go = s.Run({"go", address});
-    EXPECT_EQ(0, go.status);
+    EXPECT_EQ(1, go.status);
     EXPECT_NE(std::string::npos,
               go.err.find("ERR Failed to parse address given: sql: no rows in result set"))
         << go.err;

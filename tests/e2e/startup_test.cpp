@@ -94,7 +94,7 @@ TEST(E2EStartup, DatabaseFailuresAreFatal) {
       {"missing directory", "database = 'no/such/dir/db.sqlite'\n", nullptr,
        "FTL Could not init local DB: open no/such/dir/db.sqlite: no such file or directory"},
       {"not sqlite", "", "plain text, not a database file at all\n",
-       "FTL Could not init local DB: file is not a database"},
+       "FTL Could not init local DB: database.db: file is not a database"},
       {"directory", "database = '.'\n", nullptr, "FTL Could not init local DB: "},
   };
   for (const Case& c : cases) {

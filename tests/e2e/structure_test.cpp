@@ -28,7 +28,7 @@ TEST(E2EStructure, ArgumentCountsAreChecked) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"cp", "x"}, {"mv"}, {"agg"}, {"agg", "a", "b", "c"}}) {
     auto run = s.Run(args);
-    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(1, run.status);
     EXPECT_EQ("Missing args.\n", run.out);
   }
 }
@@ -120,7 +120,7 @@ TEST(E2EStructure, MessagesForUnresolvedAddresses) {
   Scratch s;
   EXPECT_EQ("Failed to parse address given: sql: no rows in result set\n",
             s.Run({"del", "nope"}).out);
-  EXPECT_EQ("Failed to parse address given: sql: no rows in result set",
+  EXPECT_EQ("Failed to parse address given: sql: no rows in result set\n",
             s.Run({"show-agg", "nope"}).out);
   EXPECT_EQ("Failed to parse address given: sql: no rows in result set\n",
             s.Run({"cp", "nope", "."}).out);

@@ -68,7 +68,7 @@ Result<> SimpleDelete(const ThinAddress& cur) {
 Result<bool> HasChildren(std::string_view address_id) {
   auto children = as::FindChildrenUntil(address_id, 1, true);
   if (!children) {
-    std::cout << fmt::format("Could not find children: {}", children.error().text);
+    std::cout << fmt::format("Could not find children: {}\n", children.error().text);
     return std::unexpected(children.error());
   }
   return !children->empty();
@@ -77,6 +77,8 @@ Result<bool> HasChildren(std::string_view address_id) {
 Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cursor_id,
                                                              std::string_view selected_id) {
   logger::Debugf("Deleting non-recursively.");
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(tx.error());
   auto around = as::GetPreviousAndNext(selected_id);
   if (!around) return std::unexpected(around.error());
   logger::Debugf("Got addresses: {} {} {}\n", Describe(around->previous), Describe(around->next),
@@ -97,12 +99,10 @@ Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cu
     return std::unexpected(has_children.error());
   }
 
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
   std::optional<ThinAddress> target;
   if (around->next && *has_children) {
     logger::Debugf("Got next: {}, cursor: {}\n", around->next->Id, cursor_id);
-    ThinAddress current = around->current.value_or(NewThinAddress(selected_id));
+    const ThinAddress& current = *around->current;
     auto moved = as::MoveChildrenToParent(current);
     if (!moved) return std::unexpected(moved.error());
     auto moved_items = store::tree::MoveChildrenToParent(current);
@@ -115,7 +115,7 @@ Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cu
     logger::Debugf("No children.");
     target = around->previous;
   }
-  auto deleted = SimpleDelete(around->current.value_or(NewThinAddress(selected_id)));
+  auto deleted = SimpleDelete(*around->current);
   if (!deleted) return std::unexpected(deleted.error());
   auto committed = tx->Commit();
   if (!committed) return std::unexpected(committed.error());
@@ -124,18 +124,17 @@ Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cu
 
 Result<std::optional<ThinAddress>> DeleteRecursive(std::string_view cursor_id,
                                                    std::string_view id) {
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(tx.error());
   auto around = as::GetPreviousAndNext(id);
   if (!around) return std::unexpected(around.error());
   if (!around->previous) return around->current;
 
   auto below = as::IsChildOfAddress(cursor_id, id);
-  bool is_below = below && *below;
+  if (!below) return std::unexpected(below.error());
   auto subtree = as::FindAllChildren(id);
-  std::vector<AddressSpaceRecord> doomed = subtree ? *subtree : std::vector<AddressSpaceRecord>{};
-
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
-  for (const AddressSpaceRecord& a : doomed) {
+  if (!subtree) return std::unexpected(subtree.error());
+  for (const AddressSpaceRecord& a : *subtree) {
     ThinAddress thin;
     thin.Id = a.Id;
     thin.ParentId = a.ParentId;
@@ -144,7 +143,7 @@ Result<std::optional<ThinAddress>> DeleteRecursive(std::string_view cursor_id,
   }
   auto committed = tx->Commit();
   if (!committed) return std::unexpected(committed.error());
-  if (is_below) return NewThinAddress(cursor_id);
+  if (*below) return NewThinAddress(cursor_id);
   return around->previous;
 }
 

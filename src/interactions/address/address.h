@@ -33,21 +33,22 @@ Result<> SimpleDelete(const ThinAddress& cur);
 
 // True for every existing address (the lookup includes the address itself),
 // false for an id without a row. On error prints "Could not find children: %v"
-// (no line end) and returns the error.
+// and a line end, and returns the error.
 Result<bool> HasChildren(std::string_view address_id);
 
 // Deletes `selected_id` and hands its children to its parent; returns the
 // address the cursor should move to: the cursor itself when the deleted
 // address lay below it, else the next address, else the previous one. The
 // top-level namespace that comes first in creation order is never deleted
-// (it is returned unchanged). All writes are one transaction.
+// (it is returned unchanged). The reads that decide and the writes are one
+// transaction.
 Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cursor_id,
                                                              std::string_view selected_id);
 
 // Deletes `id` with its whole subtree; returns the cursor when the deleted
 // address lay below it, else the previous address. The first top-level
-// namespace is never deleted. All writes are one transaction: on error
-// nothing is deleted.
+// namespace is never deleted. The reads that decide and the writes are one
+// transaction: on error nothing is deleted.
 Result<std::optional<ThinAddress>> DeleteRecursive(std::string_view cursor_id,
                                                    std::string_view id);
 

@@ -1,15 +1,12 @@
 #include "interactions/desc/edit.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
 #include <fmt/format.h>
 
 #include "config/config.h"
-#include "config/file_io.h"
+#include "fileio/fileio.h"
 #include "interactions/desc/editor.h"
 #include "interactions/desc/temp_file.h"
 #include "logger/logger.h"
@@ -18,36 +15,65 @@
 namespace vintu::interactions::desc {
 namespace {
 
-// Removes the temporary file; the clean-up message when that fails.
-std::string removeTempFile(const std::string& path) {
-  if (unlink(path.c_str()) == 0) return "";
-  return fmt::format("Cannot clean up tmp file: {}\n", ErrnoError("remove", path, errno).text);
+std::string keepLine(fileio::TempFile& file) {
+  file.Keep();
+  return fmt::format("Your text is kept in {}\n", file.path());
 }
 
-EditOutcome fail(std::string message) { return EditOutcome{std::move(message), 1}; }
+EditOutcome failKeeping(fileio::TempFile& file, std::string message) {
+  return EditOutcome{message + keepLine(file), 1};
+}
 
 }  // namespace
 
-EditOutcome EditDesc(std::string_view id, std::string_view desc) {
+std::expected<EditedText, EditOutcome> RunEditor(std::string_view desc) {
   logger::Debugf("No file given, interactive mode.");
-  auto path = DescTempFile(desc);
-  if (!path) return fail(fmt::format("Could not write tmp file: {}\n", path.error().text));
+  auto file = DescTempFile(desc);
+  if (!file) {
+    return std::unexpected(
+        EditOutcome{fmt::format("Could not write tmp file: {}\n", file.error().text), 1});
+  }
 
-  auto editor = EditorProcess::Start(config::GetEditor(), *path);
+  auto editor = EditorProcess::Start(config::GetEditor(), file->path());
   if (!editor) {
-    return fail(fmt::format("Cannot start editor command: {}\n", editor.error().text) +
-                removeTempFile(*path));
+    std::string message = fmt::format("Cannot start editor command: {}\n", editor.error().text);
+    if (auto removed = file->Remove(); !removed) {
+      message += fmt::format("Cannot clean up tmp file: {}\n", removed.error().text);
+    }
+    return std::unexpected(EditOutcome{message, 1});
   }
   auto waited = editor->Wait();
-  if (!waited) return fail(fmt::format("Cannot open editor: {}\n", waited.error().text));
-
-  auto content = config::ReadWholeFile(*path);
-  if (!content) return fail(fmt::format("Cannot read tmp file: {}\n", content.error().text));
-  auto stored = store::tree::UpdateDesc(id, *content);
-  if (!stored) {
-    return fail(fmt::format("Cannot attach description to task: {}\n", stored.error().text));
+  if (!waited) {
+    return std::unexpected(
+        failKeeping(*file, fmt::format("Cannot open editor: {}\n", waited.error().text)));
   }
-  return EditOutcome{removeTempFile(*path), 0};
+  auto content = fileio::ReadWholeFile(file->path());
+  if (!content) {
+    return std::unexpected(
+        failKeeping(*file, fmt::format("Cannot read tmp file: {}\n", content.error().text)));
+  }
+  return EditedText{std::move(*content), std::move(*file)};
+}
+
+EditOutcome Finish(EditedText& edited) {
+  auto removed = edited.file.Remove();
+  if (removed) return EditOutcome{};
+  return EditOutcome{fmt::format("Cannot clean up tmp file: {}\n", removed.error().text), 0};
+}
+
+std::string Keep(EditedText& edited) { return keepLine(edited.file); }
+
+EditOutcome KeepUnstored(EditedText& edited, const Error& err) {
+  return failKeeping(edited.file,
+                     fmt::format("Cannot attach description to task: {}\n", err.text));
+}
+
+EditOutcome EditDesc(std::string_view id, std::string_view desc) {
+  auto edited = RunEditor(desc);
+  if (!edited) return edited.error();
+  auto stored = store::tree::UpdateDesc(id, edited->text);
+  if (!stored) return KeepUnstored(*edited, stored.error());
+  return Finish(*edited);
 }
 
 void InteractiveDescFlow(std::string_view id, std::string_view desc) {

@@ -1,10 +1,16 @@
 // Editing an item's description in the user's editor: the description goes
 // to a temporary file, the editor runs on it in the foreground, and the saved
-// bytes become the item's description.
+// bytes become the item's description. The file holding the user's text is
+// removed only once that text is stored; whenever a failure leaves it, its
+// path is printed so the edit can be recovered.
 #pragma once
 
+#include <expected>
 #include <string>
 #include <string_view>
+
+#include "fileio/temp_file.h"
+#include "types/error.h"
 
 namespace vintu::interactions::desc {
 
@@ -16,19 +22,40 @@ struct EditOutcome {
   int exit_status = 0;
 };
 
-// Writes `desc` to a DescTempFile, runs config::GetEditor() on it, and
-// stores the saved file's bytes unchanged as the description of item `id`
-// (store::tree::UpdateDesc), then removes the file. Prints nothing and never
-// exits; the outcome carries the messages (each %v is an error's text):
-// - "Could not write tmp file: %v\n", status 1;
-// - "Cannot start editor command: %v\n", status 1, the file removed (if that
-//   fails, "Cannot clean up tmp file: %v\n" follows);
-// - "Cannot open editor: %v\n" (non-zero exit or failed wait), status 1;
-// - "Cannot read tmp file: %v\n", status 1;
-// - "Cannot attach description to task: %v\n", status 1;
-// - "Cannot clean up tmp file: %v\n" after storing, status 0.
-// The file stays behind on the last four failures, so no edit is lost. The
-// stored description changes only when every step before storing succeeded.
+// The text saved in the editor, and the temporary file that still holds it.
+struct EditedText {
+  std::string text;
+  fileio::TempFile file;
+};
+
+// Writes `desc` to a DescTempFile, runs config::GetEditor() on it and reads
+// the saved bytes back unchanged. The file stays (owned by the result) for
+// the caller to Finish or Keep. Prints nothing; a failure is the outcome
+// (each %v an error's text), status 1:
+// - "Could not write tmp file: %v\n";
+// - "Cannot start editor command: %v\n", the file removed (if that fails,
+//   "Cannot clean up tmp file: %v\n" follows);
+// - "Cannot open editor: %v\n" (non-zero exit or failed wait) and
+//   "Your text is kept in <path>\n", the file kept;
+// - "Cannot read tmp file: %v\n" and "Your text is kept in <path>\n".
+std::expected<EditedText, EditOutcome> RunEditor(std::string_view desc);
+
+// Removes the file of a stored edit: "" or "Cannot clean up tmp file: %v\n",
+// status 0.
+EditOutcome Finish(EditedText& edited);
+
+// Keeps the file of an edit and returns the line saying where:
+// "Your text is kept in <path>\n".
+std::string Keep(EditedText& edited);
+
+// Keeps the file of an edit whose text could not be stored: "Cannot attach
+// description to task: %v\n" with `err`, then "Your text is kept in
+// <path>\n", status 1.
+EditOutcome KeepUnstored(EditedText& edited, const Error& err);
+
+// RunEditor, then stores the text as the description of item `id`
+// (store::tree::UpdateDesc), then Finish. The stored description changes
+// only when every step before storing succeeded.
 EditOutcome EditDesc(std::string_view id, std::string_view desc);
 
 // EditDesc, then prints the outcome's message to standard output; when its

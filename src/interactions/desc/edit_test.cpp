@@ -107,12 +107,16 @@ TEST_F(EditDescTest, EditorSettingWithAnArgument) {
 TEST_F(EditDescTest, FailedEditorKeepsDescriptionAndFile) {
   UseEditor("printf 'draft' > \"$1\"; exit 3");
   EditOutcome got = EditDesc(kItem, "old");
-  EXPECT_EQ("Cannot open editor: exit status 3\n", got.message);
-  EXPECT_EQ(1, got.exit_status);
-  EXPECT_EQ("old", Desc());
   auto files = TempFiles();
   ASSERT_EQ(1u, files.size());
+  EXPECT_EQ("Cannot open editor: exit status 3\nYour text is kept in " + files[0] + "\n",
+            got.message);
+  EXPECT_EQ(1, got.exit_status);
+  EXPECT_EQ("old", Desc());
   EXPECT_EQ("draft", ReadFile(files[0]));
+  struct stat st {};
+  ASSERT_EQ(0, stat(files[0].c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
 }
 
 TEST_F(EditDescTest, EditorThatCannotStartLeavesNoFile) {
@@ -142,10 +146,11 @@ TEST_F(EditDescTest, DescriptionThatCannotBeStoredKeepsTheFile) {
       "CREATE TRIGGER refuse BEFORE UPDATE ON tree BEGIN SELECT RAISE(ABORT, 'refused'); END");
   UseEditor("printf 'new' > \"$1\"");
   EditOutcome got = EditDesc(kItem, "old");
-  EXPECT_EQ("Cannot attach description to task: refused\n", got.message);
-  EXPECT_EQ(1, got.exit_status);
   auto files = TempFiles();
   ASSERT_EQ(1u, files.size());
+  EXPECT_EQ("Cannot attach description to task: refused\nYour text is kept in " + files[0] + "\n",
+            got.message);
+  EXPECT_EQ(1, got.exit_status);
   EXPECT_EQ("new", ReadFile(files[0]));
 }
 

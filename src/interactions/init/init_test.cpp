@@ -7,6 +7,7 @@
 #include "interactions/q/q.h"
 #include "localdb/localdb.h"
 #include "store/address_space/address_space.h"
+#include "store/schema/schema.h"
 #include "testutil/database_test.h"
 #include "testutil/scoped_chdir.h"
 #include "testutil/scoped_temp_dir.h"
@@ -64,7 +65,8 @@ TEST_F(FirstRunTest, CreatesTheNamespaceTheCursorAndTheQueueOnce) {
 }
 
 TEST_F(FirstRunTest, AFailureLeavesNoPartOfTheFirstRun) {
-  ASSERT_TRUE(localdb::InitLocalDB());
+  ASSERT_TRUE(localdb::OpenDB());
+  ASSERT_TRUE(store::schema::Create());
   auto trigger = dbutils::Statement::Prepare(
       "CREATE TRIGGER refuse_queue BEFORE INSERT ON tree WHEN NEW.title = '(Your Q)' "
       "BEGIN SELECT RAISE(ABORT, 'queue refused'); END");
@@ -82,7 +84,7 @@ TEST_F(FirstRunTest, AFileThatIsNotADatabaseIsAnError) {
   testutil::WriteFile("database.db", "this is not sqlite at all, just text.\n");
   auto result = InitDatabase();
   ASSERT_FALSE(result);
-  EXPECT_EQ("file is not a database", result.error().text);
+  EXPECT_EQ("database.db: file is not a database", result.error().text);
 }
 
 TEST_F(FirstRunTest, AnEmptyFileBecomesANewDatabase) {

@@ -10,6 +10,7 @@
 #include "logger/logger.h"
 #include "store/address_space/address_space.h"
 #include "store/address_space/queries.h"
+#include "store/intervals/intervals.h"
 #include "store/tree/aggregate.h"
 #include "store/tree/tree.h"
 #include "transform/transform.h"
@@ -19,6 +20,7 @@ namespace vintu::interactions::node {
 namespace {
 
 namespace as = store::address_space;
+namespace intervals = store::intervals;
 namespace tree = store::tree;
 
 Result<AggregatedStats> AggregateFromStore(const std::string& id) {
@@ -49,10 +51,53 @@ Result<> InsertCopies(const std::vector<AddressSpaceRecord>& addresses,
   return {};
 }
 
+// Copies `addresses` (the top one `address_id`, read in the caller's
+// transaction) and their items under `target_id`.
+Result<> copyAddresses(std::string_view address_id, std::string_view target_id,
+                       std::vector<AddressSpaceRecord> addresses) {
+  auto target = as::GetAddress(target_id);
+  if (!target) return std::unexpected(target.error());
+  auto records = tree::ListNodesByAddresses(addresses);
+  if (!records) return std::unexpected(records.error());
+  transform::MakeCopies(address_id, target_id, addresses, *records);
+  return InsertCopies(addresses, *records);
+}
+
+// Stops the timer of `id` when it runs and returns its time; none when it
+// does not run.
+Result<std::optional<Duration>> closeRunningTimer(std::string_view id) {
+  auto timer = intervals::GetInterval(id);
+  if (!timer) return std::unexpected(timer.error());
+  if (IsUnset(timer->OpenningInverval) || !IsUnset(timer->ClosingInterval)) {
+    return std::optional<Duration>();
+  }
+  auto elapsed = intervals::SetClosingInterval(id);
+  if (!elapsed) return std::unexpected(elapsed.error());
+  auto cleared = intervals::ClearIntervals(id);
+  if (!cleared) return std::unexpected(cleared.error());
+  return std::optional<Duration>(*elapsed);
+}
+
+// Starts the timer of `id` in a savepoint of its own: on failure nothing of
+// it stays.
+Result<> openTimer(std::string_view id) {
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(tx.error());
+  auto opened = intervals::SetOpeningInterval(id);
+  if (!opened) return opened;
+  return tx->Commit();
+}
+
+std::unexpected<ChangeFailure> failAt(ChangeFailure::Step step, Error error) {
+  return std::unexpected(ChangeFailure{step, std::move(error)});
+}
+
 }  // namespace
 
 Result<std::string> CreateNodeWithAddress(const TreeRecord& tree_node,
                                           std::string_view location_id) {
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(tx.error());
   std::string parent(location_id);
   if (parent.empty()) {
     auto cursor = as::LoadCursor(as::kUserCursor);
@@ -65,9 +110,7 @@ Result<std::string> CreateNodeWithAddress(const TreeRecord& tree_node,
   address.Alias = tree_node.Alias;
   address.ObjectType = "tree";
 
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
-  auto created = as::CreateAddress(address);
+  auto created = as::CreateAddress(address);  // NoRows when the parent is gone
   if (!created) return std::unexpected(created.error());
   auto id = tree::CreateNode(*created, tree_node);
   if (!id) return std::unexpected(id.error());
@@ -76,11 +119,25 @@ Result<std::string> CreateNodeWithAddress(const TreeRecord& tree_node,
   return id;
 }
 
+Result<std::string> CreateItem(const TreeRecord& tree_node, std::string_view location_id,
+                               bool open_timer) {
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(tx.error());
+  auto id = CreateNodeWithAddress(tree_node, location_id);
+  if (!id) return id;
+  if (open_timer) {
+    if (auto opened = openTimer(*id); !opened) {
+      logger::Warnf("Could not open interval: {}", opened.error().text);
+    }
+  }
+  auto committed = tx->Commit();
+  if (!committed) return std::unexpected(committed.error());
+  return id;
+}
+
 Result<> UpdateNodeWithAddress(std::string_view cursor_id, Duration log_duration,
                                TreeRecord tree_node) {
   logger::Tracef("logDuration: {}", log_duration.count());
-  // The read and the write are one transaction, so two processes adding
-  // logged time to the same item at once both count.
   auto tx = dbutils::Transaction::Begin();
   if (!tx) return std::unexpected(tx.error());
   AddressSpaceRecord address;
@@ -89,44 +146,99 @@ Result<> UpdateNodeWithAddress(std::string_view cursor_id, Duration log_duration
   if (!stored) return std::unexpected(stored.error());
   tree_node.Logged = log_duration;
   TreeRecord merged = MergeRecords(*stored, tree_node);
+  logger::Tracef("Merging logged time: {} + {} = {}", stored->Logged.count(),
+                 log_duration.count(), merged.Logged.count());
   logger::Tracef("Updating with: {}", merged.Logged.count());
 
+  if (!tree_node.Alias.empty()) {
+    auto renamed = as::SetAlias(cursor_id, tree_node.Alias);
+    if (!renamed) return renamed;
+  }
   auto updated = tree::UpdateNode(transform::TreeRecord2TreeUpdate(cursor_id, merged));
   if (!updated) return updated;
   return tx->Commit();
 }
 
+std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemChange& change) {
+  using Step = ChangeFailure::Step;
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return failAt(Step::kUpdate, tx.error());
+  TreeRecord fields = change.fields;
+  Duration elapsed{0};
+  if (change.open_timer) {
+    auto running = closeRunningTimer(id);
+    if (!running) return failAt(Step::kOpenTimer, running.error());
+    if (*running) {
+      elapsed += **running;
+      fields.SetLogged();
+    }
+    auto opened = intervals::SetOpeningInterval(id);
+    if (!opened) return failAt(Step::kOpenTimer, opened.error());
+  }
+  if (change.close_timer) {
+    auto closed = intervals::SetClosingInterval(id);
+    if (!closed) return failAt(Step::kCloseTimer, closed.error());
+    elapsed += *closed;
+    fields.SetLogged();
+    auto cleared = intervals::ClearIntervals(id);
+    if (!cleared) return failAt(Step::kClearTimer, cleared.error());
+  }
+  logger::Debugf("Adding duration: {}", elapsed.count());
+  auto updated = UpdateNodeWithAddress(id, elapsed + change.log, fields);
+  if (!updated) return failAt(Step::kUpdate, updated.error());
+  if (change.desc) {
+    auto stored = tree::UpdateDesc(id, *change.desc);
+    if (!stored) return failAt(Step::kDesc, stored.error());
+  }
+  auto committed = tx->Commit();
+  if (!committed) return failAt(Step::kUpdate, committed.error());
+  return {};
+}
+
 Result<std::optional<ThinAddress>> DeleteNode(std::string_view cursor_id,
                                               std::string_view selected_id, bool recursive) {
-  if (recursive) return address::DeleteRecursive(cursor_id, selected_id);
-  return address::DeleteAddressNonRecursive(cursor_id, selected_id);
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(tx.error());
+  auto target = recursive ? address::DeleteRecursive(cursor_id, selected_id)
+                          : address::DeleteAddressNonRecursive(cursor_id, selected_id);
+  if (!target) return target;
+  if (!*target) return target;  // nothing to delete: the address does not exist
+  auto moved = as::UpdateCursor((*target)->Id, as::kUserCursor);
+  if (!moved) return std::unexpected(moved.error());
+  auto committed = tx->Commit();
+  if (!committed) return std::unexpected(committed.error());
+  return target;
 }
 
 Result<std::unique_ptr<Tree>> LoadTree(std::string_view cursor_id, int64_t parent_height,
                                        int64_t child_depth, bool desc) {
+  auto tx = dbutils::Transaction::BeginRead();
+  if (!tx) return std::unexpected(tx.error());
   auto parents = as::FindParentsUntil(cursor_id, parent_height);
   if (!parents) {
-    std::cout << fmt::format("Could not get parent addresses: {}", parents.error().text);
+    std::cout << fmt::format("Could not get parent addresses: {}\n", parents.error().text);
     return std::unexpected(parents.error());
   }
   auto children = as::FindChildrenUntil(cursor_id, child_depth, desc);
   if (!children) {
-    std::cout << fmt::format("Could not find children: {}", children.error().text);
+    std::cout << fmt::format("Could not find children: {}\n", children.error().text);
     return std::unexpected(children.error());
   }
   std::vector<AddressSpaceRecord> addresses = std::move(*parents);
   addresses.insert(addresses.end(), children->begin(), children->end());
   auto records = tree::ListNodesByAddresses(addresses);
   if (!records) {
-    std::cout << fmt::format("Error getting trees: {}", records.error().text);
+    std::cout << fmt::format("Error getting trees: {}\n", records.error().text);
     return std::unexpected(records.error());
   }
   auto tree = transform::Records2Tree(addresses, *records, AggregateFromStore);
   if (!tree) {
-    std::cout << fmt::format("Could not transform addresses,treeRecords into tree: {}",
+    std::cout << fmt::format("Could not transform addresses,treeRecords into tree: {}\n",
                              tree.error().text);
     return std::unexpected(tree.error());
   }
+  auto done = tx->Commit();
+  if (!done) return std::unexpected(done.error());
   return tree;
 }
 
@@ -136,31 +248,23 @@ Result<> CopyTree(std::string_view address_id, std::string_view target_id, bool 
 }
 
 Result<> CopyTreeSimple(std::string_view address_id, std::string_view target_id) {
-  auto address = as::GetAddress(address_id);
-  if (!address) return std::unexpected(address.error());
-  std::vector<AddressSpaceRecord> addresses = {*address};
-  auto records = tree::ListNodesByAddresses(addresses);
-  if (!records) return std::unexpected(records.error());
-  transform::MakeCopies(address_id, target_id, addresses, *records);
-
   auto tx = dbutils::Transaction::Begin();
   if (!tx) return std::unexpected(tx.error());
-  auto inserted = InsertCopies(addresses, *records);
-  if (!inserted) return inserted;
+  auto address = as::GetAddress(address_id);
+  if (!address) return std::unexpected(address.error());
+  auto copied = copyAddresses(address_id, target_id, {*address});
+  if (!copied) return copied;
   return tx->Commit();
 }
 
 Result<> CopyTreeRecursive(std::string_view address_id, std::string_view target_id) {
-  auto addresses = as::FindAllChildren(address_id);
-  if (!addresses) return std::unexpected(addresses.error());
-  auto records = tree::ListNodesByAddresses(*addresses);
-  if (!records) return std::unexpected(records.error());
-  transform::MakeCopies(address_id, target_id, *addresses, *records);
-
   auto tx = dbutils::Transaction::Begin();
   if (!tx) return std::unexpected(tx.error());
-  auto inserted = InsertCopies(*addresses, *records);
-  if (!inserted) return inserted;
+  auto addresses = as::FindAllChildren(address_id);
+  if (!addresses) return std::unexpected(addresses.error());
+  if (addresses->empty()) return std::unexpected(NoRows());
+  auto copied = copyAddresses(address_id, target_id, std::move(*addresses));
+  if (!copied) return copied;
   return tx->Commit();
 }
 
@@ -168,12 +272,16 @@ Result<> Move(std::string_view src, std::string_view dest) { return MoveSingle(s
 
 Result<> MoveSingle(std::string_view src, std::string_view dest) {
   if (src == dest) return Fail("cannot move an item under itself");
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(tx.error());
+  for (std::string_view id : {src, dest}) {
+    auto exists = as::GetThinAddress(id);
+    if (!exists) return std::unexpected(exists.error());
+    if (!*exists) return std::unexpected(NoRows());
+  }
   auto below = as::IsChildOfAddress(src, dest);
   if (!below) return std::unexpected(below.error());
   if (*below) return Fail("cannot move an item under its own descendant");
-
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
   auto moved = as::SetParent(src, dest);
   if (!moved) return moved;
   auto moved_item = tree::SetParent(src, dest);

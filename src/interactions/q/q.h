@@ -17,12 +17,18 @@ namespace vintu::interactions::q {
 Result<std::string> GetQ();
 
 // GetQ, creating the queue root, the queue node and its item when there is
-// no root. Returns the root's id.
+// no root, in one transaction. Returns the root's id.
 Result<std::string> InitQ();
 
 // Adds an entry for the address `o_id` (shown with `alias`) under the queue
-// root. `o_type` is accepted and not stored: every entry is a "ref".
+// root. `o_type` is accepted and not stored: every entry is a "ref". Errors:
+// no queue root, or no address `o_id` (NoRows); nothing is written.
 Result<> AddToQ(std::string_view o_type, std::string_view o_id, std::string_view alias);
+
+// Removes the queue entry `entry_id`. Only entries, the direct children of
+// the queue root, are ever removed: any other id gives false and nothing
+// changes. Errors: no queue root (NoRows); store errors.
+Result<bool> RemoveFromQ(std::string_view entry_id);
 
 // The queue root (depth 0), the queue node and the entries (1), the queued
 // items (2) and their subtrees, ordered by depth. An item queued twice occurs
@@ -35,7 +41,8 @@ Result<std::vector<AddressSpaceRecord>> ListQAddresses();
 Result<std::vector<std::string>> ResolveRefs(const std::vector<std::string>& refs);
 
 // The queue as a display tree: the root shows "(Your Q)", each child a queued
-// item with the entry's number. Prints "Error fetching full path for %s: %v\n"
+// item with the entry's number. Everything is read in one read transaction.
+// Prints "Error fetching full path for %s: %v\n"
 // for an item whose path cannot be computed, and skips its path.
 Result<std::unique_ptr<DisplayTree>> ListQ();
 

@@ -10,14 +10,16 @@ namespace vintu::store::address_space {
 namespace {
 
 constexpr char kLoadCursorSql[] = "SELECT cursor FROM cursors WHERE type = $1 LIMIT 1";
-constexpr char kInitCursorSql[] = "INSERT INTO cursors VALUES($1, $2)";
+constexpr char kInitCursorSql[] = "INSERT INTO cursors (type, cursor) VALUES ($1, $2)";
 constexpr char kUpdateCursorSql[] = "UPDATE cursors SET cursor = $1 WHERE type = $2";
 constexpr char kTlnSql[] = "SELECT tln_id FROM address_space WHERE id = $1";
 constexpr char kInsertChildSql[] =
-    "INSERT INTO address_space VALUES($1, $2, $3, NULL, $4, $5, $6, $7, $8, $9) "
+    "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
+    "alias, special, created_at, updated_at) VALUES ($1, $2, $3, NULL, $4, $5, $6, $7, $8, $9) "
     "RETURNING id, numeric_id";
 constexpr char kInsertTopSql[] =
-    "INSERT INTO address_space VALUES($1, '', $2, NULL, $3, $4, $5, $6, $7, $8)";
+    "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
+    "alias, special, created_at, updated_at) VALUES ($1, '', $2, NULL, $3, $4, $5, $6, $7, $8)";
 
 }  // namespace
 
@@ -34,6 +36,16 @@ AddressSpaceRecord ReadAddressRecord(const dbutils::Statement& stmt, int first) 
   r.CreatedAt = dbutils::GetTime(stmt, first + 8);
   r.UpdatedAt = dbutils::GetTime(stmt, first + 9);
   return r;
+}
+
+Result<std::vector<AddressSpaceRecord>> ReadAddresses(dbutils::Statement& stmt) {
+  std::vector<AddressSpaceRecord> out;
+  for (;;) {
+    auto row = stmt.Step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return out;
+    out.push_back(ReadAddressRecord(stmt));
+  }
 }
 
 Result<std::string> LoadCursor(std::string_view c_type) {
@@ -146,11 +158,14 @@ constexpr char kFindByNumberSql[] =
 constexpr char kImmediateChildSql[] =
     "SELECT id, parent_id FROM address_space WHERE parent_id = $1 "
     "ORDER BY created_at, numeric_id LIMIT 1";
-constexpr char kGetAddressSql[] = "SELECT * FROM address_space WHERE id = $1";
+constexpr char kGetAddressSql[] =
+    "SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special, "
+    "created_at, updated_at FROM address_space WHERE id = $1";
 constexpr char kThinAddressSql[] = "SELECT id, parent_id FROM address_space WHERE id = $1";
 constexpr char kDeleteAddressSql[] = "DELETE FROM address_space WHERE id = $1";
 constexpr char kMoveChildrenSql[] = "UPDATE address_space SET parent_id = $1 WHERE parent_id = $2";
 constexpr char kSetParentSql[] = "UPDATE address_space SET parent_id = $1 WHERE id = $2";
+constexpr char kSetAliasSql[] = "UPDATE address_space SET alias = $1 WHERE id = $2";
 
 // Runs a statement whose one text parameter is `key` and returns the first
 // column of its first row, or NoRows.
@@ -238,6 +253,14 @@ Result<> SetParent(std::string_view id, std::string_view parent_id) {
   auto stmt = dbutils::Statement::Prepare(kSetParentSql);
   if (!stmt) return std::unexpected(stmt.error());
   stmt->BindText(1, parent_id);
+  stmt->BindText(2, id);
+  return stmt->Exec();
+}
+
+Result<> SetAlias(std::string_view id, std::string_view alias) {
+  auto stmt = dbutils::Statement::Prepare(kSetAliasSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->BindText(1, alias);
   stmt->BindText(2, id);
   return stmt->Exec();
 }

@@ -85,4 +85,7 @@ Result<> MoveChildrenToParent(const ThinAddress& addr);
 // number, alias and tln_id are unchanged. A missing row is not an error.
 Result<> SetParent(std::string_view id, std::string_view parent_id);
 
+// Sets the alias of the row `id`. A missing row is not an error.
+Result<> SetAlias(std::string_view id, std::string_view alias);
+
 }  // namespace vintu::store::address_space

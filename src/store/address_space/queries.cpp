@@ -11,26 +11,19 @@
 namespace vintu::store::address_space {
 namespace {
 
-// Steps `stmt` to the end and reads the ten address columns of every row.
-Result<std::vector<AddressSpaceRecord>> readAddresses(dbutils::Statement& stmt) {
-  std::vector<AddressSpaceRecord> out;
-  for (;;) {
-    auto row = stmt.Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return out;
-    out.push_back(ReadAddressRecord(stmt));
-  }
-}
-
 // The counter starts at the depth ($1) and drops by one per level up, so the
 // farthest ancestor has the lowest counter; the start row ($2) keeps the depth.
 constexpr char kParentsSql[] =
     "WITH RECURSIVE up AS ("
-    " SELECT *, $1 AS counter FROM address_space WHERE id = $2"
+    " SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special,"
+    "  created_at, updated_at, $1 AS counter FROM address_space WHERE id = $2"
     " UNION ALL"
-    " SELECT a.*, up.counter - 1 FROM address_space a JOIN up ON a.id = up.parent_id"
+    " SELECT a.id, a.parent_id, a.tln_id, a.numeric_id, a.object_type, a.object_id, a.alias,"
+    "  a.special, a.created_at, a.updated_at, up.counter - 1"
+    " FROM address_space a JOIN up ON a.id = up.parent_id"
     " WHERE up.counter > 0)"
-    " SELECT * FROM up WHERE counter < $1 ORDER BY counter, created_at, numeric_id";
+    " SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special,"
+    "  created_at, updated_at FROM up WHERE counter < $1 ORDER BY counter, created_at, numeric_id";
 
 }  // namespace
 
@@ -40,7 +33,7 @@ Result<std::vector<AddressSpaceRecord>> FindParentsUntil(std::string_view cursor
   if (!stmt) return std::unexpected(stmt.error());
   stmt->BindInt(1, depth);
   stmt->BindText(2, cursor_id);
-  return readAddresses(*stmt);
+  return ReadAddresses(*stmt);
 }
 
 namespace {
@@ -50,18 +43,26 @@ namespace {
 // ends even without a level bound. The two texts differ only in direction.
 constexpr char kChildrenAscSql[] =
     "WITH RECURSIVE sub AS ("
-    " SELECT *, 0 AS level FROM address_space WHERE id = $1"
+    " SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special,"
+    "  created_at, updated_at, 0 AS level FROM address_space WHERE id = $1"
     " UNION ALL"
-    " SELECT a.*, sub.level + 1 FROM address_space a JOIN sub ON a.parent_id = sub.id"
+    " SELECT a.id, a.parent_id, a.tln_id, a.numeric_id, a.object_type, a.object_id, a.alias,"
+    "  a.special, a.created_at, a.updated_at, sub.level + 1"
+    " FROM address_space a JOIN sub ON a.parent_id = sub.id"
     " WHERE sub.level < $2 AND a.id <> $1)"
-    " SELECT * FROM sub ORDER BY level, created_at ASC, numeric_id ASC";
+    " SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special,"
+    "  created_at, updated_at FROM sub ORDER BY level, created_at ASC, numeric_id ASC";
 constexpr char kChildrenDescSql[] =
     "WITH RECURSIVE sub AS ("
-    " SELECT *, 0 AS level FROM address_space WHERE id = $1"
+    " SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special,"
+    "  created_at, updated_at, 0 AS level FROM address_space WHERE id = $1"
     " UNION ALL"
-    " SELECT a.*, sub.level + 1 FROM address_space a JOIN sub ON a.parent_id = sub.id"
+    " SELECT a.id, a.parent_id, a.tln_id, a.numeric_id, a.object_type, a.object_id, a.alias,"
+    "  a.special, a.created_at, a.updated_at, sub.level + 1"
+    " FROM address_space a JOIN sub ON a.parent_id = sub.id"
     " WHERE sub.level < $2 AND a.id <> $1)"
-    " SELECT * FROM sub ORDER BY level, created_at DESC, numeric_id DESC";
+    " SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special,"
+    "  created_at, updated_at FROM sub ORDER BY level, created_at DESC, numeric_id DESC";
 
 Result<std::vector<AddressSpaceRecord>> findChildren(const char* sql, std::string_view cursor_id,
                                                      int64_t depth) {
@@ -69,7 +70,7 @@ Result<std::vector<AddressSpaceRecord>> findChildren(const char* sql, std::strin
   if (!stmt) return std::unexpected(stmt.error());
   stmt->BindText(1, cursor_id);
   stmt->BindInt(2, depth);
-  return readAddresses(*stmt);
+  return ReadAddresses(*stmt);
 }
 
 }  // namespace
@@ -202,7 +203,8 @@ Result<bool> IsChildOfAddress(std::string_view id, std::string_view comp_id) {
 namespace {
 
 constexpr char kListAddressesSql[] =
-    "SELECT * FROM address_space WHERE id IN (SELECT value FROM json_each($1))";
+    "SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special, "
+    "created_at, updated_at FROM address_space WHERE id IN (SELECT value FROM json_each($1))";
 
 }  // namespace
 
@@ -212,7 +214,7 @@ Result<std::vector<AddressSpaceRecord>> ListAddresses(const std::vector<std::str
   auto stmt = dbutils::Statement::Prepare(kListAddressesSql);
   if (!stmt) return std::unexpected(stmt.error());
   stmt->BindText(1, *list);
-  return readAddresses(*stmt);
+  return ReadAddresses(*stmt);
 }
 
 }  // namespace vintu::store::address_space

@@ -8,8 +8,10 @@
 namespace vintu::store::intervals {
 namespace {
 
-constexpr char kCreateIntervalSql[] = "INSERT INTO intervals VALUES($1, $2, $3)";
-constexpr char kGetIntervalSql[] = "SELECT * FROM intervals WHERE id = $1";
+constexpr char kCreateIntervalSql[] =
+    "INSERT INTO intervals (id, opening_interval, closing_interval) VALUES ($1, $2, $3)";
+constexpr char kGetIntervalSql[] =
+    "SELECT id, opening_interval, closing_interval FROM intervals WHERE id = $1";
 constexpr char kSetOpeningSql[] = "UPDATE intervals SET opening_interval = $1 WHERE id = $2";
 constexpr char kSetClosingSql[] = "UPDATE intervals SET closing_interval = $1 WHERE id = $2";
 constexpr char kClearSql[] =

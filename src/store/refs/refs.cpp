@@ -7,9 +7,12 @@
 namespace vintu::store::refs {
 namespace {
 
-constexpr char kClearSql[] = "DELETE FROM refs;";
-constexpr char kSaveSql[] = "INSERT INTO refs VALUES($1, $2, $3, $4);";
-constexpr char kGetSql[] = "SELECT * FROM refs WHERE num = $1 ORDER BY created_at DESC LIMIT 1";
+constexpr char kClearSql[] = "DELETE FROM refs";
+constexpr char kSaveSql[] =
+    "INSERT INTO refs (num, body, created_at, updated_at) VALUES ($1, $2, $3, $4)";
+constexpr char kGetSql[] =
+    "SELECT num, body, created_at, updated_at FROM refs WHERE num = $1 "
+    "ORDER BY created_at DESC LIMIT 1";
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 
 #include "dbutils/dbutils.h"
 #include "dbutils/json_array.h"
-#include "dbutils/transaction.h"
 #include "logger/logger.h"
 #include "store/tree/tree_internal.h"
 #include "types/time.h"
@@ -13,8 +12,10 @@ namespace vintu::store::tree {
 namespace {
 
 constexpr char kCreateNodeSql[] =
-    "INSERT INTO tree VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, "
-    "$16, $17, $18, $19) RETURNING id";
+    "INSERT INTO tree (id, parent_id, numeric_id, alias, title, desc, status, logged, prio, "
+    "difficulty, estimate, category, tag, message, flags, time_opened, time_closed, created_at, "
+    "updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
+    "$17, $18, $19) RETURNING id";
 
 // Runs a statement whose one text parameter is `id` to completion.
 Result<> execWithId(const char* sql, std::string_view id) {
@@ -83,8 +84,6 @@ Result<std::string> CreateNode(const AddressSpaceRecord& address, const TreeReco
 
 namespace {
 
-constexpr char kUpdateAliasSql[] = "UPDATE address_space SET alias = $1 WHERE id = $2";
-
 // NULLIF turns the "keep" value of each field into NULL, and IFNULL then
 // keeps the stored value.
 constexpr char kUpdateNodeSql[] =
@@ -105,7 +104,9 @@ constexpr char kUpdateNodeSql[] =
     " time_closed = IFNULL(NULLIF($14, 0), time_closed)"
     " WHERE id = $15";
 
-Result<> updateItemRow(const TreeUpdateRecord& tree) {
+}  // namespace
+
+Result<> UpdateNode(const TreeUpdateRecord& tree) {
   auto stmt = dbutils::Statement::Prepare(kUpdateNodeSql);
   if (!stmt) return std::unexpected(stmt.error());
   stmt->BindText(1, tree.Alias);
@@ -126,28 +127,12 @@ Result<> updateItemRow(const TreeUpdateRecord& tree) {
   return stmt->Exec();
 }
 
-}  // namespace
-
-Result<> UpdateNode(const TreeUpdateRecord& tree) {
-  if (tree.Alias.empty()) return updateItemRow(tree);
-
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
-  auto stmt = dbutils::Statement::Prepare(kUpdateAliasSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, tree.Alias);
-  stmt->BindText(2, tree.Id);
-  auto renamed = stmt->Exec();
-  if (!renamed) return renamed;
-  auto updated = updateItemRow(tree);
-  if (!updated) return updated;
-  return tx->Commit();
-}
-
 namespace {
 
 constexpr char kListNodesSql[] =
-    "SELECT * FROM tree WHERE id IN (SELECT value FROM json_each($1))";
+    "SELECT id, parent_id, numeric_id, alias, title, desc, status, logged, prio, difficulty, "
+    "estimate, category, tag, message, flags, time_opened, time_closed, created_at, updated_at "
+    "FROM tree WHERE id IN (SELECT value FROM json_each($1))";
 
 }  // namespace
 
@@ -176,7 +161,10 @@ Result<std::vector<TreeRecord>> ListNodesByAddresses(
 
 namespace {
 
-constexpr char kGetNodeSql[] = "SELECT * FROM tree WHERE id = $1";
+constexpr char kGetNodeSql[] =
+    "SELECT id, parent_id, numeric_id, alias, title, desc, status, logged, prio, difficulty, "
+    "estimate, category, tag, message, flags, time_opened, time_closed, created_at, updated_at "
+    "FROM tree WHERE id = $1";
 constexpr char kMoveChildrenSql[] = "UPDATE tree SET parent_id = $1 WHERE parent_id = $2";
 constexpr char kSetParentSql[] = "UPDATE tree SET parent_id = $1 WHERE id = $2";
 constexpr char kDeleteSql[] = "DELETE FROM tree WHERE id = $1";

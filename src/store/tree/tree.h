@@ -1,6 +1,5 @@
 // The item table: one row per item, keyed by the item's address id. Every
-// operation is one statement, except UpdateNode, which also renames the
-// address. The subtree totals are in aggregate.h.
+// operation is one statement. The subtree totals are in aggregate.h.
 #pragma once
 
 #include <string>
@@ -23,9 +22,9 @@ Result<std::string> CreateNode(const AddressSpaceRecord& address, const TreeReco
 // every field the record leaves empty: texts that are "", numbers and
 // durations that are 0, status and category that are "" or "Missing", times
 // whose Unix seconds are 0 (an unset time is written as -62135596800). Flags
-// are ORed into the stored flags. A non-empty alias is also written to the
-// address row `tree.Id`; both rows change or neither does. An id without an
-// item row changes no item row and is not an error.
+// are ORed into the stored flags. The address row's copy of the alias is
+// written by store::address_space::SetAlias. An id without an item row
+// changes nothing and is not an error.
 Result<> UpdateNode(const TreeUpdateRecord& tree);
 
 // The item rows of the addresses' ids (only Id is used), in no particular

@@ -6,7 +6,8 @@
 
 namespace vintu::store::tree {
 
-// The 19 columns of tree, in table order, starting at column 0: Id,
+// The 19 columns of tree as every item statement selects them, in table
+// order, starting at column 0: Id,
 // ParentId, NumericId and Alias of the address part, then every item field;
 // status and category through ParseStatus and ParseCategory.
 TreeRecord ReadTreeRecord(const dbutils::Statement& stmt);

@@ -135,7 +135,6 @@ TEST_F(TreeTest, UpdateNodeKeepsWhatTheRecordLeavesEmpty) {
   auto changed = GetNode(At(id));
   ASSERT_TRUE(changed);
   EXPECT_EQ("x", changed->Alias);
-  EXPECT_EQ("x", QueryText("SELECT alias FROM address_space WHERE id = $1", {id}));
   EXPECT_EQ("New", changed->Title);
   EXPECT_EQ("D2", changed->Desc);
   EXPECT_EQ(Status::Done, changed->Status);
@@ -156,20 +155,6 @@ TEST_F(TreeTest, UpdateNodeKeepsWhatTheRecordLeavesEmpty) {
   EXPECT_TRUE(UpdateNode(no_row));
 }
 
-TEST_F(TreeTest, UpdateNodeRenamesBothRowsOrNeither) {
-  std::string id = AddItem(you_id(), Stored(), "old");
-  QueryText(
-      "CREATE TRIGGER refuse BEFORE UPDATE ON tree BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  TreeUpdateRecord rename;
-  rename.Id = id;
-  rename.Alias = "new";
-  auto got = UpdateNode(rename);
-  ASSERT_FALSE(got);
-  EXPECT_EQ("refused", got.error().text);
-  EXPECT_EQ("old", QueryText("SELECT alias FROM address_space WHERE id = $1", {id}));
-  EXPECT_EQ("old", QueryText("SELECT alias FROM tree WHERE id = $1", {id}));
-}
-
 TEST_F(TreeTest, SqlInInputIsInert) {
   const std::string hostile = "x'; UPDATE tree SET title = 'pwned'; --";
   std::string id = AddItem(you_id(), Stored());
@@ -181,7 +166,7 @@ TEST_F(TreeTest, SqlInInputIsInert) {
   ASSERT_TRUE(UpdateNode(update));
   ASSERT_TRUE(UpdateDesc(id, hostile));
   EXPECT_EQ(hostile, GetDesc(id).value_or(""));
-  EXPECT_EQ(hostile, QueryText("SELECT alias FROM address_space WHERE id = $1", {id}));
+  EXPECT_EQ(hostile, QueryText("SELECT alias FROM tree WHERE id = $1", {id}));
   EXPECT_EQ(hostile, QueryText("SELECT category FROM tree WHERE id = $1", {id}));
   EXPECT_EQ(0, QueryInt("SELECT count(*) FROM tree WHERE title = 'pwned'"));
   EXPECT_EQ(Category::MissingCat, GetNode(At(id))->Category);

@@ -1,11 +1,11 @@
-#include "localdb/localdb.h"
+#include "store/schema/schema.h"
 
 #include <gtest/gtest.h>
 
 #include "dbutils/dbutils.h"
 #include "localdb/localdb_internal.h"
 
-namespace vintu::localdb {
+namespace vintu::store::schema {
 namespace {
 
 // "name type" of every column of `table`, in order, joined with ", ".
@@ -24,9 +24,13 @@ std::string Columns(const std::string& table) {
 }
 
 TEST(Schema, SixTablesWithTheirColumnsInOrder) {
-  ASSERT_TRUE(OpenInMemoryForTesting());
-  ASSERT_TRUE(createDBTables());
-  ASSERT_TRUE(createDBTables());  // idempotent
+  ASSERT_TRUE(localdb::OpenInMemoryForTesting());
+  EXPECT_EQ(0, Version().value());
+  EXPECT_TRUE(ExistingTables().value().empty());
+  ASSERT_TRUE(Create());
+  ASSERT_TRUE(Create());  // idempotent
+  EXPECT_EQ(kCurrentVersion, Version().value());
+  EXPECT_EQ(TableNames(), ExistingTables().value());
   EXPECT_EQ(
       "id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title TEXT, desc TEXT, "
       "status TEXT, logged INTEGER, prio INTEGER, difficulty INTEGER, estimate INTEGER, "
@@ -44,5 +48,25 @@ TEST(Schema, SixTablesWithTheirColumnsInOrder) {
   EXPECT_EQ("type TEXT, cursor TEXT", Columns("cursors"));
 }
 
+TEST(Schema, VersionZeroUpgradesToOneByAddingTheIndexes) {
+  ASSERT_TRUE(localdb::OpenInMemoryForTesting());
+  ASSERT_TRUE(Create());
+  auto drop = dbutils::Statement::Prepare("DROP INDEX address_space_parent_id");
+  ASSERT_TRUE(drop && drop->Exec());
+  auto zero = dbutils::Statement::Prepare("PRAGMA user_version = 0");
+  ASSERT_TRUE(zero && zero->Exec());
+
+  ASSERT_TRUE(UpgradeStep(0));
+  EXPECT_EQ(1, Version().value());
+  auto index = dbutils::Statement::Prepare(
+      "SELECT count(*) FROM sqlite_schema WHERE name = 'address_space_parent_id'");
+  ASSERT_TRUE(index && index->Step().value());
+  EXPECT_EQ(1, dbutils::GetInt(*index, 0));
+
+  auto unknown = UpgradeStep(kCurrentVersion);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ("no upgrade from schema version 1", unknown.error().text);
+}
+
 }  // namespace
-}  // namespace vintu::localdb
+}  // namespace vintu::store::schema

@@ -1,0 +1,58 @@
+#include "fileio/fileio.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "fileio/scoped_fd.h"
+#include "fileio/temp_file.h"
+
+namespace vintu::fileio {
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(ErrnoError("open", path, errno));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(ErrnoError("read", path, errno));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+Result<> WriteAll(int fd, std::string_view data, std::string_view path) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(ErrnoError("write", path, errno));
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+Result<> WriteFileReplacing(const std::string& path, std::string_view content, int mode) {
+  std::filesystem::path target(path);
+  std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  auto tmp = TempFile::Create(dir, fmt::format(".{}.", target.filename().string()), content, mode);
+  if (!tmp) return std::unexpected(tmp.error());
+  if (rename(tmp->path().c_str(), path.c_str()) != 0) {
+    return std::unexpected(ErrnoError("rename", path, errno));
+  }
+  tmp->Keep();  // it is `path` now
+  return {};
+}
+
+}  // namespace vintu::fileio

@@ -1,0 +1,46 @@
+#include "store/address_space/queue.h"
+
+#include "dbutils/dbutils.h"
+#include "store/address_space/address_space_internal.h"
+
+namespace vintu::store::address_space {
+namespace {
+
+constexpr char kGetQSql[] =
+    "SELECT id FROM address_space WHERE alias = 'your_q' AND object_id != ''";
+
+constexpr char kListQSql[] =
+    "WITH RECURSIVE refs(id, parent_id, tln_id, numeric_id, object_type, object_id, alias, "
+    "special, created_at, updated_at, depth, seen) AS ("
+    "  SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special, "
+    "    created_at, updated_at, 0, ',' || id || ','"
+    "  FROM address_space WHERE id = (SELECT id FROM address_space "
+    "    WHERE alias = 'your_q' AND object_type = 'ref' LIMIT 1)"
+    "  UNION ALL"
+    "  SELECT wt.id, wt.parent_id, wt.tln_id, wt.numeric_id, wt.object_type, wt.object_id, "
+    "    wt.alias, wt.special, wt.created_at, wt.updated_at, r.depth + 1, r.seen || wt.id || ','"
+    "  FROM refs r JOIN address_space wt"
+    "    ON (r.object_type = 'ref' AND wt.id = r.object_id) OR wt.parent_id = r.id"
+    "  WHERE instr(r.seen, ',' || wt.id || ',') = 0"
+    ") "
+    "SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special, "
+    "  created_at, updated_at FROM refs ORDER BY depth, numeric_id";
+
+}  // namespace
+
+Result<std::string> GetQ() {
+  auto stmt = dbutils::Statement::Prepare(kGetQSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::unexpected(NoRows());
+  return dbutils::GetString(*stmt, 0);
+}
+
+Result<std::vector<AddressSpaceRecord>> ListQAddresses() {
+  auto stmt = dbutils::Statement::Prepare(kListQSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  return ReadAddresses(*stmt);
+}
+
+}  // namespace vintu::store::address_space
