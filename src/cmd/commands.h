@@ -9,6 +9,7 @@ namespace vintu::cmd {
 void RegisterRoot(CommandSet& set);
 void RegisterAdd(CommandSet& set);
 void RegisterAgg(CommandSet& set);
+void RegisterCheck(CommandSet& set);
 void RegisterClear(CommandSet& set);
 void RegisterCopy(CommandSet& set);
 void RegisterDelete(CommandSet& set);

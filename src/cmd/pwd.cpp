@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cmd/commands.h"
+#include "libs/safetext/safetext.h"
 #include "logger/logger.h"
 #include "store/address_space/address_space.h"
 #include "store/address_space/queries.h"
@@ -23,7 +24,7 @@ int RunPwd() {
   }
   auto path = as::GetFullPath(*cursor);
   if (!path) LogFatal("Could not compute full path.", path.error());
-  std::cout << fmt::format("vintu://{}\n", path->Path);
+  std::cout << fmt::format("vintu://{}\n", libs::safetext::Printable(path->Path));
   return 0;
 }
 

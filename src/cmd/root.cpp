@@ -108,6 +108,7 @@ int Execute(int argc, char** argv) {
   RegisterRoot(set);
   RegisterAdd(set);
   RegisterAgg(set);
+  RegisterCheck(set);
   RegisterClean(set);
   RegisterClear(set);
   RegisterCompletion(set);

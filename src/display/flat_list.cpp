@@ -7,6 +7,7 @@
 
 #include "colormgmt/colormgmt.h"
 #include "display/tree_view.h"
+#include "libs/safetext/safetext.h"
 
 namespace vintu::display {
 
@@ -30,13 +31,17 @@ std::string DTSummary(const DisplayTree& tree) {
 }
 
 std::string DTAliasOrNum(const DisplayTree& tree) {
-  std::string label = tree.Alias.empty() ? fmt::format("{}", tree.NumericId) : tree.Alias;
+  std::string label = tree.Alias.empty() ? fmt::format("{}", tree.NumericId)
+                                         : libs::safetext::Printable(tree.Alias);
   return fmt::format(" {}", colormgmt::Highlight(fmt::format("[{}]", label)));
 }
 
 std::string RenderDTItem(const DisplayTree& tree) {
-  std::string path = tree.Path.empty() ? "" : fmt::format(" [vintu://{}]", tree.Path);
-  return fmt::format("{}{}{}{}\n", tree.Title, DTSummary(tree), DTAliasOrNum(tree), path);
+  std::string path = tree.Path.empty()
+                         ? ""
+                         : fmt::format(" [vintu://{}]", libs::safetext::Printable(tree.Path));
+  return fmt::format("{}{}{}{}\n", libs::safetext::Printable(tree.Title), DTSummary(tree),
+                     DTAliasOrNum(tree), path);
 }
 
 std::string RenderDisplayTree(const DisplayTree& tree) {

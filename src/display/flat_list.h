@@ -1,5 +1,6 @@
 // The flat list of the work queue: the item's line, then one bullet line per
-// direct child. Returned as text; nothing is printed.
+// direct child. Returned as text; nothing is printed. Stored texts are shown
+// with their control characters replaced (libs/safetext).
 #pragma once
 
 #include <string>

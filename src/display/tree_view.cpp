@@ -5,6 +5,7 @@
 #include "colormgmt/colormgmt.h"
 #include "config/config.h"
 #include "libs/mdrenderer/mdrenderer.h"
+#include "libs/safetext/safetext.h"
 #include "libs/textbox/textbox.h"
 #include "logger/logger.h"
 #include "parsers/duration_parser.h"
@@ -90,17 +91,19 @@ std::string AggregatedStatsDisplay(const Tree& tree) {
 }
 
 std::string AliasOrNum(const Tree& tree) {
-  std::string label = tree.Alias.empty() ? fmt::format("{}", tree.NumericId) : tree.Alias;
+  std::string label = tree.Alias.empty() ? fmt::format("{}", tree.NumericId)
+                                         : libs::safetext::Printable(tree.Alias);
   return fmt::format(" {}", Highlight(fmt::format("[{}]", label)));
 }
 
 std::string Tag(const Tree& tree) {
   if (tree.Tag.empty()) return "";
-  return fmt::format(" {}", Highlight(fmt::format("{{{}}}", tree.Tag)));
+  return fmt::format(" {}", Highlight(fmt::format("{{{}}}", libs::safetext::Printable(tree.Tag))));
 }
 
 std::string RenderItem(std::string_view cursor_id, const Tree& tree) {
-  std::string title = tree.Id == cursor_id ? Red(tree.Title) : tree.Title;
+  std::string title = libs::safetext::Printable(tree.Title);
+  if (tree.Id == cursor_id) title = Red(title);
   return fmt::format("{}{}{}{}{}", title, Summary(tree), AggregatedStatsDisplay(tree), Tag(tree),
                      AliasOrNum(tree));
 }

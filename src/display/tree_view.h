@@ -1,6 +1,8 @@
 // The compact tree view: one line per item with box-drawing connectors, each
 // item's rendered description boxed beneath it. Everything is returned as
-// text; nothing is printed.
+// text; nothing is printed. Stored texts (titles, aliases, tags) are shown
+// with their control characters replaced (libs/safetext), so colours and
+// escape sequences in the output are only ever the view's own.
 #pragma once
 
 #include <string>

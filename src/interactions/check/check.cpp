@@ -1,0 +1,278 @@
+#include "interactions/check/check.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "dbutils/transaction.h"
+#include "interactions/node/node.h"
+#include "interactions/q/q.h"
+#include "libs/safetext/safetext.h"
+#include "store/address_space/address_space.h"
+#include "store/integrity/integrity.h"
+#include "store/tree/tree.h"
+#include "types/tree_record.h"
+
+namespace vintu::interactions::check {
+namespace {
+
+namespace as = store::address_space;
+namespace integrity = store::integrity;
+using integrity::AddressFacts;
+
+// An address as the user knows it: its number and its alias or title.
+std::string label(const AddressFacts& a) {
+  std::string name = !a.Alias.empty() ? a.Alias : a.Title;
+  if (name.empty()) return fmt::format("{}", a.NumericId);
+  return fmt::format("{} \"{}\"", a.NumericId, libs::safetext::Printable(name));
+}
+
+// The unreachable addresses grouped by where a repair reattaches them: an
+// orphan root (its parent does not exist) or, for a cycle of parent links,
+// the cycle's lowest-numbered member.
+struct Group {
+  const AddressFacts* root = nullptr;
+  std::vector<const AddressFacts*> cycle;  // empty for an orphan subtree
+  size_t members = 0;                      // unreachable addresses, the root included
+};
+
+std::vector<Group> groupUnreachable(const std::vector<AddressFacts>& rows) {
+  std::unordered_map<std::string, const AddressFacts*> by_id;
+  for (const AddressFacts& r : rows) by_id[r.Id] = &r;
+  std::unordered_map<std::string, const AddressFacts*> root_of;
+  std::map<int64_t, Group> groups;  // by the root's number, for a stable order
+
+  for (const AddressFacts& start : rows) {
+    std::vector<const AddressFacts*> path;
+    std::set<std::string> on_path;
+    const AddressFacts* cur = &start;
+    const AddressFacts* root = nullptr;
+    while (true) {
+      if (auto known = root_of.find(cur->Id); known != root_of.end()) {
+        root = known->second;
+        break;
+      }
+      if (on_path.count(cur->Id)) {  // closed a cycle: it starts at `cur` on the path
+        auto first = std::find(path.begin(), path.end(), cur);
+        std::vector<const AddressFacts*> cycle(first, path.end());
+        root = *std::min_element(cycle.begin(), cycle.end(),
+                                 [](auto* a, auto* b) { return a->NumericId < b->NumericId; });
+        std::sort(cycle.begin(), cycle.end(),
+                  [](auto* a, auto* b) { return a->NumericId < b->NumericId; });
+        groups[root->NumericId].cycle = std::move(cycle);
+        break;
+      }
+      path.push_back(cur);
+      on_path.insert(cur->Id);
+      auto parent = by_id.find(cur->ParentId);
+      if (parent == by_id.end()) {  // the parent is missing: `cur` is an orphan root
+        root = cur;
+        break;
+      }
+      cur = parent->second;
+    }
+    for (const AddressFacts* p : path) root_of[p->Id] = root;
+  }
+  for (const auto& [id, root] : root_of) {
+    Group& g = groups[root->NumericId];
+    g.root = root;
+    ++g.members;
+  }
+  std::vector<Group> out;
+  for (auto& [number, g] : groups) out.push_back(std::move(g));
+  return out;
+}
+
+// "3 addresses cannot be reached", "1 address cannot be reached".
+std::string unreachable(size_t n) {
+  return fmt::format("{} address{} cannot be reached", n, n == 1 ? "" : "es");
+}
+
+std::string describe(const Group& g) {
+  if (g.cycle.empty()) {
+    return fmt::format("orphan: {} names a parent that does not exist; {}", label(*g.root),
+                       unreachable(g.members));
+  }
+  std::string members;
+  for (const AddressFacts* a : g.cycle) members += (members.empty() ? "" : ", ") + label(*a);
+  return fmt::format("cycle: {} are each other's ancestors; {}", members,
+                     unreachable(g.members));
+}
+
+std::string itemLabel(const integrity::ItemFacts& item) {
+  return fmt::format("\"{}\" ({})", libs::safetext::Printable(item.Title), item.Id);
+}
+
+// The problems of the queue and the cursor; empty when both are sound.
+Result<std::vector<std::string>> queueAndCursorProblems() {
+  std::vector<std::string> problems;
+  auto queue = q::GetQ();
+  if (!queue && !IsNoRows(queue.error())) return std::unexpected(queue.error());
+  if (!queue) problems.push_back("queue: the work queue's root is missing");
+  auto cursor = as::LoadCursor(as::kUserCursor);
+  if (!cursor && !IsNoRows(cursor.error())) return std::unexpected(cursor.error());
+  if (!cursor) {
+    problems.push_back("cursor: there is no cursor \"user\"");
+  } else if (!cursor->empty()) {
+    auto target = as::GetThinAddress(*cursor);
+    if (!target) return std::unexpected(target.error());
+    if (!*target) {
+      problems.push_back(fmt::format("cursor: \"user\" names no address ({})",
+                                     libs::safetext::Printable(*cursor)));
+    }
+  }
+  return problems;
+}
+
+// Everything but the file check; read in the caller's transaction.
+Result<std::vector<std::string>> treeProblems() {
+  std::vector<std::string> problems;
+  auto unreachable = integrity::UnreachableAddresses();
+  if (!unreachable) return std::unexpected(unreachable.error());
+  for (const Group& g : groupUnreachable(*unreachable)) problems.push_back(describe(g));
+  auto homeless = integrity::ItemsWithoutAddress();
+  if (!homeless) return std::unexpected(homeless.error());
+  for (const auto& item : *homeless) {
+    problems.push_back(fmt::format("item without an address: {}", itemLabel(item)));
+  }
+  auto empty = integrity::AddressesWithoutItem();
+  if (!empty) return std::unexpected(empty.error());
+  for (const auto& a : *empty) {
+    problems.push_back(fmt::format("address without its item: {}", label(a)));
+  }
+  auto mismatched = integrity::ItemParentMismatches();
+  if (!mismatched) return std::unexpected(mismatched.error());
+  for (const auto& item : *mismatched) {
+    problems.push_back(
+        fmt::format("item {}: its parent differs from its address's", itemLabel(item)));
+  }
+  auto rest = queueAndCursorProblems();
+  if (!rest) return std::unexpected(rest.error());
+  problems.insert(problems.end(), rest->begin(), rest->end());
+  return problems;
+}
+
+Result<> reparent(std::string_view id, std::string_view parent) {
+  auto moved = as::SetParent(id, parent);
+  if (!moved) return moved;
+  return store::tree::SetParent(id, parent);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> Check() {
+  auto tx = dbutils::Transaction::BeginRead();
+  if (!tx) return std::unexpected(tx.error());
+  auto file = integrity::IntegrityCheck();
+  if (!file) return std::unexpected(file.error());
+  std::vector<std::string> problems;
+  for (const std::string& line : *file) problems.push_back("integrity: " + line);
+  auto tree = treeProblems();
+  if (!tree) return std::unexpected(tree.error());
+  problems.insert(problems.end(), tree->begin(), tree->end());
+  auto done = tx->Commit();
+  if (!done) return std::unexpected(done.error());
+  return problems;
+}
+
+Result<std::vector<std::string>> Repair() {
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(tx.error());
+  auto file = integrity::IntegrityCheck();
+  if (!file) return std::unexpected(file.error());
+  if (!file->empty()) {
+    return Fail(fmt::format("the database file is damaged; restore it from a copy: {}",
+                            file->front()));
+  }
+  auto you = as::Find("you", 0, "");
+  if (!you && IsNoRows(you.error())) return Fail("no top-level namespace \"you\" to recover into");
+  if (!you) return std::unexpected(you.error());
+
+  std::vector<std::string> done;
+  auto unreachable = integrity::UnreachableAddresses();
+  if (!unreachable) return std::unexpected(unreachable.error());
+  auto homeless = integrity::ItemsWithoutAddress();
+  if (!homeless) return std::unexpected(homeless.error());
+  std::vector<Group> groups = groupUnreachable(*unreachable);
+
+  if (!groups.empty() || !homeless->empty()) {
+    TreeRecord recovered;
+    recovered.Title = "Recovered";
+    auto folder = node::CreateNodeWithAddress(recovered, *you);
+    if (!folder) return std::unexpected(folder.error());
+    auto folder_address = as::GetAddress(*folder);
+    if (!folder_address) return std::unexpected(folder_address.error());
+    std::string where = fmt::format("under Recovered ({})", folder_address->NumericId);
+    for (const Group& g : groups) {
+      auto moved = reparent(g.root->Id, *folder);
+      if (!moved) return std::unexpected(moved.error());
+      done.push_back(fmt::format("moved {} {}; {} can be reached again", label(*g.root), where,
+                                 g.members == 1 ? "it" : fmt::format("{} addresses", g.members)));
+    }
+    for (const auto& item : *homeless) {
+      AddressSpaceRecord address;
+      address.Id = item.Id;
+      address.ParentId = *folder;
+      address.ObjectType = "tree";
+      auto created = as::CreateAddress(address);
+      if (!created) return std::unexpected(created.error());
+      auto linked = store::tree::SetParent(item.Id, *folder);
+      if (!linked) return std::unexpected(linked.error());
+      done.push_back(fmt::format("gave {} the address {} {}", itemLabel(item), created->NumericId,
+                                 where));
+    }
+  }
+
+  auto empty = integrity::AddressesWithoutItem();
+  if (!empty) return std::unexpected(empty.error());
+  for (const auto& a : *empty) {
+    auto address = as::GetAddress(a.Id);
+    if (!address) return std::unexpected(address.error());
+    TreeRecord item;
+    item.Title = "(recovered item)";
+    auto created = store::tree::CreateNode(*address, item);
+    if (!created) return std::unexpected(created.error());
+    done.push_back(fmt::format("created an empty item for {}", label(a)));
+  }
+
+  auto mismatched = integrity::ItemParentMismatches();
+  if (!mismatched) return std::unexpected(mismatched.error());
+  for (const auto& item : *mismatched) {
+    auto linked = store::tree::SetParent(item.Id, item.ParentId);
+    if (!linked) return std::unexpected(linked.error());
+    done.push_back(fmt::format("set the parent of item {} to its address's", itemLabel(item)));
+  }
+
+  auto queue = q::GetQ();
+  if (!queue && !IsNoRows(queue.error())) return std::unexpected(queue.error());
+  if (!queue) {
+    auto created = q::InitQ();
+    if (!created) return std::unexpected(created.error());
+    done.push_back("created the work queue again");
+  }
+
+  auto cursor = as::LoadCursor(as::kUserCursor);
+  if (!cursor && !IsNoRows(cursor.error())) return std::unexpected(cursor.error());
+  if (!cursor) {
+    auto created = as::InitCursor(*you, as::kUserCursor);
+    if (!created) return std::unexpected(created.error());
+    done.push_back("created the cursor \"user\" at you");
+  } else if (!cursor->empty()) {
+    auto target = as::GetThinAddress(*cursor);
+    if (!target) return std::unexpected(target.error());
+    if (!*target) {
+      auto moved = as::UpdateCursor(*you, as::kUserCursor);
+      if (!moved) return std::unexpected(moved.error());
+      done.push_back("returned the cursor \"user\" to you");
+    }
+  }
+
+  auto committed = tx->Commit();
+  if (!committed) return std::unexpected(committed.error());
+  return done;
+}
+
+}  // namespace vintu::interactions::check

@@ -1,0 +1,50 @@
+// Queries that look for broken invariants of the database: what SQLite
+// itself finds wrong with the file, and the tree's own rules (every address
+// reachable from a top-level namespace, an item row for every item address
+// and an address for every item row, the two parent links equal).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "types/error.h"
+
+namespace vintu::store::integrity {
+
+// What PRAGMA integrity_check reports; empty when it says "ok".
+Result<std::vector<std::string>> IntegrityCheck();
+
+// An address with the facts the checks need.
+struct AddressFacts {
+  std::string Id;
+  std::string ParentId;
+  int64_t NumericId = 0;
+  std::string Alias;
+  std::string Title;          // of its item row, "" when it has none
+  bool ParentExists = false;  // a row with id ParentId exists
+};
+
+// The addresses that no chain of parent links from a top-level namespace
+// (parent_id "") reaches: those below a missing parent, in a cycle of
+// parent links, or below such a cycle. Ordered by number.
+Result<std::vector<AddressFacts>> UnreachableAddresses();
+
+// The addresses of object type "tree" that have no item row, by number.
+Result<std::vector<AddressFacts>> AddressesWithoutItem();
+
+// An item row and its own parent link.
+struct ItemFacts {
+  std::string Id;
+  std::string ParentId;
+  std::string Title;
+};
+
+// The item rows whose id names no address, by title.
+Result<std::vector<ItemFacts>> ItemsWithoutAddress();
+
+// The item rows whose parent_id differs from their address row's; ParentId
+// is the address row's, the one the views follow.
+Result<std::vector<ItemFacts>> ItemParentMismatches();
+
+}  // namespace vintu::store::integrity
