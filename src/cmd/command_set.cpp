@@ -9,12 +9,25 @@
 namespace vintu::cmd {
 namespace {
 
-// CLI11's help with our usage lines in place of its generated ones.
+// CLI11's help with our usage lines in place of its generated ones. The
+// usage line names a command's arguments, so positionals get no section of
+// their own; a flag with an optional value shows as "--desc[=FILE]".
 class UsageFormatter : public CLI::Formatter {
  public:
   explicit UsageFormatter(const CommandSet* set) : set_(set) {}
   std::string make_usage(const CLI::App* app, std::string) const override {
     return fmt::format("Usage:\n  {}\n", set_->UsageLine(app));
+  }
+  std::string make_positionals(const CLI::App*) const override { return ""; }
+  std::string make_description(const CLI::App* app) const override {
+    if (const std::string* text = set_->LongHelp(app)) return *text + "\n";
+    return CLI::Formatter::make_description(app);
+  }
+  std::string make_option_name(const CLI::Option* opt, bool positional) const override {
+    std::string name = CLI::Formatter::make_option_name(opt, positional);
+    size_t brace = name.find('{');
+    if (brace == std::string::npos) return name;
+    return name.substr(0, brace) + "[=FILE]" + name.substr(name.find('}', brace) + 1);
   }
 
  private:
@@ -73,8 +86,25 @@ CommandSet::~CommandSet() = default;
 
 void CommandSet::SetHandler(CLI::App* app, Handler handler) { handlers_[app] = std::move(handler); }
 
+std::string CommandSet::Help(const CLI::App* app) const {
+  return formatter_->make_help(app, "", CLI::AppFormatMode::Normal);
+}
+
+std::vector<std::string> CommandSet::CommandNames() const {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : root_->get_subcommands({})) {
+    if (!sub->get_group().empty()) names.push_back(sub->get_name());
+  }
+  return names;
+}
+
 void CommandSet::SetLongHelp(CLI::App* app, const std::string& text) {
-  if (app != nullptr) app->description(text);
+  if (app != nullptr) long_help_[app] = text;
+}
+
+const std::string* CommandSet::LongHelp(const CLI::App* app) const {
+  auto it = long_help_.find(app);
+  return it == long_help_.end() ? nullptr : &it->second;
 }
 
 void AnyArgs(CLI::App* app, std::vector<std::string>* args) {
@@ -141,7 +171,9 @@ namespace vintu::cmd {
 
 CLI::Option* AddStringFlag(CLI::App* app, const std::string& names, std::string* value,
                            const std::string& help) {
-  return app == nullptr ? nullptr : app->add_option(names, *value, help);
+  if (app == nullptr) return nullptr;
+  // An explicit empty value ("--estimate=") reaches the handler as "".
+  return app->add_option(names, *value, help)->expected(0, 1);
 }
 
 CLI::Option* AddBoolFlag(CLI::App* app, const std::string& names, bool* value,

@@ -32,6 +32,7 @@ class CommandSet {
   CommandSet& operator=(const CommandSet&) = delete;
 
   CLI::App* Root() { return root_.get(); }
+  const CLI::App* Root() const { return root_.get(); }
 
   // Adds the command whose usage line is `use` (first word: its name) under
   // `parent` (the root when null) and returns it, ready for its flags and
@@ -43,11 +44,19 @@ class CommandSet {
                 Handler handler = nullptr);
   // Sets the handler of an existing command (the root's, for instance).
   void SetHandler(CLI::App* app, Handler handler);
-  // A long help text, shown by --help in place of the short one.
+  // A long help text, shown by --help in place of the short one (command
+  // lists keep the short one).
   void SetLongHelp(CLI::App* app, const std::string& text);
+  const std::string* LongHelp(const CLI::App* app) const;  // null when none
 
   // The usage line of `app` as shown under "Usage:", e.g. "vintu add [<address>] [flags]".
   std::string UsageLine(const CLI::App* app) const;
+
+  // The help text of `app` (the root's lists every command and the global flags).
+  std::string Help(const CLI::App* app) const;
+
+  // The names of the root's visible commands, in the order they were added.
+  std::vector<std::string> CommandNames() const;
 
   // Parses the command line and runs the handler of the command it names. A rejected command line writes "Error: <text>" and the
   // command's help to standard error, the text again to standard output, and
@@ -62,6 +71,7 @@ class CommandSet {
   std::unique_ptr<CLI::App> root_;
   std::map<const CLI::App*, std::string> uses_;
   std::map<const CLI::App*, Handler> handlers_;
+  std::map<const CLI::App*, std::string> long_help_;
   std::vector<std::string> args_;
   std::string first_word_;  // the first argument that is not a flag
   bool want_all_ = false;
@@ -74,7 +84,9 @@ void AnyArgs(CLI::App* app, std::vector<std::string>* args);
 void ExactArgs(CLI::App* app, std::vector<std::string>* args, std::size_t n);
 
 // Flags. `names` is "-t,--title" or "--tag". Each returns its option, which
-// Given() asks whether the flag appeared on the command line.
+// Given() asks whether the flag appeared on the command line. A text flag
+// given with an empty value ("--estimate=") or without one counts as given
+// with the value "".
 CLI::Option* AddStringFlag(CLI::App* app, const std::string& names, std::string* value,
                            const std::string& help);
 // A boolean flag: given alone it is true; "--name=false" sets it false.

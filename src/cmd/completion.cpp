@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "cmd/commands.h"
+#include "cmd/suggest.h"
 
 namespace vintu::cmd {
 namespace {
@@ -158,22 +159,27 @@ void RegisterCompletion(CommandSet& set) {
 
 void RegisterHelp(CommandSet& set) {
   auto topic = std::make_shared<std::vector<std::string>>();
-  CLI::App* root = set.Root();
-  CLI::App* app = set.Add(nullptr, "help [command]", "Help about any command", [topic, root] {
-    const CLI::App* target = root;
+  CommandSet* commands = &set;
+  CLI::App* app = set.Add(nullptr, "help [command]", "Help about any command", [topic, commands] {
+    const CLI::App* target = commands->Root();
     for (const std::string& word : *topic) {
       const CLI::App* next = nullptr;
+      std::vector<std::string> names;
       for (const CLI::App* sub : target->get_subcommands({})) {
         if (sub->get_name() == word) next = sub;
+        names.push_back(sub->get_name());
       }
       if (next == nullptr) {
-        std::cout << fmt::format("Unknown help topic [`{}`]\n", word);
-        std::cout << root->help();
-        return 0;
+        auto suggestion = Suggest(word, names);
+        std::cout << (suggestion ? fmt::format("unknown help topic \"{}\"; did you mean \"{}\"?\n",
+                                               word, *suggestion)
+                                 : fmt::format("unknown help topic \"{}\"\n", word));
+        std::cout << "Run 'vintu help' for the list of commands.\n";
+        return 1;
       }
       target = next;
     }
-    std::cout << target->help();
+    std::cout << commands->Help(target);
     return 0;
   });
   AnyArgs(app, topic.get());

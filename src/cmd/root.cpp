@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cmd/commands.h"
+#include "cmd/suggest.h"
 #include "config/config.h"
 #include "display/tree_view.h"
 #include "interactions/node/node.h"
@@ -50,11 +51,19 @@ int64_t IntegerArgOrDie(const std::string& arg, const char* fatal_message) {
   return *value;
 }
 
-// The tree around the cursor, or the reference behind "*N".
-int RunRoot(const RootFlags& flags) {
+// The tree around the cursor, or the reference behind "*N". A first word
+// close to a command's name gets a hint before the view's own handling.
+int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands) {
   const std::vector<std::string>& args = flags.args;
   if (!args.empty() && !args.front().empty() && args.front().front() == '*') {
     return PrintRef(args.front());
+  }
+  if ((args.size() == 1 || args.size() == 2) && !parsers::ParseInteger(args.front())) {
+    if (auto meant = Suggest(args.front(), commands)) {
+      std::cout << fmt::format("unknown command \"{}\"; did you mean \"{}\"?\n", args.front(),
+                               *meant)
+                << std::flush;
+    }
   }
 
   auto cursor = as::LoadCursor(as::kUserCursor);
@@ -100,7 +109,8 @@ void RegisterRoot(CommandSet& set) {
   AnyArgs(root, &flags->args);
   AddBoolFlag(root, "-d,--desc", &flags->desc,
               "Order project in descending created order rather than ascending created order.");
-  set.SetHandler(root, [flags] { return RunRoot(*flags); });
+  CommandSet* commands = &set;
+  set.SetHandler(root, [flags, commands] { return RunRoot(*flags, commands->CommandNames()); });
 }
 
 int Execute(int argc, char** argv) {
