@@ -10,18 +10,18 @@ namespace {
 
 std::optional<bool> g_enabled;
 
-bool Decide() {
-  const char* no_color = std::getenv("NO_COLOR");
-  if (no_color != nullptr && *no_color != '\0') return false;
-  const char* term = std::getenv("TERM");
-  if (term != nullptr && std::string_view(term) == "dumb") return false;
-  return isatty(STDOUT_FILENO) == 1;
-}
-
 }  // namespace
 
+bool Decide(bool stdout_is_terminal, const char* no_color, const char* term) {
+  if (no_color != nullptr && *no_color != '\0') return false;
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
+  return stdout_is_terminal;
+}
+
 bool Enabled() {
-  if (!g_enabled) g_enabled = Decide();
+  if (!g_enabled) {
+    g_enabled = Decide(isatty(STDOUT_FILENO) == 1, std::getenv("NO_COLOR"), std::getenv("TERM"));
+  }
   return *g_enabled;
 }
 

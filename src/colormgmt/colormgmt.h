@@ -9,7 +9,13 @@
 
 namespace vintu::colormgmt {
 
-// True when colour is on for this run (decided once, on first use).
+// The decision behind Enabled: colour is on exactly when standard output is
+// a terminal, NO_COLOR is unset or empty, and TERM is not "dumb" (null
+// stands for an unset variable).
+bool Decide(bool stdout_is_terminal, const char* no_color, const char* term);
+
+// True when colour is on for this run: Decide on this process's standard
+// output and environment, once, on first use.
 bool Enabled();
 // Forces colour on or off (tests).
 void SetEnabledForTesting(bool on);

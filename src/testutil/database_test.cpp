@@ -7,6 +7,8 @@
 #include "localdb/localdb_internal.h"
 #include "store/address_space/address_space.h"
 #include "store/schema/schema.h"
+#include "store/tree/tree.h"
+#include "types/tree_record.h"
 
 namespace vintu::testutil {
 
@@ -23,6 +25,26 @@ void DatabaseTest::SetUp() {
   you_id_ = *you;
   queue_root_id_ = *queue;
   queue_node_id_ = QueryText("SELECT object_id FROM address_space WHERE id = $1", {*queue});
+}
+
+std::string DatabaseTest::AddItem(const std::string& parent, const std::string& title,
+                                  const std::string& alias) {
+  AddressSpaceRecord a;
+  a.ParentId = parent;
+  a.ObjectType = "tree";
+  a.Alias = alias;
+  auto address = store::address_space::CreateAddress(a);
+  EXPECT_TRUE(address) << address.error().text;
+  if (!address) return "";
+  TreeRecord item;
+  item.Title = title;
+  auto id = store::tree::CreateNode(*address, item);
+  EXPECT_TRUE(id) << id.error().text;
+  return id.value_or("");
+}
+
+std::string DatabaseTest::IdOf(const std::string& title) {
+  return QueryText("SELECT id FROM tree WHERE title = $1", {title});
 }
 
 namespace {

@@ -20,6 +20,12 @@ class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
+  // A new item titled `title` under `parent` (address and item row); its id.
+  static std::string AddItem(const std::string& parent, const std::string& title,
+                             const std::string& alias = "");
+  // The id of the item titled `title` ("" when none).
+  static std::string IdOf(const std::string& title);
+
   const std::string& you_id() const { return you_id_; }
   const std::string& queue_root_id() const { return queue_root_id_; }
   const std::string& queue_node_id() const { return queue_node_id_; }

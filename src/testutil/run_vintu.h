@@ -20,6 +20,7 @@ struct RunOptions {
   std::vector<std::string> unset_env;
   std::string stdin_text;  // fed on standard input (empty: /dev/null)
   std::string binary;      // the program run (empty: VintuBinary())
+  bool terminal = false;   // run on a pseudo-terminal: `out` gets both streams, `err` nothing
 };
 
 // Runs `vintu args...` with `dir` as working directory; waits for it.

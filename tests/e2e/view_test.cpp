@@ -116,18 +116,30 @@ TEST(E2EView, NonIntegerArgumentsAreFatal) {
   EXPECT_EQ("(you) [you]\n", s.Run({"a", "b", "c"}).out);
 }
 
-TEST(E2EView, NoEscapeSequencesWhenColourIsOff) {
+TEST(E2EView, ColourOnlyOnATerminalWithoutNoColorOrDumbTerm) {
   Scratch s;
   BuildRelease(s);
   WriteFile(s.File("notes.md"), "# Title\n\n**bold** and *it* and `code`\n\n```cpp\nint x;\n```\n");
   ASSERT_EQ(0, s.Run({"update", "--desc=notes.md"}).status);
-  for (auto env : std::vector<std::pair<std::string, std::string>>{
-           {"NO_COLOR", "1"}, {"TERM", "dumb"}, {"VINTU_UNUSED", "x"}}) {
+  struct Case {
+    std::pair<std::string, std::string> env;
+    bool terminal;
+    bool coloured;
+  };
+  const Case cases[] = {
+      {{"TERM", "xterm"}, true, true},    {{"NO_COLOR", "1"}, true, false},
+      {{"TERM", "dumb"}, true, false},    {{"NO_COLOR", ""}, true, true},
+      {{"TERM", "xterm"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env.first + "=" + c.env.second + (c.terminal ? " on a terminal" : ""));
     RunOptions o;
-    o.set_env = {env};
+    o.set_env = {c.env};
+    o.terminal = c.terminal;
     auto view = s.Run({}, o);
     EXPECT_EQ(0, view.status);
-    EXPECT_EQ(std::string::npos, view.out.find('\x1b')) << env.first;
+    EXPECT_NE(std::string::npos, view.out.find("Write notes"));
+    EXPECT_EQ(c.coloured, view.out.find("\x1b[") != std::string::npos) << view.out;
   }
 }
 

@@ -1,0 +1,77 @@
+#include "display/tree_view.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "colormgmt/colormgmt.h"
+
+namespace vintu::display {
+namespace {
+
+std::unique_ptr<Tree> Node(const std::string& id, const std::string& title, Tree* parent,
+                           const std::string& desc = "") {
+  auto node = std::make_unique<Tree>();
+  node->Id = id;
+  node->Title = title;
+  node->NumericId = static_cast<int64_t>(id.size());
+  node->Desc = desc;
+  node->Parent = parent;
+  return node;
+}
+
+class TreeViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override { colormgmt::SetEnabledForTesting(false); }
+
+  // root ─ a (a link) ─ a1
+  //      └ b (a code block)
+  std::unique_ptr<Tree> Build() {
+    auto root = Node("r", "Root", nullptr);
+    auto a = Node("aa", "A", root.get(), "See [x](https://x.example).");
+    a->Children.push_back(Node("aaa", "A1", a.get()));
+    root->Children.push_back(std::move(a));
+    root->Children.push_back(Node("bbbb", "B", root.get(), "```\nmake\n```"));
+    return root;
+  }
+};
+
+TEST_F(TreeViewTest, ReferencesAreNumberedAcrossTheViewAndReturnedWithIt) {
+  auto root = Build();
+  RenderedView view = RenderCompactTree("aa", {}, *root);
+  EXPECT_TRUE(view.AnyDescRendered);
+  ASSERT_EQ(2u, view.Refs.size());
+  EXPECT_EQ(0, view.Refs[0].Num);
+  EXPECT_EQ("https://x.example", view.Refs[0].Body);
+  EXPECT_EQ(1, view.Refs[1].Num);
+  EXPECT_EQ("make", view.Refs[1].Body);
+  EXPECT_EQ(0u, view.Text.rfind("Root [1]\n ├── A [2]\n │   │  ╭ Description", 0)) << view.Text;
+  EXPECT_NE(std::string::npos, view.Text.find("\n │   └── A1 [3]\n └── B [4]\n")) << view.Text;
+
+  // A second view numbers from 0 again: nothing is kept between renders.
+  RenderedView again = RenderCompactTree("aa", {}, *root);
+  EXPECT_EQ(view.Text, again.Text);
+  EXPECT_EQ(0, again.Refs[0].Num);
+}
+
+TEST_F(TreeViewTest, AViewWithoutDescriptionsSaysSo) {
+  auto root = Node("r", "Root", nullptr);
+  RenderedView view = RenderCompactTree("r", {}, *root);
+  EXPECT_FALSE(view.AnyDescRendered);
+  EXPECT_TRUE(view.Refs.empty());
+  EXPECT_EQ("Root [1]\n", view.Text);
+}
+
+TEST_F(TreeViewTest, StoredTextsCannotCarryEscapes) {
+  auto root = Node("r", "\x1b[2JTitle", nullptr);
+  root->Alias = "al\x07ias";
+  root->Tag = "t\x1b]0;x";
+  EXPECT_EQ("\uFFFD[2JTitle {t\uFFFD]0;x} [al\uFFFDias]", RenderItem("", *root));
+  colormgmt::SetEnabledForTesting(true);
+  // The cursor's title is red: the only escapes are the view's own.
+  EXPECT_TRUE(RenderItem("r", *root).starts_with("\x1b[31m\uFFFD[2JTitle\x1b[0m "));
+  colormgmt::SetEnabledForTesting(false);
+}
+
+}  // namespace
+}  // namespace vintu::display
