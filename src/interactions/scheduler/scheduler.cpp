@@ -1,0 +1,132 @@
+#include "interactions/scheduler/scheduler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "display/day_view.h"
+#include "libs/safetext/safetext.h"
+#include "interactions/node/node.h"
+#include "interactions/q/q.h"
+#include "libs/scheduler/calendar_json.h"
+#include "logger/logger.h"
+#include "types/tree_record.h"
+
+namespace vintu::interactions::scheduler {
+namespace {
+
+namespace sched = libs::scheduler;
+
+constexpr char kQuestion[] = "Save schedule back to Google Calendar? (y/N): ";
+
+std::unexpected<FatalFailure> fatal(std::string message, const Error& cause) {
+  Error shown = cause;
+  shown.text = libs::safetext::Printable(cause.text);
+  return std::unexpected(FatalFailure{std::move(message), std::move(shown)});
+}
+
+void logCount(std::string_view message, std::string_view key, size_t count) {
+  if (!logger::Enabled(logger::Level::kDebug)) return;
+  logger::Log(logger::Level::kDebug, message, {{std::string(key), std::to_string(count)}});
+}
+
+}  // namespace
+
+std::expected<void, FatalFailure> ScheduleDay(std::string_view calendar_url, bool force,
+                                              bool commit, const Seams& seams) {
+  seams.Print(fmt::format("{}\n", calendar_url));
+
+  auto received = seams.WaitForCalendar();
+  if (!received) return fatal("Failed to receive calendar data.", received.error());
+  auto body = seams.ReadCalendarBody();
+  if (!body) return fatal("Could not read response body.", body.error());
+  auto calendar = sched::DecodeGoogleCalEvents(*body);
+  if (!calendar) return fatal("Error parsing JSON calendar data.", calendar.error());
+  logger::Debugf("Got data!");
+
+  Time day_start = seams.DayStart();
+  Time day_end = seams.DayEnd();
+  auto events = sched::FilterAndTransformGoogleEvents(*calendar, sched::InLocalZone(day_start),
+                                                      sched::InLocalZone(day_end));
+  logCount("Filtered events.", "Length", events.size());
+
+  auto queue = q::ListQ();
+  if (!queue) {
+    logger::LogError("Could not fetch queued work.", queue.error());
+    return {};
+  }
+  auto predicted = sched::TransformQItemsIntoSchedulerItems(**queue, force, commit, seams.Predict);
+  if (!predicted) {
+    logger::LogError("Could not predict items in Q.", predicted.error());
+    return {};
+  }
+  logCount("Predicted length.", "Predicted len", predicted->size());
+  auto ordered = sched::OrderPredictedItems(std::move(*predicted));
+
+  if (commit) CommitPredictions(ordered);
+
+  Time start = std::max(day_start, seams.Now());
+  auto plan = sched::ArrangeEvents(std::move(ordered), std::move(events), sched::InLocalZone(start),
+                                   sched::InLocalZone(day_end), sched::kSchedulerTolerance);
+  logCount("Events arranged.", "Arranged len", plan.size());
+  seams.Print(fmt::format("{}\n", display::DisplayAbstractEvents(plan)));
+
+  seams.Print(kQuestion);
+  LineRead answer = seams.ReadLine();
+  if (answer.Failure) logger::LogError("stdin error", *answer.Failure);
+  if (IsYes(answer.Text)) logger::Debugf("Save integration.");
+  return {};
+}
+
+void CommitPredictions(const std::vector<sched::PredictedItem>& items) {
+  // The item address behind each entry, resolved before anything is written.
+  std::vector<std::vector<std::string>> targets;
+  targets.reserve(items.size());
+  for (const sched::PredictedItem& item : items) {
+    auto resolved = q::ResolveRefs({item.Item->Id});
+    if (!resolved) {
+      logger::LogError("Could not resolve references in Q.", resolved.error());
+      return;
+    }
+    targets.push_back(std::move(*resolved));
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    for (const std::string& id : targets[i]) {
+      logger::Debugf("Resolved addr: {}", id);
+      TreeRecord estimate;
+      estimate.Id = id;
+      estimate.Estimate = items[i].Length;
+      auto updated = node::UpdateNodeWithAddress(id, Duration{0}, estimate);
+      if (!updated) {
+        logger::LogError(fmt::format("Error updating node \"{}\".",
+                                     libs::safetext::Printable(items[i].Item->Title)),
+                         updated.error());
+      }
+    }
+  }
+}
+
+bool IsYes(std::string_view answer) {
+  while (answer.ends_with('\n')) answer.remove_suffix(1);
+  return answer.size() == 1 && std::tolower(static_cast<unsigned char>(answer[0])) == 'y';
+}
+
+void PrintToStdout(std::string_view text) { std::cout << text << std::flush; }
+
+LineRead ReadStdinLine() {
+  LineRead read;
+  std::getline(std::cin, read.Text);
+  if (std::cin.eof()) {
+    read.Failure = Error{ErrorCode::kOther, "EOF"};
+  } else if (std::cin.fail()) {
+    read.Failure = Error{ErrorCode::kOther, "could not read standard input"};
+  } else {
+    read.Text += '\n';
+  }
+  return read;
+}
+
+}  // namespace vintu::interactions::scheduler
