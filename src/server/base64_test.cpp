@@ -1,5 +1,7 @@
 #include "server/base64.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "server/signature_check.h"
@@ -8,7 +10,8 @@ namespace vintu::server {
 namespace {
 
 TEST(Base64, RoundTripsEveryPaddingLength) {
-  for (std::string bytes : {"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {
+  for (const std::string& bytes :
+       std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {
     auto back = DecodeBase64(EncodeBase64(bytes));
     ASSERT_TRUE(back);
     EXPECT_EQ(bytes, *back);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "server/signature_check.h"
 #include "testutil/scoped_temp_dir.h"
 
 namespace vintu::server {
@@ -46,9 +47,8 @@ class EndpointsTest : public testing::Test {
     ASSERT_TRUE(alice);
     EXPECT_EQ(kAlice.Email, alice->Email);
     EXPECT_EQ(kAlice.PublicKey, alice->PublicKey);
-    auto eve = storage_->FindByFingerprint("SHA256:x");
-    ASSERT_FALSE(eve);
-    EXPECT_TRUE(IsNoRows(eve.error()));
+    // Neither Eve's address nor her key was registered.
+    EXPECT_TRUE(storage_->Register({"eve@example.com", PublicKeyFingerprint("EVE"), "RVZF"}, ""));
     EXPECT_TRUE(storage_->ConsumeNonce("n1"));
   }
 

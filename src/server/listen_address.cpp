@@ -15,7 +15,7 @@ Result<ListenAddress> ParseListenAddress(std::string_view text) {
   std::string_view port = text.substr(colon + 1);
   if (host.starts_with('[') && host.ends_with(']') && host.size() > 2) {
     host = host.substr(1, host.size() - 2);
-  } else if (host.find(':') != std::string_view::npos) {
+  } else if (host.find_first_of(":[]") != std::string_view::npos) {
     return invalid;
   }
   int number = -1;

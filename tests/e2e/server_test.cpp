@@ -31,15 +31,18 @@ std::string Signing(const std::string& fingerprint) {
          R"(","signature_type":"ssh-ed25519","signature":"U0VDUkVUU0lH","nonce":""})";
 }
 
-const storage::Account kAlice{"alice@example.com", "SHA256:alice", "QUxJQ0U="};
+const server::storage::Account kAlice{"alice@example.com", "SHA256:alice", "QUxJQ0U="};
 
-class ServerTest : public testing::Test {
+class E2EServer : public testing::Test {
  protected:
+  // A write to a connection the server has closed is an error, not the end of the tests.
+  static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
+
   void SetUp() override {
     ASSERT_TRUE(testutil::MakeDevCert(dir_.File("certs")));
-    auto storage = storage::OpenStorage(db(), 1);
-    ASSERT_TRUE(storage) << storage.error().text;
-    ASSERT_TRUE((*storage)->Register(kAlice, ""));
+    auto accounts = server::storage::OpenStorage(db(), 1);
+    ASSERT_TRUE(accounts) << accounts.error().text;
+    ASSERT_TRUE((*accounts)->Register(kAlice, ""));
     auto server = testutil::ServerProcess::Start(
         {"--cert", dir_.File("certs/server.pem"), "--key", dir_.File("certs/server.key"), "--db",
          db(), "--calendar", dir_.path(), "--workers", "2"});
@@ -64,7 +67,7 @@ class ServerTest : public testing::Test {
   std::unique_ptr<testutil::ServerProcess> server_;
 };
 
-TEST_F(ServerTest, RoutesAnswerWithTheirStatuses) {
+TEST_F(E2EServer, RoutesAnswerWithTheirStatuses) {
   const std::string unknown_query =
       "nonce=SECRETNONCE&fingerprint=SHA256%3Aunknown&signature=U0VDUkVUU0lH&signatureType=ssh-ed25519";
   const std::string alice_query =
@@ -108,15 +111,15 @@ TEST_F(ServerTest, RoutesAnswerWithTheirStatuses) {
     EXPECT_EQ(c.status, Status(got));
   }
   // Nothing unverified changed the accounts or used up the nonce.
-  auto storage = storage::OpenStorage(db(), 1);
-  ASSERT_TRUE(storage);
-  auto alice = (*storage)->FindByFingerprint(kAlice.Fingerprint);
+  auto accounts = server::storage::OpenStorage(db(), 1);
+  ASSERT_TRUE(accounts);
+  auto alice = (*accounts)->FindByFingerprint(kAlice.Fingerprint);
   ASSERT_TRUE(alice);
   EXPECT_EQ(kAlice.Email, alice->Email);
-  EXPECT_TRUE((*storage)->ConsumeNonce("n1"));
+  EXPECT_TRUE((*accounts)->ConsumeNonce("n1"));
 }
 
-TEST_F(ServerTest, ChunkedBodiesOverTheLimitAre413) {
+TEST_F(E2EServer, ChunkedBodiesOverTheLimitAre413) {
   auto client = Client();
   const std::string chunk(8 * 1024, 'x');
   size_t sent = 0;
@@ -134,7 +137,7 @@ TEST_F(ServerTest, ChunkedBodiesOverTheLimitAre413) {
   EXPECT_EQ(413, Status(got));
 }
 
-TEST_F(ServerTest, LogsOneLinePerRequestWithoutSecretsAndStopsOnSignals) {
+TEST_F(E2EServer, LogsOneLinePerRequestWithoutSecretsAndStopsOnSignals) {
   auto client = Client();
   client->Get(
       "/calendar_wait?nonce=SECRETNONCE&fingerprint=SHA256%3ASECRETFP&signature=SECRETSIG&signatureType=ssh-ed25519");
@@ -154,7 +157,7 @@ TEST_F(ServerTest, LogsOneLinePerRequestWithoutSecretsAndStopsOnSignals) {
   EXPECT_EQ(std::string::npos, log.find("U0VDUkVUU0lH")) << log;
 }
 
-TEST_F(ServerTest, StopsCleanlyOnInterrupt) {
+TEST_F(E2EServer, StopsCleanlyOnInterrupt) {
   EXPECT_EQ(0, server_->Stop(SIGINT));
   EXPECT_NE(std::string::npos, server_->Log().find("INF stopping signal=INT"));
 }

@@ -119,19 +119,21 @@ TEST(EventsOnDay, ListsTheDaysOccurrencesInOrderOfStart) {
 }
 
 TEST(EventsOnDay, TodayIsTheServersLocalDay) {
-  // In Los Angeles (-07:00) the same instants fall on other local days: the
-  // Berlin evening review is the Monday morning, the Berlin night shift Sunday.
+  // In Los Angeles (-07:00) the instants of the file fall at other local
+  // times: the Berlin evening review is Monday morning, the milestone (06:00Z)
+  // Sunday evening. Floating times stay local wherever the server runs.
   ScopedTimeZone los_angeles("America/Los_Angeles");
   auto events = EventsOnDay(kDay, LocalDay{2024, 5, 6});
   ASSERT_TRUE(events) << events.error().text;
   std::string json = RenderEventsJson(*events);
   EXPECT_NE(std::string::npos,
             json.find(R"("summary":"Review","start":{"dateTime":"2024-05-06T08:00:00-07:00"})"));
-  EXPECT_NE(std::string::npos, json.find(R"("summary":"Tomorrow")"));
-  EXPECT_EQ(std::string::npos, json.find(R"("summary":"Night shift")"));
-  // Floating times are local wherever the server runs.
   EXPECT_NE(std::string::npos,
             json.find(R"("summary":"Lunch","start":{"dateTime":"2024-05-06T12:00:00-07:00"})"));
+  EXPECT_NE(std::string::npos,
+            json.find(R"("summary":"Standup","start":{"dateTime":"2024-05-06T00:15:00-07:00"})"));
+  EXPECT_EQ(std::string::npos, json.find(R"("summary":"Milestone")"));
+  EXPECT_EQ(std::string::npos, json.find(R"("summary":"Tomorrow")"));
 }
 
 TEST(EventsOnDay, AnEmptyCalendarOrAnotherDayHasNoEvents) {
