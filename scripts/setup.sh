@@ -11,6 +11,8 @@ packages=(
   libutf8proc-dev liburiparser-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libbotan-2-dev libcpp-httplib-dev
   clang libclang-rt-14-dev
+  libpq-dev libical-dev openssl
+  postgresql
 )
 
 missing=()

@@ -9,7 +9,13 @@
 
 namespace vintu {
 
-enum class ErrorCode { kOther, kNoRows };
+enum class ErrorCode {
+  kOther,
+  kNoRows,
+  kTaken,      // a unique value (an account's e-mail or key) is already stored
+  kNonceUsed,  // a single-use nonce was seen before
+  kMalformed,  // outside input does not follow its format
+};
 
 struct Error {
   ErrorCode code = ErrorCode::kOther;

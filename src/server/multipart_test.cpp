@@ -1,0 +1,107 @@
+#include "server/multipart.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vintu::server {
+namespace {
+
+const std::string kBoundary(60, 'a');
+const std::string kType = "multipart/mixed; boundary=\"" + kBoundary + "\"";
+
+// A body laid out exactly as the client writes it.
+std::string Body(const std::vector<std::string>& parts, const std::string& b = kBoundary) {
+  std::string body;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    body += (i == 0 ? "--" : "\r\n--") + b + "\r\nContent-Type: application/json\r\n\r\n" + parts[i];
+  }
+  return body + "\r\n--" + b + "--\r\n";
+}
+
+TEST(ParseMultipart, SplitsTheClientLayoutIntoItsParts) {
+  const std::string json = R"({"email":"a@b.c","public_key":"AAAA","nonce":""})";
+  const std::string sig = R"({"fingerprint":"SHA256:x","signature_type":"ssh-ed25519","signature":"c2ln","nonce":""})";
+  std::string two = Body({json, sig});
+  auto got = ParseMultipart(kType, two, 3);
+  ASSERT_TRUE(got) << got.error().text;
+  EXPECT_EQ((std::vector<std::string_view>{json, sig}), *got);
+
+  // Three parts, a part whose content holds line breaks and dashes, empty content.
+  std::string three = Body({"{}\r\n--not-the-boundary\r\n", "", "x"});
+  got = ParseMultipart(kType, three, 3);
+  ASSERT_TRUE(got) << got.error().text;
+  EXPECT_EQ((std::vector<std::string_view>{"{}\r\n--not-the-boundary\r\n", "", "x"}), *got);
+}
+
+TEST(ParseMultipart, AcceptsTheContentTypeVariantsOfTheStandard) {
+  std::string body = Body({"{}", "{}"}, "b1");
+  for (const char* type : {"multipart/mixed; boundary=\"b1\"", "multipart/mixed; boundary=b1",
+                           "Multipart/Mixed;BOUNDARY=b1", "multipart/mixed ; boundary = \"b1\""}) {
+    SCOPED_TRACE(type);
+    auto got = ParseMultipart(type, body, 2);
+    ASSERT_TRUE(got) << got.error().text;
+    EXPECT_EQ(2u, got->size());
+  }
+  // Without the final line end after the closing delimiter.
+  std::string bare = body.substr(0, body.size() - 2);
+  EXPECT_TRUE(ParseMultipart("multipart/mixed; boundary=b1", bare, 2));
+}
+
+TEST(ParseMultipart, RejectsMalformedBodiesAsMalformed) {
+  const std::string good = Body({"{\"a\":1}", "{\"b\":2}"});
+  struct Case {
+    const char* name;
+    std::string type;
+    std::string body;
+  };
+  const std::string b = kBoundary;
+  std::vector<Case> cases = {
+      {"empty body", kType, ""},
+      {"garbage", kType, "hello world"},
+      {"truncated in the last part", kType, good.substr(0, good.size() - 20)},
+      {"truncated before the closing dashes", kType, good.substr(0, good.size() - 4)},
+      {"truncated after the first header", kType, good.substr(0, 70 + 34)},
+      {"no closing delimiter", kType, "--" + b + "\r\nContent-Type: application/json\r\n\r\n{}"},
+      {"preamble", kType, "hi\r\n" + good},
+      {"epilogue", kType, good + "more"},
+      {"second header", kType,
+       "--" + b + "\r\nContent-Type: application/json\r\nX-Other: 1\r\n\r\n{}\r\n--" + b + "--\r\n"},
+      {"no header", kType, "--" + b + "\r\n\r\n{}\r\n--" + b + "--\r\n"},
+      {"other content type", kType,
+       "--" + b + "\r\nContent-Type: text/plain\r\n\r\n{}\r\n--" + b + "--\r\n"},
+      {"bare line feeds", kType,
+       "--" + b + "\nContent-Type: application/json\n\n{}\n--" + b + "--\n"},
+      {"junk after a delimiter", kType,
+       "--" + b + "\r\nContent-Type: application/json\r\n\r\n{}\r\n--" + b + "x--\r\n"},
+      {"too many parts", kType, Body({"1", "2", "3", "4"})},
+      {"other boundary in the body", kType, Body({"{}", "{}"}, "zzz")},
+      {"not multipart", "application/json", good},
+      {"form data", "multipart/form-data; boundary=\"" + b + "\"", good},
+      {"no boundary parameter", "multipart/mixed", good},
+      {"empty boundary", "multipart/mixed; boundary=\"\"", good},
+      {"boundary too long", "multipart/mixed; boundary=" + std::string(71, 'a'), good},
+      {"boundary with a control character", "multipart/mixed; boundary=\"a\nb\"", good},
+      {"oversized", kType, Body({std::string(kMaxBodyBytes, ' '), "{}"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = ParseMultipart(c.type, c.body, 3);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(ErrorCode::kMalformed, got.error().code);
+  }
+}
+
+TEST(ParseMultipart, NeverReadsPastTheEndOfAnyPrefix) {
+  // Every truncation of a valid body is refused, none crashes.
+  const std::string good = Body({"{\"email\":\"x\"}", "{\"nonce\":\"\"}", "{}"});
+  for (size_t n = 0; n + 2 < good.size(); ++n) {
+    auto got = ParseMultipart(kType, std::string_view(good).substr(0, n), 3);
+    ASSERT_FALSE(got) << n;
+    EXPECT_EQ(ErrorCode::kMalformed, got.error().code);
+  }
+}
+
+}  // namespace
+}  // namespace vintu::server
