@@ -9,6 +9,7 @@ namespace vintu::cmd {
 void RegisterRoot(CommandSet& set);
 void RegisterAdd(CommandSet& set);
 void RegisterAgg(CommandSet& set);
+void RegisterCalc(CommandSet& set);
 void RegisterClear(CommandSet& set);
 void RegisterCopy(CommandSet& set);
 void RegisterDelete(CommandSet& set);
@@ -24,6 +25,7 @@ void RegisterHelp(CommandSet& set);
 void RegisterPwd(CommandSet& set);
 void RegisterQ(CommandSet& set);
 void RegisterSet(CommandSet& set);
+void RegisterStats(CommandSet& set);
 
 // Builds the command tree, parses argv and runs exactly one handler; returns
 // the process's exit status.

@@ -110,6 +110,7 @@ int Execute(int argc, char** argv) {
   RegisterRoot(set);
   RegisterAdd(set);
   RegisterAgg(set);
+  RegisterCalc(set);
   RegisterClean(set);
   RegisterClear(set);
   RegisterCompletion(set);
@@ -124,6 +125,7 @@ int Execute(int argc, char** argv) {
   RegisterQ(set);
   RegisterSet(set);
   RegisterShowAgg(set);
+  RegisterStats(set);
   RegisterUpdate(set);
   return set.Run();
 }
