@@ -46,15 +46,19 @@ SQL
     -n "minimal sqlite ($n)" "$out/minimal_sqlite"
   python3 - "$out/stats_$n.json" "$n" >>"$summary" <<'PY'
 import json, sys
-r = {x["command"].split(" (")[0]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+res = {x["command"].split(" (")[0]: x for x in json.load(open(sys.argv[1]))["results"]}
+r = {k: v["median"] for k, v in res.items()}
+cpu = {k: v["user"] + v["system"] for k, v in res.items()}  # means; steadier on a loaded machine
 n, floor = sys.argv[2], r["minimal sqlite"]
 print(f"{n:>6} items: stats {r['stats']*1e3:7.2f} ms ({r['stats']/floor:5.2f}x), "
-      f"calc {r['calc']*1e3:6.2f} ms ({r['calc']/floor:4.2f}x), floor {floor*1e3:5.2f} ms")
+      f"calc {r['calc']*1e3:6.2f} ms ({r['calc']/floor:4.2f}x), floor {floor*1e3:5.2f} ms; "
+      f"cpu stats {cpu['stats']*1e3:.1f} ms, calc {cpu['calc']*1e3:.1f} ms, "
+      f"floor {cpu['minimal sqlite']*1e3:.1f} ms")
 PY
   if [[ "${PROFILE:-}" == "1" && "$n" == "10000" ]]; then
     valgrind --tool=callgrind --callgrind-out-file="$out/stats.callgrind" "$vintu" stats >/dev/null
     callgrind_annotate --inclusive=yes "$out/stats.callgrind" | head -60
   fi
 done
-echo "median times (ratio to the floor):"
+echo "median wall times (ratio to the floor); mean user+system CPU times:"
 cat "$summary"

@@ -23,7 +23,7 @@ namespace {
 
 namespace as = store::address_space;
 
-// Charts and the fit need more than this many data points.
+// Charts and the fit need at least this many data points.
 constexpr std::size_t kMinPoints = 6;
 
 constexpr char kDiffTitle[] = "Estimate vs. Difficulty Distribution";
