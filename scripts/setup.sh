@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libcli11-dev libspdlog-dev libfmt-dev libtomlplusplus-dev
   uuid-dev libre2-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight-dev libboost-regex-dev
+  libboost-dev
   libutf8proc-dev liburiparser-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libbotan-2-dev libcpp-httplib-dev
   clang libclang-rt-14-dev

@@ -10,6 +10,7 @@ void RegisterRoot(CommandSet& set);
 void RegisterAdd(CommandSet& set);
 void RegisterAgg(CommandSet& set);
 void RegisterCheck(CommandSet& set);
+void RegisterCalc(CommandSet& set);
 void RegisterClear(CommandSet& set);
 void RegisterCopy(CommandSet& set);
 void RegisterDelete(CommandSet& set);
@@ -25,6 +26,7 @@ void RegisterHelp(CommandSet& set);
 void RegisterPwd(CommandSet& set);
 void RegisterQ(CommandSet& set);
 void RegisterSet(CommandSet& set);
+void RegisterStats(CommandSet& set);
 
 // Builds the command tree, parses argv and runs exactly one handler; returns
 // the process's exit status.

@@ -119,6 +119,7 @@ int Execute(int argc, char** argv) {
   RegisterAdd(set);
   RegisterAgg(set);
   RegisterCheck(set);
+  RegisterCalc(set);
   RegisterClean(set);
   RegisterClear(set);
   RegisterCompletion(set);
@@ -133,6 +134,7 @@ int Execute(int argc, char** argv) {
   RegisterQ(set);
   RegisterSet(set);
   RegisterShowAgg(set);
+  RegisterStats(set);
   RegisterUpdate(set);
   return set.Run();
 }

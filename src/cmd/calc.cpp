@@ -1,0 +1,44 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cmd/commands.h"
+#include "config/config.h"
+#include "interactions/estimators/estimators.h"
+#include "logger/logger.h"
+#include "parsers/duration_parser.h"
+#include "parsers/float.h"
+#include "store/estimators/estimators.h"
+
+namespace vintu::cmd {
+namespace {
+
+// Prints the estimate of the latest stored model for the difficulty given as
+// the first argument, in the exact duration form without a line end. Every
+// failure is a fatal log line (status 1).
+int RunCalc(const std::vector<std::string>& args) {
+  if (args.empty()) LogFatal("Missing argument.");
+  auto difficulty = parsers::ParseFloat(args.front());
+  if (!difficulty) LogFatal("Argument must be a number.", difficulty.error());
+  auto estimator = store::estimators::GetLatestEstimator();
+  if (!estimator) LogFatal("No estimator found.", estimator.error());
+  auto estimate = interactions::estimators::EstimateDuration(
+      interactions::estimators::CalculateEstimation(*difficulty, *estimator));
+  if (!estimate) LogFatal("Estimate out of range.", estimate.error());
+  const config::Config& c = config::GetConfig();
+  std::cout << parsers::Duration2EnhancedDuration(*estimate, c.DaysPerWeek, c.HoursPerDay).String();
+  return 0;
+}
+
+}  // namespace
+
+void RegisterCalc(CommandSet& set) {
+  auto args = std::make_shared<std::vector<std::string>>();
+  CLI::App* app = set.Add(
+      nullptr, "calc", "Calculate a task estimate based on the model saved by the stats command.",
+      [args] { return RunCalc(*args); });
+  AnyArgs(app, args.get());
+}
+
+}  // namespace vintu::cmd

@@ -1,0 +1,158 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "charts/bar_chart.h"
+#include "charts/chart_numbers.h"
+#include "charts/root_mean_squared_error.h"
+#include "charts/side_by_side.h"
+#include "cmd/commands.h"
+#include "interactions/address/address.h"
+#include "interactions/estimators/model_choice.h"
+#include "libs/textbox/textbox.h"
+#include "logger/logger.h"
+#include "parsers/duration_parser.h"
+#include "store/address_space/address_space.h"
+#include "store/tree/stats.h"
+
+namespace vintu::cmd {
+namespace {
+
+namespace as = store::address_space;
+
+// Charts and the fit need at least this many data points.
+constexpr std::size_t kMinPoints = 6;
+
+constexpr char kDiffTitle[] = "Estimate vs. Difficulty Distribution";
+constexpr char kPrioTitle[] = "Estimate vs. Priority Distribution";
+constexpr char kNoData[] = "No data! Need at least 6 data points with S=Done.";
+constexpr char kInsufficient[] = "Insufficient data!";
+constexpr char kRmseLine[] = "\nRoot Mean Squared Error (Logged - Estimated): {}\n";
+constexpr char kModelLine[] = "Model that best describes your Difficulty vs Logged time: {}\n";
+constexpr char kModelRmseLine[] = "Root Mean Squared Error of Difficulty vs Logged model: {}\n";
+
+// A rounded box with `title` on its top border, without a final line end.
+std::string box(std::string_view title, std::string_view content) {
+  std::string drawn = libs::textbox::Draw(content, {std::string(title), nullptr, 0});
+  if (!drawn.empty() && drawn.back() == '\n') drawn.pop_back();
+  return drawn;
+}
+
+std::string estimateChart(const std::vector<EstDiffStat>& stats, const char* title,
+                          const char* x_lab) {
+  if (stats.size() < kMinPoints) return box(title, kNoData);
+  return charts::RenderBarChart(stats, 3, title, x_lab, "Est");
+}
+
+void logPoints(const std::vector<EstDiffStat>& diff, const std::vector<EstDiffStat>& prio) {
+  if (logger::Enabled(logger::Level::kInfo)) {
+    for (const EstDiffStat& s : diff)
+      logger::Infof("diff: {}, est: {}", s.Difficulty, s.Estimate.count());
+  }
+  if (logger::Enabled(logger::Level::kDebug)) {
+    logger::Log(logger::Level::kDebug, "Stats", {{"Prio len", std::to_string(prio.size())}});
+    for (const EstDiffStat& s : prio) {
+      logger::Log(
+          logger::Level::kDebug, "Stat debug",
+          {{"Prio", std::to_string(s.Difficulty)}, {"Est", std::to_string(s.Estimate.count())}});
+    }
+  }
+}
+
+// (difficulty, logged seconds) pairs; none when the lists differ in length.
+std::vector<libs::bucketed_data::Point> pairUp(const store::tree::DiffVsLogged& points) {
+  std::vector<libs::bucketed_data::Point> pairs;
+  if (points.Difficulties.size() != points.LoggedSeconds.size()) {
+    logger::Errorf("Data lengths are not equal.");
+    return pairs;
+  }
+  pairs.reserve(points.Difficulties.size());
+  for (std::size_t i = 0; i < points.Difficulties.size(); ++i) {
+    pairs.push_back({points.Difficulties[i], points.LoggedSeconds[i]});
+  }
+  return pairs;
+}
+
+int RunStats() {
+  auto cursor = as::LoadCursor(as::kUserCursor);
+  if (!cursor) {
+    std::cout << fmt::format("Cannot load cursor: {}", cursor.error().text);
+    return 0;
+  }
+  auto you = interactions::address::ParseAndFindAddress(*cursor, "//you");
+  if (!you) {
+    std::cout << fmt::format("Failed to parse address given: {}", you.error().text);
+    return 0;
+  }
+  auto diff = store::tree::GetEstimatesVsDifficulty(*you);
+  if (!diff) {
+    std::cout << fmt::format("Could not get stats: {}", diff.error().text);
+    return 0;
+  }
+  auto prio = store::tree::GetEstimatesVsPriority(*you);
+  if (!prio) {
+    std::cout << fmt::format("Could not get prio stats: {}", prio.error().text);
+    return 0;
+  }
+  auto est_logged = store::tree::GetEstimateVsLogged(*you);
+  if (!est_logged) {
+    std::cout << fmt::format("Could not get stats: {}", est_logged.error().text);
+    return 0;
+  }
+  auto diff_logged = store::tree::GetDiffVsLogged(*you);
+  if (!diff_logged) {
+    std::cout << fmt::format("Could not get stats: {}", diff_logged.error().text);
+    return 0;
+  }
+  logPoints(*diff, *prio);
+
+  std::cout << charts::RenderSideBySide(estimateChart(*diff, kDiffTitle, "Diff"),
+                                        estimateChart(*prio, kPrioTitle, "Prio"), 10)
+            << "\n";
+
+  std::string summary = fmt::format(
+      kRmseLine, est_logged->size() < kMinPoints
+                     ? std::string(kInsufficient)
+                     : parsers::DurationSummaryString(charts::RootMeanSquaredError(*est_logged)));
+  if (diff_logged->Difficulties.size() < kMinPoints) {
+    summary += fmt::format(kModelLine, kInsufficient);
+    summary += fmt::format(kModelRmseLine, kInsufficient);
+  } else {
+    auto fits =
+        interactions::estimators::FitModels(diff_logged->Difficulties, diff_logged->LoggedSeconds);
+    if (!fits) {
+      std::cout << fmt::format("Err: {}", fits.error().text);
+      return 0;
+    }
+    const interactions::estimators::ModelFit& best =
+        interactions::estimators::ChooseBestModel(*fits);
+    auto saved = interactions::estimators::SaveEstimator(best);
+    if (!saved) {
+      std::cout << fmt::format("Could not save estimator: {}", saved.error().text);
+      return 0;
+    }
+    summary += fmt::format(kModelLine, best.Name);
+    summary += fmt::format(
+        kModelRmseLine,
+        parsers::DurationSummaryString(charts::SaturatingNanoseconds(best.Fit.Error * 1e9)));
+    std::string chart = charts::RenderFloat64BarChart(
+        pairUp(*diff_logged), 42, 6, "Logged vs Difficulty Distribution", "Diff", "Log");
+    std::cout << charts::RenderSideBySide(chart, "", 5) << "\n";
+  }
+  std::cout << "\n" << box("Summarized stats", summary) << "\n";
+  return 0;
+}
+
+}  // namespace
+
+void RegisterStats(CommandSet& set) {
+  auto args = std::make_shared<std::vector<std::string>>();
+  CLI::App* app =
+      set.Add(nullptr, "stats", "Calculate and show user stats.", [] { return RunStats(); });
+  AnyArgs(app, args.get());
+}
+
+}  // namespace vintu::cmd

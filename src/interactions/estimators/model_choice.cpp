@@ -1,0 +1,38 @@
+#include "interactions/estimators/model_choice.h"
+
+#include "store/estimators/estimators.h"
+
+namespace vintu::interactions::estimators {
+
+Result<std::array<ModelFit, 3>> FitModels(const std::vector<double>& xs,
+                                          const std::vector<double>& ys) {
+  std::array<ModelFit, 3> fits{{
+      {libs::matrix::kModelExp, "exponential", {}},
+      {libs::matrix::kModelLinear, "linear", {}},
+      {libs::matrix::kModelQuadratic, "quadratic", {}},
+  }};
+  for (ModelFit& f : fits) {
+    auto fit = libs::matrix::IterativelySolveLLS(xs, ys, f.ModelType);
+    if (!fit) return std::unexpected(fit.error());
+    f.Fit = std::move(*fit);
+  }
+  return fits;
+}
+
+const ModelFit& ChooseBestModel(const std::array<ModelFit, 3>& fits) {
+  const double e = fits[0].Fit.Error;
+  const double l = fits[1].Fit.Error;
+  const double q = fits[2].Fit.Error;
+  if (e < l && e < q) return fits[0];
+  if (e > l && q > l) return fits[1];
+  return fits[2];
+}
+
+Result<> SaveEstimator(const ModelFit& fit) {
+  const std::vector<double>& p = fit.Fit.Params;
+  if (p.size() == 2) return store::estimators::Save2ParamEstimator(fit.ModelType, p[0], p[1]);
+  if (p.size() == 3) return store::estimators::Save3ParamEstimator(fit.ModelType, p[0], p[1], p[2]);
+  return Fail("a model has two or three parameters");
+}
+
+}  // namespace vintu::interactions::estimators

@@ -1,0 +1,80 @@
+#include "store/tree/stats.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "store/tree/tree.h"
+#include "testutil/database_test.h"
+
+namespace vintu::store::tree {
+namespace {
+
+using namespace std::chrono_literals;
+using testutil::DatabaseTest;
+
+class StatsTest : public DatabaseTest {
+ protected:
+  // An item anywhere in the table (its address row is not needed here).
+  void AddItem(const std::string& id, int64_t flags, int64_t difficulty, int64_t prio,
+               Duration estimate, Duration logged) {
+    AddressSpaceRecord a;
+    a.Id = id;
+    a.ParentId = id == "outside" ? "" : you_id();
+    TreeRecord content;
+    content.Flags = flags;
+    content.Difficulty = difficulty;
+    content.Prio = prio;
+    content.Estimate = estimate;
+    content.Logged = logged;
+    auto created = CreateNode(a, content);
+    ASSERT_TRUE(created) << created.error().text;
+  }
+};
+
+TEST_F(StatsTest, EachQueryKeepsTheItemsWithItsFlags) {
+  AddItem("diff+est", 8 | 16, 3, 9, 2h, 0s);
+  AddItem("logged", 1, 4, 5, 1h, 119900ms);  // 1m59.9s: 119 whole seconds
+  AddItem("prio+est", 4 | 16, 7, 2, 30min, 0s);
+  AddItem("prio only", 4, 1, 1, 1h, 1h);
+  AddItem("outside", 8 | 16, 5, 0, 3h, 0s);  // not under "you": still counted
+  AddItem("status", 2 | 32 | 64, 6, 6, 6h, 6h);
+
+  auto diff = GetEstimatesVsDifficulty(you_id());
+  ASSERT_TRUE(diff) << diff.error().text;
+  ASSERT_EQ(2u, diff->size());
+  EXPECT_EQ(3, (*diff)[0].Difficulty);
+  EXPECT_EQ(Duration{2h}, (*diff)[0].Estimate);
+  EXPECT_EQ(5, (*diff)[1].Difficulty);
+
+  auto prio = GetEstimatesVsPriority(you_id());
+  ASSERT_TRUE(prio) << prio.error().text;
+  ASSERT_EQ(1u, prio->size());
+  EXPECT_EQ(2, (*prio)[0].Difficulty);
+  EXPECT_EQ(Duration{30min}, (*prio)[0].Estimate);
+
+  // Logged or estimate bit: the estimate-only items count with logged 0.
+  auto est_logged = GetEstimateVsLogged(you_id());
+  ASSERT_TRUE(est_logged) << est_logged.error().text;
+  const int64_t h = Duration{1h}.count();
+  EXPECT_EQ((std::vector<std::pair<int64_t, int64_t>>{
+                {2 * h, 0}, {h, 119900000000}, {h / 2, 0}, {3 * h, 0}}),
+            *est_logged);
+
+  // Logged or difficulty bit.
+  auto diff_logged = GetDiffVsLogged(you_id());
+  ASSERT_TRUE(diff_logged) << diff_logged.error().text;
+  EXPECT_EQ((std::vector<double>{3, 4, 5}), diff_logged->Difficulties);
+  EXPECT_EQ((std::vector<double>{0, 119, 0}), diff_logged->LoggedSeconds);
+}
+
+TEST_F(StatsTest, AFreshDatabaseHasNoPoints) {
+  // The first-run items ("(you)", "(Your Q)") have no flags.
+  EXPECT_TRUE(GetEstimatesVsDifficulty(you_id())->empty());
+  EXPECT_TRUE(GetEstimatesVsPriority(you_id())->empty());
+  EXPECT_TRUE(GetEstimateVsLogged(you_id())->empty());
+  EXPECT_TRUE(GetDiffVsLogged(you_id())->Difficulties.empty());
+}
+
+}  // namespace
+}  // namespace vintu::store::tree
