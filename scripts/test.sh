@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds vintu and runs the whole test suite:
-#   1. the unit and store tests on an AddressSanitizer + UBSan build in build-asan/;
+#   1. every test (unit, store, end-to-end) on an AddressSanitizer + UBSan build in build-asan/,
+#      so the end-to-end tests run the sanitized binaries;
 #   2. every libFuzzer target for a bounded time (VINTU_FUZZ_SECONDS, default 60 each);
 #   3. every test (unit, store, end-to-end) on the release build in build/.
 # Set VINTU_SKIP_SANITIZERS=1 or VINTU_SKIP_FUZZ=1 to skip step 1 or 2 while iterating locally.
@@ -10,10 +11,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
 if [[ "${VINTU_SKIP_SANITIZERS:-}" != "1" ]]; then
-  echo "== sanitizer build: unit and store tests"
+  echo "== sanitizer build: all tests"
   "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVINTU_SANITIZE=ON -DVINTU_WERROR=ON
   (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-     ctest --output-on-failure -j"$jobs" -E '^E2E')
+     ctest --output-on-failure -j"$jobs")
 fi
 
 if [[ "${VINTU_SKIP_FUZZ:-}" != "1" ]]; then
