@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cmd/commands.h"
+#include "cmd/entry_points.h"
 #include "config/config.h"
 #include "interactions/init/init.h"
 #include "localdb/localdb.h"
@@ -12,6 +13,10 @@
 
 int main(int argc, char** argv) {
   using namespace vintu;
+  if (argc >= 2 && argv[1] == cmd::kCompleteEntry) {
+    return cmd::RunCompleteEntry(std::vector<std::string>(argv, argv + argc));
+  }
+  if (argc >= 2 && argv[1] == cmd::kManEntry) return cmd::RunManEntry();
   if (auto loaded = config::InitConfig(); !loaded) {
     std::cout << "Cannot read config file, using default configs." << std::flush;
     config::SetConfig(config::MergeConfigs(config::DefaultConfig(), config::DefaultConfig()));

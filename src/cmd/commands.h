@@ -2,6 +2,8 @@
 // adds one command's usage, short help, flags and handler.
 #pragma once
 
+#include <string>
+
 #include "cmd/command_set.h"
 
 namespace vintu::cmd {
@@ -28,8 +30,14 @@ void RegisterQ(CommandSet& set);
 void RegisterSet(CommandSet& set);
 void RegisterStats(CommandSet& set);
 
+// Registers every command of the table above in `set`.
+void RegisterAll(CommandSet& set);
+
 // Builds the command tree, parses argv and runs exactly one handler; returns
 // the process's exit status.
 int Execute(int argc, char** argv);
+
+// The manual page vintu(1), in troff, generated from the command table.
+std::string ManPage();
 
 }  // namespace vintu::cmd

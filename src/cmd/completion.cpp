@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "cmd/commands.h"
+#include "cmd/entry_points.h"
 #include "cmd/suggest.h"
 
 namespace vintu::cmd {
@@ -38,6 +39,17 @@ void Collect(const CLI::App* app, const std::string& path, std::vector<Node>* ou
   for (const CLI::App* sub : subs) {
     Collect(sub, path.empty() ? sub->get_name() : path + " " + sub->get_name(), out);
   }
+}
+
+// The commands whose arguments are addresses resolved from the cursor; their
+// words complete to the aliases and numbers of the address space.
+constexpr const char* kAddressCommands[] = {"add", "agg", "clear", "cp", "del", "go",
+                                            "mv",  "q",   "show-agg", "update"};
+
+std::string addressCommands() {
+  std::string out;
+  for (const char* c : kAddressCommands) out += std::string(out.empty() ? "" : " ") + c;
+  return out;
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -87,9 +99,14 @@ std::string Bash(const std::string& program, const std::vector<Node>& nodes) {
       "    case \" $(_{0}_words \"$path\") \" in *\" $w \"*) path=\"$next\" ;; esac\n"
       "  done\n"
       "  COMPREPLY=($(compgen -W \"$(_{0}_words \"$path\")\" -- \"$cur\"))\n"
+      "  # Addresses: the aliases and numbers the cursor sees, from the database as it is.\n"
+      "  if [[ \"$cur\" != -* && \" {2} \" == *\" ${{path%% *}} \"* ]]; then\n"
+      "    local IFS=$'\\n'\n"
+      "    COMPREPLY+=($(\"${{COMP_WORDS[0]}}\" {3} \"$cur\" 2>/dev/null))\n"
+      "  fi\n"
       "}}\n"
       "complete -o default -F _{0} {0}\n",
-      program, cases);
+      program, cases, addressCommands(), kCompleteEntry);
 }
 
 std::string Zsh(const std::string& program, const std::vector<Node>& nodes) {
@@ -103,6 +120,9 @@ std::string Zsh(const std::string& program, const std::vector<Node>& nodes) {
 
 std::string Fish(const std::string& program, const std::vector<Node>& nodes) {
   std::string out = fmt::format("# fish completion for {}\ncomplete -c {} -f\n", program, program);
+  out += fmt::format(
+      "complete -c {0} -n '__fish_seen_subcommand_from {1}' -a '({0} {2} (commandline -ct))'\n",
+      program, addressCommands(), kCompleteEntry);
   for (const Node& n : nodes) {
     std::string condition;
     if (n.path.empty()) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cmd/commands.h"
+#include "cmd/man_page.h"
 #include "cmd/suggest.h"
 #include "config/config.h"
 #include "display/tree_view.h"
@@ -113,13 +114,12 @@ void RegisterRoot(CommandSet& set) {
   set.SetHandler(root, [flags, commands] { return RunRoot(*flags, commands->CommandNames()); });
 }
 
-int Execute(int argc, char** argv) {
-  CommandSet set(kRootUse, kRootShort, std::vector<std::string>(argv, argv + argc));
+void RegisterAll(CommandSet& set) {
   RegisterRoot(set);
   RegisterAdd(set);
   RegisterAgg(set);
-  RegisterCheck(set);
   RegisterCalc(set);
+  RegisterCheck(set);
   RegisterClean(set);
   RegisterClear(set);
   RegisterCompletion(set);
@@ -136,7 +136,19 @@ int Execute(int argc, char** argv) {
   RegisterShowAgg(set);
   RegisterStats(set);
   RegisterUpdate(set);
+}
+
+int Execute(int argc, char** argv) {
+  CommandSet set(kRootUse, kRootShort, std::vector<std::string>(argv, argv + argc));
+  RegisterAll(set);
   return set.Run();
+}
+
+std::string ManPage() {
+  // Built as for "help": every command gets its flags.
+  CommandSet set(kRootUse, kRootShort, {"vintu", "help"});
+  RegisterAll(set);
+  return RenderManPage(set);
 }
 
 }  // namespace vintu::cmd

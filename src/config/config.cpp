@@ -84,6 +84,19 @@ Result<> InitConfig() {
   return {};
 }
 
+Result<Config> ReadExistingConfig() {
+  struct stat info {};
+  if (stat(kConfigFileName, &info) != 0) {
+    if (errno != ENOENT) return std::unexpected(ErrnoError("stat", kConfigFileName, errno));
+    return MergeConfigs(g_default, g_default);
+  }
+  auto text = fileio::ReadWholeFile(kConfigFileName);
+  if (!text) return std::unexpected(text.error());
+  auto decoded = DecodeConfig(*text);
+  if (!decoded) return std::unexpected(decoded.error());
+  return MergeConfigs(g_default, *decoded);
+}
+
 Config MergeConfigs(const Config& a, const Config& b) {
   Config m;
   m.DBFilePath = PickString(a.DBFilePath, b.DBFilePath);

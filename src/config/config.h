@@ -56,6 +56,12 @@ void ResetForTesting();
 // is not valid TOML or holds a value of the wrong type (file left untouched).
 Result<> InitConfig();
 
+// The configuration config.toml would give, read without creating or
+// changing anything: the defaults when the file is missing. Errors: the file
+// exists but cannot be read or decoded. Does not change the configuration in
+// force.
+Result<Config> ReadExistingConfig();
+
 // Each plain field from `b` unless it is zero or empty there; Security from `b`.
 Config MergeConfigs(const Config& a, const Config& b);
 

@@ -64,6 +64,10 @@ Result<> OpenDB() {
   return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
 }
 
+Result<> OpenExistingReadOnly(const std::string& path) {
+  return open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+}
+
 void MarkDamaged(const Error& error) {
   if (!g_db.damage) g_db.damage = error;
 }

@@ -25,6 +25,10 @@ const std::string& Path();
 // or opened.
 Result<> OpenDB();
 
+// Opens the handle read-only on the existing file at `path`; nothing is ever
+// created or written. Errors: the file does not exist or cannot be opened.
+Result<> OpenExistingReadOnly(const std::string& path);
+
 // Records that SQLite reported the file corrupt or not a database, with
 // `error` as the text every later statement fails with.
 void MarkDamaged(const Error& error);

@@ -4,6 +4,7 @@
 #include "libs/mdrenderer/highlight_plugin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <srchilite/langmap.h>
 #include <srchilite/settings.h>
@@ -62,7 +64,25 @@ struct LangMap {
   std::string error;                                       // why it is unreadable
 };
 
-// The language map, read once.
+// Fence names users write that source-highlight's map lacks, with the
+// language file that serves them; one whose file is not installed is left
+// out, so that name stays plain text.
+constexpr std::pair<const char*, const char*> kAliases[] = {
+    {"rust", "rust.lang"},       {"typescript", "javascript.lang"}, {"ts", "javascript.lang"},
+    {"toml", "desktop.lang"},    {"dockerfile", "sh.lang"},          {"jsonc", "json.lang"},
+    {"shell", "sh.lang"},        {"sh", "sh.lang"},                  {"zsh", "zsh.lang"},
+    {"yaml", "yaml.lang"},       {"yml", "yaml.lang"},
+};
+
+bool langFileExists(std::string_view file) {
+  std::string path = dataDir() + "/" + std::string(file);
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+// The language map, read once, with the aliases above added.
 const LangMap& langMap() {
   static const LangMap map = [] {
     LangMap out;
@@ -70,6 +90,9 @@ const LangMap& langMap() {
       srchilite::LangMap lang_map(dataDir(), "lang.map");
       lang_map.open();
       out.lexers.insert(lang_map.begin(), lang_map.end());
+      for (const auto& [name, file] : kAliases) {
+        if (!out.lexers.contains(name) && langFileExists(file)) out.lexers.emplace(name, file);
+      }
     } catch (const std::exception& e) {
       out.error = "Could not read the language map of " + dataDir() + ": " + e.what();
     } catch (...) {

@@ -10,12 +10,14 @@
 #include <system_error>
 
 #include "libs/mdrenderer/highlight_plugin.h"
+#include "libs/mdrenderer/install_dirs.h"
 #include "logger/logger.h"
 
 namespace vintu::libs::mdrenderer {
 namespace {
 
 constexpr char kPluginFile[] = "libvintu_highlight.so";
+constexpr char kStyleFile[] = "code.style";
 
 // The directory of the running program; empty when its path cannot be read.
 std::filesystem::path programDir() {
@@ -46,17 +48,28 @@ F symbol(void* handle, const char* name) {
   return reinterpret_cast<F>(found);
 }
 
+// The module's path: in the install layout (lib/vintu beside bin/), else
+// beside the program (the build tree); empty when neither exists.
+std::string pluginPath(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (const std::filesystem::path& candidate :
+       {dir / kPluginDirFromBinary / kPluginFile, dir / kPluginFile}) {
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate.lexically_normal();
+  }
+  return "";
+}
+
 std::optional<Plugin> loadPlugin() {
   std::filesystem::path dir = programDir();
-  if (dir.empty()) {
-    logger::Debugf("Code is not highlighted: the program's directory is unknown");
+  std::string path = dir.empty() ? "" : pluginPath(dir);
+  if (path.empty()) {
+    logger::Errorf("Code blocks are shown without highlighting: {} is missing", kPluginFile);
     return std::nullopt;
   }
-  std::string path = (dir / kPluginFile).string();
   // Never closed: the module stays until the process exits.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    logger::Debugf("Code is not highlighted: {}", dlReason());  // names the path
+    logger::Errorf("Code blocks are shown without highlighting: {}", dlReason());  // names the path
     return std::nullopt;
   }
   Plugin plugin;
@@ -129,7 +142,10 @@ std::optional<std::string> Highlight(std::string_view code, const std::string& l
 std::string CodeStylePath() {
   std::filesystem::path dir = programDir();
   if (dir.empty()) return "";
-  return (dir.parent_path() / "share" / "vintu" / "code.style").string();
+  std::error_code ec;
+  std::filesystem::path installed = (dir / kDataDirFromBinary / kStyleFile).lexically_normal();
+  if (std::filesystem::is_regular_file(installed, ec)) return installed;
+  return (dir / "share" / "vintu" / kStyleFile).string();
 }
 
 }  // namespace vintu::libs::mdrenderer

@@ -1,10 +1,10 @@
 // Syntax highlighting of code for eight-colour terminals, through GNU
 // source-highlight's language definitions and the program's own colour style
-// (share/vintu/code.style). Source-highlight lives in libvintu_highlight.so
-// beside the running program, loaded on the first call of FindLexer or
-// Highlight, so that programs which highlight nothing never pay for it.
-// When that module cannot be loaded (the reason is debug-logged once), code
-// is not highlighted.
+// (share/vintu/code.style). Source-highlight lives in libvintu_highlight.so,
+// installed in lib/vintu/ (beside the program in the build tree), loaded on
+// the first call of FindLexer or Highlight, so that programs which highlight
+// nothing never pay for it. When that module cannot be loaded, the reason is
+// logged once at error level and code is not highlighted.
 #pragma once
 
 #include <optional>
@@ -31,9 +31,10 @@ std::string FindLexer(std::string_view language);
 // nullopt.
 std::optional<std::string> Highlight(std::string_view code, const std::string& lexer);
 
-// Where the colour style is looked for: share/vintu/code.style beside the
-// directory of the running program (".." from build/vintu or bin/vintu).
-// Empty when the program's path cannot be read.
+// Where the colour style is looked for: the install layout's share/vintu/
+// relative to the program's directory when the file is there, else
+// share/vintu/ inside the program's directory (the build tree). Empty when
+// the program's path cannot be read.
 std::string CodeStylePath();
 
 }  // namespace vintu::libs::mdrenderer

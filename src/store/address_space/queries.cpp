@@ -202,6 +202,21 @@ Result<bool> IsChildOfAddress(std::string_view id, std::string_view comp_id) {
 
 namespace {
 
+constexpr char kListChildrenSql[] =
+    "SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special, "
+    "created_at, updated_at FROM address_space WHERE parent_id = $1 ORDER BY numeric_id";
+
+}  // namespace
+
+Result<std::vector<AddressSpaceRecord>> ListChildren(std::string_view parent_id) {
+  auto stmt = dbutils::Statement::Prepare(kListChildrenSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->BindText(1, parent_id);
+  return ReadAddresses(*stmt);
+}
+
+namespace {
+
 constexpr char kListAddressesSql[] =
     "SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special, "
     "created_at, updated_at FROM address_space WHERE id IN (SELECT value FROM json_each($1))";

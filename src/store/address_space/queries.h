@@ -61,6 +61,10 @@ Result<Path> GetFullPath(std::string_view id);
 // and for ids with no row. Terminates on corrupted links that form a cycle.
 Result<bool> IsChildOfAddress(std::string_view id, std::string_view comp_id);
 
+// The rows whose parent is `parent_id` (the top-level namespaces for ""),
+// by number.
+Result<std::vector<AddressSpaceRecord>> ListChildren(std::string_view parent_id);
+
 // The rows whose id is in `ids`, in no particular order; ids without a row are
 // absent and repeated ids give one row. The ids are bound as one parameter.
 // Errors: an id that is not valid UTF-8; database errors.

@@ -1,0 +1,36 @@
+#include "cmd/entry_points.h"
+
+#include <iostream>
+
+#include "cmd/commands.h"
+#include "config/config.h"
+#include "interactions/complete/complete.h"
+#include "localdb/localdb.h"
+#include "logger/logger.h"
+
+namespace vintu::cmd {
+namespace {
+
+// A level above every message: completion writes nothing but its candidates.
+constexpr int64_t kSilent = 7;
+
+}  // namespace
+
+int RunCompleteEntry(const std::vector<std::string>& args) {
+  logger::Setup(kSilent);
+  auto config = config::ReadExistingConfig();
+  if (!config) return 0;
+  config::SetConfig(*config);
+  if (!localdb::OpenExistingReadOnly(config->DBFilePath)) return 0;
+  auto candidates = interactions::complete::CompleteAddress(args.size() > 2 ? args[2] : "");
+  if (!candidates) return 0;
+  for (const std::string& c : *candidates) std::cout << c << "\n";
+  return 0;
+}
+
+int RunManEntry() {
+  std::cout << ManPage();
+  return 0;
+}
+
+}  // namespace vintu::cmd
