@@ -1,5 +1,5 @@
-// End-to-end: code boxes of the root view when libvintu_highlight.so is not
-// beside the program.
+// End-to-end: code boxes of the root view when libvintu_highlight.so cannot
+// be found.
 #include <filesystem>
 #include <string>
 
@@ -31,15 +31,17 @@ TEST(E2EHighlightPlugin, WithoutThePluginCodeBoxesKeepTheirLanguageTitles) {
   RunOptions o;
   o.binary = lone.File("vintu");
   std::filesystem::copy_file(testutil::VintuBinary(), o.binary);
-  WriteFile(s.File("config.toml"), "log_level = -1\n");
   view = s.Run({}, o);
   EXPECT_EQ(0, view.status) << view.err;
   EXPECT_NE(std::string::npos, view.out.find("sh [0]")) << view.out;
   EXPECT_NE(std::string::npos, view.out.find("nosuchlang [1]")) << view.out;
   EXPECT_NE(std::string::npos, view.out.find("│ make test")) << view.out;
-  EXPECT_NE(std::string::npos,
-            view.err.find("Code is not highlighted: " + lone.File("libvintu_highlight.so")))
-      << view.err;
+  // Said once, at the default log level, however many code blocks there are.
+  const std::string warning =
+      "ERR Code blocks are shown without highlighting: libvintu_highlight.so is missing\n";
+  size_t at = view.err.find(warning);
+  EXPECT_NE(std::string::npos, at) << view.err;
+  EXPECT_EQ(std::string::npos, view.err.find(warning, at + 1)) << view.err;
 }
 
 }  // namespace
