@@ -1,16 +1,37 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree. Usage: build.sh DIR [cmake -D options...]
-# CMake is run again only when the tree is new or the options changed.
-# Output goes to DIR/build.log and is shown only when the build fails.
+# Configures and builds one build tree.
+# Usage: build.sh DIR [--progress] [--target NAME]... [cmake -D options...]
+# CMake is run again only when the tree is new or the options changed. Without
+# --target everything is built. Output goes to DIR/build.log and is shown only
+# when the build fails; with --progress it is shown as the build goes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
+progress=0
+targets=()
+options=()
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --progress) progress=1 ;;
+    --target) targets+=(--target "$2"); shift ;;
+    *) options+=("$1") ;;
+  esac
+  shift
+done
+
 mkdir -p "$dir"
 log="$dir/build.log"
 stamp="$dir/.vintu-options"
-options="$*"
-if [[ ! -f "$dir/build.ninja" || ! -f "$stamp" || "$(cat "$stamp")" != "$options" ]]; then
-  if ! cmake -S "$root" -B "$dir" -G Ninja "$@" >"$log" 2>&1; then cat "$log" >&2; exit 1; fi
-  printf '%s' "$options" >"$stamp"
+# Runs a step; its output is kept in the log, and shown when it fails or with --progress.
+step() {
+  if [[ $progress -eq 1 ]]; then
+    "$@" 2>&1 | tee "$log" >&2
+    return "${PIPESTATUS[0]}"
+  fi
+  if ! "$@" >"$log" 2>&1; then cat "$log" >&2; return 1; fi
+}
+if [[ ! -f "$dir/build.ninja" || ! -f "$stamp" || "$(cat "$stamp")" != "${options[*]}" ]]; then
+  step cmake -S "$root" -B "$dir" -G Ninja "${options[@]}"
+  printf '%s' "${options[*]}" >"$stamp"
 fi
-if ! cmake --build "$dir" >"$log" 2>&1; then cat "$log" >&2; exit 1; fi
+step cmake --build "$dir" "${targets[@]}"
