@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cmd/command_set.h"
+#include "cmd/companion.h"
 
 namespace vintu::cmd {
 
@@ -28,5 +29,8 @@ void RegisterSet(CommandSet& set);
 // Builds the command tree, parses argv and runs exactly one handler; returns
 // the process's exit status.
 int Execute(int argc, char** argv);
+// The same, with `companion` handling the companion commands (the companion
+// program's entry); Execute above gives them no handlers.
+int Execute(int argc, char** argv, const CompanionHandlers& companion);
 
 }  // namespace vintu::cmd

@@ -105,11 +105,14 @@ void RegisterRoot(CommandSet& set) {
   set.SetHandler(root, [flags] { return RunRoot(*flags); });
 }
 
-int Execute(int argc, char** argv) {
+int Execute(int argc, char** argv) { return Execute(argc, argv, CompanionHandlers()); }
+
+int Execute(int argc, char** argv, const CompanionHandlers& companion) {
   CommandSet set(kRootUse, kRootShort, std::vector<std::string>(argv, argv + argc));
   RegisterRoot(set);
   RegisterAdd(set);
   RegisterAgg(set);
+  RegisterCompanion(set, "change", companion);
   RegisterClean(set);
   RegisterClear(set);
   RegisterCompletion(set);
@@ -122,6 +125,7 @@ int Execute(int argc, char** argv) {
   RegisterMove(set);
   RegisterPwd(set);
   RegisterQ(set);
+  RegisterCompanion(set, "register", companion);
   RegisterSet(set);
   RegisterShowAgg(set);
   RegisterUpdate(set);
