@@ -10,6 +10,7 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight-dev libboost-regex-dev
   libutf8proc-dev liburiparser-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libbotan-2-dev libcpp-httplib-dev
+  openssh-client openssl
   clang libclang-rt-14-dev
 )
 

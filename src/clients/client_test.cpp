@@ -30,7 +30,8 @@ using testutil::TestHTTPSServer;
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    key_ = *ssh::ParsePrivateKey(ReadFile(MakeKey(dir_.path(), "k", {"-t", "ed25519", "-N", ""})), "");
+    key_ =
+        *ssh::ParsePrivateKey(ReadFile(MakeKey(dir_.path(), "k", {"-t", "ed25519", "-N", ""})), "");
     new_key_ =
         *ssh::ParsePrivateKey(ReadFile(MakeKey(dir_.path(), "n", {"-t", "ecdsa", "-N", ""})), "");
   }
@@ -110,7 +111,8 @@ TEST_F(ClientTest, RegisterPostsASignedBodyWithOneFreshNonce) {
 
   // Each request has its own nonce.
   ASSERT_TRUE(Client().Register("me@example.com", pub, key_));
-  auto again = nlohmann::json::parse(Parts(server_.Requests()[1].Body, BoundaryOf(server_.Requests()[1]))[0]);
+  auto again = nlohmann::json::parse(
+      Parts(server_.Requests()[1].Body, BoundaryOf(server_.Requests()[1]))[0]);
   EXPECT_NE(nonce, again["nonce"]);
 }
 
@@ -129,8 +131,8 @@ TEST_F(ClientTest, UpdateAndChangeKeyPostTheirRecords) {
   auto update_parts = Parts(requests[0].Body, BoundaryOf(requests[0]));
   ASSERT_EQ(2u, update_parts.size());
   std::string nonce = nlohmann::json::parse(update_parts[0])["nonce"];
-  EXPECT_EQ(R"({"current_email":"old@example.com","new_email":"new@example.com","nonce":")" + nonce +
-                "\"}",
+  EXPECT_EQ(R"({"current_email":"old@example.com","new_email":"new@example.com","nonce":")" +
+                nonce + "\"}",
             update_parts[0]);
 
   EXPECT_EQ("/change_key", requests[1].Target);
@@ -171,8 +173,10 @@ TEST_F(ClientTest, FailuresOfTheExchangeAreErrors) {
     slow.PostTimeout = std::chrono::milliseconds(300);
     auto timed_out = Client(slow).Update("a", "b", key_);
     ASSERT_FALSE(timed_out);
-    EXPECT_TRUE(timed_out.error().text.starts_with("POST \"" + url + "\": ")) << timed_out.error().text;
-    EXPECT_NE(std::string::npos, timed_out.error().text.find("timed out")) << timed_out.error().text;
+    EXPECT_TRUE(timed_out.error().text.starts_with("POST \"" + url + "\": "))
+        << timed_out.error().text;
+    EXPECT_NE(std::string::npos, timed_out.error().text.find("timed out"))
+        << timed_out.error().text;
   }
   {
     server_.SetReply({200, std::string(5 << 20, 'x')});

@@ -48,7 +48,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     r->response.Headers.clear();
   } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
     std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
     r->response.Headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
   }
   return n;

@@ -17,11 +17,15 @@ namespace vintu::cmd {
 const std::vector<CompanionCommand>& CompanionCommands() {
   static const std::vector<CompanionCommand> commands = {
       {"change", "change", "change user account email", {}},
-      {"change email", "email",
-       "change email in ssh keys, toml.config, and on vintu remote server atomically", {}},
+      {"change email",
+       "email",
+       "change email in ssh keys, toml.config, and on vintu remote server atomically",
+       {}},
       {"change key", "key", "change ssh keys registered", {}},
-      {"register", "register",
-       "Registers your vintu account using your ssh keys. Only the public key is saved.", {}},
+      {"register",
+       "register",
+       "Registers your vintu account using your ssh keys. Only the public key is saved.",
+       {}},
   };
   return commands;
 }
@@ -43,15 +47,18 @@ bool IsCompanionCommand(std::string_view word) {
 void ExecCompanion(char** argv) {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n < 0) LogFatal("Could not start vintu-account.", ErrnoError("readlink", "/proc/self/exe", errno));
+  if (n < 0) {
+    LogFatal("Could not start vintu-account.", ErrnoError("readlink", "/proc/self/exe", errno));
+  }
   std::string path(self, static_cast<size_t>(n));
   path = fmt::format("{}/{}", path.substr(0, path.rfind('/')), kCompanionProgram);
   execv(path.c_str(), argv);
   LogFatal("Could not start vintu-account.", ErrnoError("exec", path, errno));
 }
 
-void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHandlers& handlers) {
-  for (const CompanionCommand& c : CompanionCommands()) {
+void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHandlers& handlers,
+                       const std::vector<CompanionCommand>& table) {
+  for (const CompanionCommand& c : table) {
     std::string_view path = c.Path;
     std::string_view top = path.substr(0, path.find(' '));
     if (top != name) continue;
@@ -64,16 +71,16 @@ void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHa
     }
     auto call = std::make_shared<CompanionCall>();
     auto options = std::make_shared<std::map<std::string, CLI::Option*>>();
-    CompanionHandler handler;
-    if (auto it = handlers.find(std::string(path)); it != handlers.end()) handler = it->second;
-    CLI::App* app = set.Add(parent, c.Use, c.Short,
-                            handler ? Handler([handler, call, options] {
-                              for (const auto& [long_name, option] : *options) {
-                                if (Given(option)) call->Given.insert(long_name);
-                              }
-                              return handler(*call);
-                            })
-                                    : Handler());
+    Handler run;
+    if (auto it = handlers.find(std::string(path)); it != handlers.end()) {
+      run = [handler = it->second, call, options] {
+        for (const auto& [long_name, option] : *options) {
+          if (Given(option)) call->Given.insert(long_name);
+        }
+        return handler(*call);
+      };
+    }
+    CLI::App* app = set.Add(parent, c.Use, c.Short, run);
     AnyArgs(app, &call->Args);
     for (const CompanionFlag& flag : c.Flags) {
       std::string names = flag.Names;

@@ -56,8 +56,10 @@ struct CompanionCall {
 using CompanionHandler = std::function<int(const CompanionCall&)>;
 using CompanionHandlers = std::map<std::string, CompanionHandler>;  // by Path
 
-// Adds the companion command `name` (top-level) and the commands under it
-// to `set`, each with the handler `handlers` holds for its Path, if any.
-void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHandlers& handlers);
+// Adds the companion command `name` (top-level) and the commands under it,
+// as `table` describes them, to `set`, each with the handler `handlers`
+// holds for its Path, if any.
+void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHandlers& handlers,
+                       const std::vector<CompanionCommand>& table = CompanionCommands());
 
 }  // namespace vintu::cmd

@@ -27,11 +27,11 @@ TEST(AppendJSONString, WritesTheEscapesSignersAndVerifiersAgreeOn) {
       {"\u2028\u2029", R"("\u2028\u2029")"},
       {"é€😀", "\"é€😀\""},
       {"\xff", R"("\ufffd")"},
-      {"a\xc3(b", R"("a\ufffd(b")"},           // lead byte without its continuation
-      {"\xe0\x80\xaf", R"("\ufffd\ufffd\ufffd")"},  // overlong form
-      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},  // surrogate
+      {"a\xc3(b", R"("a\ufffd(b")"},                          // lead byte without its continuation
+      {"\xe0\x80\xaf", R"("\ufffd\ufffd\ufffd")"},            // overlong form
+      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},            // surrogate
       {"\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // above U+10FFFF
-      {"\xe2\x82", R"("\ufffd\ufffd")"},                    // cut short
+      {"\xe2\x82", R"("\ufffd\ufffd")"},                      // cut short
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

@@ -16,8 +16,8 @@ namespace ssh = libs::ssh;
 }  // namespace
 
 void MultipartWriter::WritePart(std::string_view content_type, std::string_view body) {
-  sink_->append(fmt::format("{}--{}\r\nContent-Type: {}\r\n\r\n", first_ ? "" : "\r\n",
-                            boundary_, content_type));
+  sink_->append(fmt::format("{}--{}\r\nContent-Type: {}\r\n\r\n", first_ ? "" : "\r\n", boundary_,
+                            content_type));
   sink_->append(body);
   first_ = false;
 }
@@ -56,8 +56,8 @@ Result<MultipartWriter> CreateMultipartRequestWithNewKey(ChangeKeyRequest& reque
   if (!writer) return std::unexpected(writer.error());
   auto sig = request.SignFields(signer);
   if (!sig) return std::unexpected(sig.error());
-  request.VerifyNewKey = SigningFields{"", sig->Format, ssh::Base64Encode(sig->Blob),
-                                       request.GetNonce()};
+  request.VerifyNewKey =
+      SigningFields{"", sig->Format, ssh::Base64Encode(sig->Blob), request.GetNonce()};
   writer->WritePart(kJSONType, EncodeSigningFields(request.VerifyNewKey));
   return writer;
 }

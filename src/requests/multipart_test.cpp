@@ -26,7 +26,8 @@ class RequestsTest : public ::testing::Test {
   void SetUp() override {
     old_path_ = MakeKey(dir_.path(), "old", {"-t", "ed25519", "-N", ""});
     old_ = *ssh::ParsePrivateKey(ReadFile(old_path_), "");
-    new_ = *ssh::ParsePrivateKey(ReadFile(MakeKey(dir_.path(), "new", {"-t", "ecdsa", "-N", ""})), "");
+    new_ =
+        *ssh::ParsePrivateKey(ReadFile(MakeKey(dir_.path(), "new", {"-t", "ecdsa", "-N", ""})), "");
   }
 
   ScopedTempDir dir_;

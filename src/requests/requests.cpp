@@ -39,14 +39,12 @@ Result<std::string> RegisterRequest::GetFieldsJSON() const {
 }
 
 Result<std::string> UpdateRequest::GetFieldsJSON() const {
-  return EncodeJSONObject({{"current_email", JSON.CurrentEmail},
-                           {"new_email", JSON.NewEmail},
-                           {"nonce", JSON.Nonce}});
+  return EncodeJSONObject(
+      {{"current_email", JSON.CurrentEmail}, {"new_email", JSON.NewEmail}, {"nonce", JSON.Nonce}});
 }
 
 Result<std::string> ChangeKeyRequest::GetFieldsJSON() const {
-  return EncodeJSONObject(
-      {{"current_email", JSON.Email}, {"new_public_key", JSON.NewPublicKey}});
+  return EncodeJSONObject({{"current_email", JSON.Email}, {"new_public_key", JSON.NewPublicKey}});
 }
 
 }  // namespace vintu::requests

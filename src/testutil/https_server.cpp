@@ -17,7 +17,8 @@ namespace {
 
 bool sameName(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -34,12 +35,12 @@ TestHTTPSServer::TestHTTPSServer() : cert_(dir_.File("cert.pem")) {
   std::string key = dir_.File("key.pem");
   RunOptions o;
   o.binary = "/usr/bin/openssl";
-  RunResult made = RunVintu(dir_.path(),
-                            {"req", "-x509", "-newkey", "ec", "-pkeyopt",
-                             "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
-                             cert_, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                             "subjectAltName=IP:127.0.0.1,DNS:localhost"},
-                            o);
+  RunResult made =
+      RunVintu(dir_.path(),
+               {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                "-nodes", "-keyout", key, "-out", cert_, "-days", "1", "-subj", "/CN=127.0.0.1",
+                "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"},
+               o);
   if (made.status != 0) ADD_FAILURE() << "openssl req failed: " << made.err;
 
   server_ = std::make_unique<httplib::SSLServer>(cert_.c_str(), key.c_str());

@@ -27,8 +27,8 @@ using testutil::ReadFile;
 using testutil::RecordedRequest;
 using testutil::RunOptions;
 using testutil::RunResult;
-using testutil::Scratch;
 using testutil::ScopedTempDir;
+using testutil::Scratch;
 using testutil::TestAgent;
 using testutil::TestHTTPSServer;
 using testutil::WriteFile;
@@ -91,9 +91,9 @@ class E2EAccount : public ::testing::Test {
 
   void WriteSecurity(const std::string& fingerprint, const std::string& location,
                      const std::string& email) const {
-    WriteFile(work_.File("config.toml"),
-              "[Security]\npublic_key_fingerprint = '" + fingerprint +
-                  "'\nprivate_key_location = '" + location + "'\nemail = '" + email + "'\n");
+    WriteFile(work_.File("config.toml"), "[Security]\npublic_key_fingerprint = '" + fingerprint +
+                                             "'\nprivate_key_location = '" + location +
+                                             "'\nemail = '" + email + "'\n");
   }
 
   std::string SecurityTable() const {
@@ -112,12 +112,15 @@ TEST_F(E2EAccount, RegisterSendsTheSignedKeyAndSavesTheAccount) {
   std::string before = ReadFile(work_.File("config.toml"));
   RunResult run = work_.Run({"register"}, Env("me@example.com\n\ny\n"));
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_EQ("Email: Signing request with private key...\n"
-            "Enter private key location (" + key_ + "): "
-            "Registering keys with email me@example.com, is this OK (y/n)? "
-            "Registration successful, saving to local config...\n"
-            "Config updated! You are registered :)\n",
-            run.out);
+  EXPECT_EQ(
+      "Email: Signing request with private key...\n"
+      "Enter private key location (" +
+          key_ +
+          "): "
+          "Registering keys with email me@example.com, is this OK (y/n)? "
+          "Registration successful, saving to local config...\n"
+          "Config updated! You are registered :)\n",
+      run.out);
   EXPECT_EQ("", run.err);
 
   auto requests = server_.Requests();
@@ -138,8 +141,8 @@ TEST_F(E2EAccount, RegisterSendsTheSignedKeyAndSavesTheAccount) {
 
   std::string after = ReadFile(work_.File("config.toml"));
   EXPECT_EQ(before.substr(0, before.find("[Security]")), after.substr(0, after.find("[Security]")));
-  EXPECT_EQ("[Security]\npublic_key_fingerprint = '" + fingerprint +
-                "'\nprivate_key_location = '" + key_ + "'\nemail = 'me@example.com'\n",
+  EXPECT_EQ("[Security]\npublic_key_fingerprint = '" + fingerprint + "'\nprivate_key_location = '" +
+                key_ + "'\nemail = 'me@example.com'\n",
             SecurityTable());
 }
 
@@ -214,7 +217,8 @@ TEST_F(E2EAccount, ChangeEmailSignsThroughTheAgent) {
   EXPECT_EQ(R"({"current_email":"old@example.com","new_email":"new\u0026@example.com","nonce":")" +
                 nonce + "\"}",
             parts[0]);
-  EXPECT_TRUE(requests::VerifySignature(parts[0], SigningFieldsOf(parts[1]), PubKey(key_ + ".pub")));
+  EXPECT_TRUE(
+      requests::VerifySignature(parts[0], SigningFieldsOf(parts[1]), PubKey(key_ + ".pub")));
 }
 
 TEST_F(E2EAccount, ChangeKeyWithAProtectedKeyOnATerminal) {
@@ -226,21 +230,23 @@ TEST_F(E2EAccount, ChangeKeyWithAProtectedKeyOnATerminal) {
   o.stdin_tty = true;
   RunResult run = work_.Run({"change", "key"}, o);
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_EQ("Cannot connect to ssh-agent, manually signing...\n"
-            "Enter passphrase: \nBad password.\nEnter passphrase: \nPassword OK...\n"
-            "Enter new private key location: Config updated!\n"
-            "OK. Your keys have been changed successfully.\n",
-            run.out);
+  EXPECT_EQ(
+      "Cannot connect to ssh-agent, manually signing...\n"
+      "Enter passphrase: \nBad password.\nEnter passphrase: \nPassword OK...\n"
+      "Enter new private key location: Config updated!\n"
+      "OK. Your keys have been changed successfully.\n",
+      run.out);
   EXPECT_EQ("[Security]\npublic_key_fingerprint = '" + KeygenFingerprint(fresh + ".pub") +
                 "'\nprivate_key_location = '" + fresh + "'\nemail = 'me@example.com'\n",
             SecurityTable());
 
   auto parts = Parts(server_.Requests().at(0));
   ASSERT_EQ(3u, parts.size());
-  EXPECT_EQ(R"({"current_email":"me@example.com","new_public_key":")" + PubBase64(fresh + ".pub") +
-                "\"}",
-            parts[0]);
-  EXPECT_TRUE(requests::VerifySignature(parts[0], SigningFieldsOf(parts[1]), PubKey(locked + ".pub")));
+  EXPECT_EQ(
+      R"({"current_email":"me@example.com","new_public_key":")" + PubBase64(fresh + ".pub") + "\"}",
+      parts[0]);
+  EXPECT_TRUE(
+      requests::VerifySignature(parts[0], SigningFieldsOf(parts[1]), PubKey(locked + ".pub")));
   auto third = SigningFieldsOf(parts[2]);
   EXPECT_EQ("", third.Fingerprint);
   EXPECT_TRUE(requests::VerifySignature(parts[0], third, PubKey(fresh + ".pub")));
@@ -261,7 +267,8 @@ TEST_F(E2EAccount, BadKeysEndWithAMessage) {
        "Enter private key location (" + key_ + "): ",
        "ERR Could not parse private key. error=\"ssh: no key found\""},
       {"passphrase without a terminal", "me@example.com\n" + locked + "\n", false,
-       "Enter passphrase: ", "FTL Could not read user input. error=\"inappropriate ioctl for device\""},
+       "Enter passphrase: ",
+       "FTL Could not read user input. error=\"inappropriate ioctl for device\""},
       {"three wrong passphrases", "me@example.com\n" + locked + "\na\nb\nc\n", true,
        "\nBad password. Attempts maxed, aborting.\n", ""},
   };

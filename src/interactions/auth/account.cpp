@@ -121,8 +121,8 @@ OrFatal<int> ChangeEmail(const std::vector<std::string>& args,
   config::Config updated = config::GetConfig();
   updated.Security.Email = new_email;
   if (auto saved = config::SaveConfig(updated); !saved) {
-    out << fmt::format("Failed to update from {} -> {} in toml.config, try again.",
-                       security.Email, new_email);
+    out << fmt::format("Failed to update from {} -> {} in toml.config, try again.", security.Email,
+                       new_email);
     return 1;
   }
   return 0;

@@ -29,7 +29,7 @@ using testutil::ScriptedTerminal;
 // One call the fake server received.
 struct Call {
   std::string op;
-  std::vector<std::string> args;  // e-mail addresses and public keys
+  std::vector<std::string> args;          // e-mail addresses and public keys
   std::vector<std::string> fingerprints;  // of the signers passed
 };
 
@@ -65,9 +65,10 @@ class AccountTest : public ::testing::Test {
     };
     s.UpdateKey = [this, answer](const std::string& email, const libs::ssh::Signer& k,
                                  const libs::ssh::Signer& n) {
-      calls_.push_back({"change_key",
-                        {email},
-                        {libs::ssh::Fingerprint(k.PublicKey), libs::ssh::Fingerprint(n.PublicKey)}});
+      calls_.push_back(
+          {"change_key",
+           {email},
+           {libs::ssh::Fingerprint(k.PublicKey), libs::ssh::Fingerprint(n.PublicKey)}});
       return answer();
     };
     return s;
@@ -116,12 +117,15 @@ TEST_F(AccountTest, RegisterWithTheDefaultKeySavesTheAccount) {
   auto status = RegisterAccount(Server(201), term.Terminal());
   ASSERT_TRUE(status);
   EXPECT_EQ(0, *status);
-  EXPECT_EQ("Email: Signing request with private key...\n"
-            "Enter private key location (" + key_ + "): "
-            "Registering keys with email me@example.com, is this OK (y/n)? "
-            "Registration successful, saving to local config...\n"
-            "Config updated! You are registered :)\n",
-            term.Transcript());
+  EXPECT_EQ(
+      "Email: Signing request with private key...\n"
+      "Enter private key location (" +
+          key_ +
+          "): "
+          "Registering keys with email me@example.com, is this OK (y/n)? "
+          "Registration successful, saving to local config...\n"
+          "Config updated! You are registered :)\n",
+      term.Transcript());
   std::string fingerprint = KeygenFingerprint(key_ + ".pub");
   ASSERT_EQ(1u, calls_.size());
   EXPECT_EQ("me@example.com", calls_[0].args[0]);
@@ -138,14 +142,17 @@ TEST_F(AccountTest, RegisterUsesTheConfiguredAddressAndATypedProtectedKey) {
   auto status = RegisterAccount(Server(201), term.Terminal());
   ASSERT_TRUE(status);
   EXPECT_EQ(0, *status);
-  EXPECT_EQ("Signing request with private key...\n"
-            "Enter private key location (" + key_ + "): "
-            "Enter passphrase: \nBad password.\n"
-            "Enter passphrase: \nPassword OK. Registering info...\n"
-            "Registering keys with email set@example.com, is this OK (y/n)? "
-            "Registration successful, saving to local config...\n"
-            "Config updated! You are registered :)\n",
-            term.Transcript());
+  EXPECT_EQ(
+      "Signing request with private key...\n"
+      "Enter private key location (" +
+          key_ +
+          "): "
+          "Enter passphrase: \nBad password.\n"
+          "Enter passphrase: \nPassword OK. Registering info...\n"
+          "Registering keys with email set@example.com, is this OK (y/n)? "
+          "Registration successful, saving to local config...\n"
+          "Config updated! You are registered :)\n",
+      term.Transcript());
   EXPECT_EQ((config::Security{KeygenFingerprint(locked_ + ".pub"), locked_, "set@example.com"}),
             Saved());
 }
@@ -161,9 +168,20 @@ TEST_F(AccountTest, RegisterEndingsThatSaveNothing) {
   const Case cases[] = {
       {"declined with Y", {"me@example.com", "", "Y"}, 201, "", "(y/n)? Aborting.\n"},
       {"declined with yes", {"me@example.com", "", "yes"}, 201, "", "(y/n)? Aborting.\n"},
-      {"status 200", {"me@example.com", "", "y"}, 200, "ok", "(y/n)? Registration failed: 200 ok\n"},
-      {"status 409", {"me@example.com", "", "y"}, 409, "taken\x1b[2J", "(y/n)? Registration failed: 409 taken\\x1b[2J\n"},
-      {"three bad passphrases", {"me@example.com", locked_, "a", "b", "c"}, 201, "",
+      {"status 200",
+       {"me@example.com", "", "y"},
+       200,
+       "ok",
+       "(y/n)? Registration failed: 200 ok\n"},
+      {"status 409",
+       {"me@example.com", "", "y"},
+       409,
+       "taken\x1b[2J",
+       "(y/n)? Registration failed: 409 taken\\x1b[2J\n"},
+      {"three bad passphrases",
+       {"me@example.com", locked_, "a", "b", "c"},
+       201,
+       "",
        "\nBad password. Attempts maxed, aborting.\n"},
   };
   for (const Case& c : cases) {
@@ -250,9 +268,10 @@ TEST_F(AccountTest, ChangeEmailReportsAConfigItCannotSave) {
   auto status = ChangeEmail({"new@example.com"}, Server(200), term.Terminal());
   ASSERT_TRUE(status);
   EXPECT_EQ(1, *status);
-  EXPECT_EQ("Cannot connect to ssh-agent, manually signing...\nOK.\n"
-            "Failed to update from old@example.com -> new@example.com in toml.config, try again.",
-            term.Transcript());
+  EXPECT_EQ(
+      "Cannot connect to ssh-agent, manually signing...\nOK.\n"
+      "Failed to update from old@example.com -> new@example.com in toml.config, try again.",
+      term.Transcript());
   EXPECT_EQ("old@example.com", config::GetConfig().Security.Email);
 }
 
@@ -272,10 +291,11 @@ TEST_F(AccountTest, ChangeKeyReplacesFingerprintAndPathOnly) {
   auto status = ChangeKey(Server(200), term.Terminal());
   ASSERT_TRUE(status);
   EXPECT_EQ(0, *status);
-  EXPECT_EQ("Cannot connect to ssh-agent, manually signing...\n"
-            "Enter new private key location: Enter passphrase: \nPassword OK...\n"
-            "Config updated!\nOK. Your keys have been changed successfully.\n",
-            term.Transcript());
+  EXPECT_EQ(
+      "Cannot connect to ssh-agent, manually signing...\n"
+      "Enter new private key location: Enter passphrase: \nPassword OK...\n"
+      "Config updated!\nOK. Your keys have been changed successfully.\n",
+      term.Transcript());
   EXPECT_EQ((config::Security{new_fp, locked_, "me@example.com"}), Saved());
   ASSERT_EQ(2u, calls_.size());
   EXPECT_EQ((std::vector<std::string>{old_fp, new_fp}), calls_[1].fingerprints);
@@ -291,8 +311,9 @@ TEST_F(AccountTest, ChangeKeyPrintsTheValuesItCouldNotSave) {
   EXPECT_EQ(1, *status);
   EXPECT_TRUE(term.Transcript().ends_with(
       "Failed to save new config. You may need to update manually with: \n[security]\n\n"
-      "email = 'me@example.com'\npublic_key_fingerprint = '" + KeygenFingerprint(locked_ + ".pub") +
-      "'\nprivate_key_location = '" + locked_ + "'\nOK. Your keys have been changed successfully.\n"))
+      "email = 'me@example.com'\npublic_key_fingerprint = '" +
+      KeygenFingerprint(locked_ + ".pub") + "'\nprivate_key_location = '" + locked_ +
+      "'\nOK. Your keys have been changed successfully.\n"))
       << term.Transcript();
 }
 

@@ -82,7 +82,8 @@ OrFatal<Result<ssh::Signer>> FindSignerWithoutAgent(const std::string& location,
   for (int attempt = 1;; ++attempt) {
     auto passphrase = term.AskForPassword("Enter passphrase: ");
     if (!passphrase) return Fatally("Could not read user input.", passphrase.error());
-    auto signer = ssh::ParsePrivateKey(file, std::string_view(passphrase->data(), passphrase->size()));
+    auto signer =
+        ssh::ParsePrivateKey(file, std::string_view(passphrase->data(), passphrase->size()));
     if (signer) {
       *term.Out << ok_line << "\n";
       return signer;

@@ -77,7 +77,8 @@ TEST_F(SignersTest, FatalWhenTheFileOrThePassphraseCannotBeRead) {
   auto missing = FindSignerWithoutAgent(dir_.File("nope"), term.Terminal());
   ASSERT_FALSE(missing);
   EXPECT_EQ("Could not read private key.", missing.error().Message);
-  EXPECT_EQ("open " + dir_.File("nope") + ": no such file or directory", missing.error().Cause.text);
+  EXPECT_EQ("open " + dir_.File("nope") + ": no such file or directory",
+            missing.error().Cause.text);
 
   auto unread = FindSignerWithoutAgent(locked_, term.Terminal());
   ASSERT_FALSE(unread);
@@ -93,7 +94,8 @@ TEST_F(SignersTest, AFileThatIsNotAKeyIsAnError) {
   ASSERT_TRUE(signer);
   ASSERT_FALSE(*signer);
   EXPECT_EQ("ssh: no key found", signer->error().text);
-  EXPECT_NE(std::string::npos, log.find("ERR Could not parse private key. error=\"ssh: no key found\""))
+  EXPECT_NE(std::string::npos,
+            log.find("ERR Could not parse private key. error=\"ssh: no key found\""))
       << log;
 }
 
@@ -129,8 +131,9 @@ TEST_F(SignersTest, FindSignerFallsBackToTheKeyFile) {
     auto signer = FindSigner(term.Terminal());
     ASSERT_TRUE(signer);
     ASSERT_TRUE(*signer);
-    EXPECT_EQ("Cannot connect to ssh-agent, manually signing...\nEnter passphrase: \nPassword OK...\n",
-              term.Transcript());
+    EXPECT_EQ(
+        "Cannot connect to ssh-agent, manually signing...\nEnter passphrase: \nPassword OK...\n",
+        term.Transcript());
   }
 }
 

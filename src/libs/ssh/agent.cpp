@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-
 #include "libs/ssh/wire.h"
 
 namespace vintu::libs::ssh {

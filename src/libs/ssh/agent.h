@@ -14,8 +14,8 @@ namespace vintu::libs::ssh {
 
 // One key the agent holds, as it lists it.
 struct AgentKey {
-  std::string Format;   // the key type named in the blob, "ssh-ed25519"
-  std::string Blob;     // the public key's wire-format blob
+  std::string Format;  // the key type named in the blob, "ssh-ed25519"
+  std::string Blob;    // the public key's wire-format blob
   std::string Comment;
 };
 

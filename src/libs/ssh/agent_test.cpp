@@ -23,8 +23,9 @@ using testutil::TestAgent;
 TEST(Agent, ListsAndSignsLikeTheKeyFiles) {
   ScopedTempDir dir;
   TestAgent real;
-  const std::vector<std::vector<std::string>> key_args = {
-      {"-t", "ed25519", "-N", ""}, {"-t", "rsa", "-b", "2048", "-N", ""}, {"-t", "ecdsa", "-N", ""}};
+  const std::vector<std::vector<std::string>> key_args = {{"-t", "ed25519", "-N", ""},
+                                                          {"-t", "rsa", "-b", "2048", "-N", ""},
+                                                          {"-t", "ecdsa", "-N", ""}};
   std::vector<Signer> files;
   for (size_t i = 0; i < key_args.size(); ++i) {
     std::string path = MakeKey(dir.path(), "k" + std::to_string(i), key_args[i]);

@@ -166,7 +166,8 @@ Result<PublicKey> publicKeyFromEVP(EVP_PKEY* pkey) {
     }
     const Curve* curve = CurveForGroup(std::string_view(group, group_len));
     if (curve == nullptr) {
-      return Fail(fmt::format("ssh: unsupported ECDSA curve \"{}\"", std::string_view(group, group_len)));
+      return Fail(
+          fmt::format("ssh: unsupported ECDSA curve \"{}\"", std::string_view(group, group_len)));
     }
     EVP_PKEY_set_utf8_string_param(pkey, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT,
                                    "uncompressed");

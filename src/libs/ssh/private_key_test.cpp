@@ -28,29 +28,51 @@ std::string PubBlob(const std::string& pub_path) {
 struct KeyCase {
   std::string name;
   std::vector<std::string> keygen_args;
-  std::string passphrase;   // "" for an unprotected key
-  std::string pem_begin;    // the file's first line
+  std::string passphrase;  // "" for an unprotected key
+  std::string pem_begin;   // the file's first line
 };
 
 const std::vector<KeyCase>& KeyCases() {
   static const std::vector<KeyCase> cases = {
       {"ed25519", {"-t", "ed25519", "-N", ""}, "", "-----BEGIN OPENSSH PRIVATE KEY-----"},
-      {"ecdsa256", {"-t", "ecdsa", "-b", "256", "-N", ""}, "", "-----BEGIN OPENSSH PRIVATE KEY-----"},
-      {"ecdsa384", {"-t", "ecdsa", "-b", "384", "-N", ""}, "", "-----BEGIN OPENSSH PRIVATE KEY-----"},
-      {"ecdsa521", {"-t", "ecdsa", "-b", "521", "-N", ""}, "", "-----BEGIN OPENSSH PRIVATE KEY-----"},
+      {"ecdsa256",
+       {"-t", "ecdsa", "-b", "256", "-N", ""},
+       "",
+       "-----BEGIN OPENSSH PRIVATE KEY-----"},
+      {"ecdsa384",
+       {"-t", "ecdsa", "-b", "384", "-N", ""},
+       "",
+       "-----BEGIN OPENSSH PRIVATE KEY-----"},
+      {"ecdsa521",
+       {"-t", "ecdsa", "-b", "521", "-N", ""},
+       "",
+       "-----BEGIN OPENSSH PRIVATE KEY-----"},
       {"rsa", {"-t", "rsa", "-b", "2048", "-N", ""}, "", "-----BEGIN OPENSSH PRIVATE KEY-----"},
-      {"rsa_pem", {"-t", "rsa", "-b", "2048", "-N", "", "-m", "PEM"}, "", "-----BEGIN RSA PRIVATE KEY-----"},
+      {"rsa_pem",
+       {"-t", "rsa", "-b", "2048", "-N", "", "-m", "PEM"},
+       "",
+       "-----BEGIN RSA PRIVATE KEY-----"},
       {"ecdsa_pem", {"-t", "ecdsa", "-N", "", "-m", "PEM"}, "", "-----BEGIN EC PRIVATE KEY-----"},
       {"ecdsa_pkcs8", {"-t", "ecdsa", "-N", "", "-m", "PKCS8"}, "", "-----BEGIN PRIVATE KEY-----"},
-      {"ed25519_pw", {"-t", "ed25519", "-N", "correct horse"}, "correct horse",
+      {"ed25519_pw",
+       {"-t", "ed25519", "-N", "correct horse"},
+       "correct horse",
        "-----BEGIN OPENSSH PRIVATE KEY-----"},
-      {"ecdsa384_gcm", {"-t", "ecdsa", "-b", "384", "-N", "pw", "-Z", "aes256-gcm@openssh.com"}, "pw",
+      {"ecdsa384_gcm",
+       {"-t", "ecdsa", "-b", "384", "-N", "pw", "-Z", "aes256-gcm@openssh.com"},
+       "pw",
        "-----BEGIN OPENSSH PRIVATE KEY-----"},
-      {"rsa_cbc", {"-t", "rsa", "-b", "2048", "-N", "pw", "-Z", "aes128-cbc"}, "pw",
+      {"rsa_cbc",
+       {"-t", "rsa", "-b", "2048", "-N", "pw", "-Z", "aes128-cbc"},
+       "pw",
        "-----BEGIN OPENSSH PRIVATE KEY-----"},
-      {"rsa_pem_pw", {"-t", "rsa", "-b", "2048", "-N", "secret", "-m", "PEM"}, "secret",
+      {"rsa_pem_pw",
+       {"-t", "rsa", "-b", "2048", "-N", "secret", "-m", "PEM"},
+       "secret",
        "-----BEGIN RSA PRIVATE KEY-----"},
-      {"ecdsa_pkcs8_pw", {"-t", "ecdsa", "-N", "secret", "-m", "PKCS8"}, "secret",
+      {"ecdsa_pkcs8_pw",
+       {"-t", "ecdsa", "-N", "secret", "-m", "PKCS8"},
+       "secret",
        "-----BEGIN ENCRYPTED PRIVATE KEY-----"},
   };
   return cases;

@@ -22,9 +22,9 @@ Result<> digestVerify(EVP_PKEY* pkey, const EVP_MD* md, std::string_view data,
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, md, nullptr, pkey) <= 0) {
     return std::unexpected(openSSLError("ssh: cannot check signature"));
   }
-  int ok = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()),
-                            sig.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                            data.size());
+  int ok =
+      EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
+                       reinterpret_cast<const unsigned char*>(data.data()), data.size());
   ERR_clear_error();
   if (ok != 1) return std::unexpected(didNotVerify());
   return {};

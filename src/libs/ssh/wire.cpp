@@ -50,7 +50,8 @@ Result<std::string_view> WireReader::ReadMpint() {
   auto s = ReadString();
   if (!s) return std::unexpected(s.error());
   std::string_view m = *s;
-  if (!m.empty() && (static_cast<uint8_t>(m.front()) & 0x80) != 0) return Fail("ssh: negative mpint");
+  if (!m.empty() && (static_cast<uint8_t>(m.front()) & 0x80) != 0)
+    return Fail("ssh: negative mpint");
   while (!m.empty() && m.front() == '\0') m.remove_prefix(1);
   return m;
 }
