@@ -11,6 +11,7 @@ packages=(
   libboost-dev
   libutf8proc-dev liburiparser-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libbotan-2-dev libcpp-httplib-dev
+  openssh-client openssl
   clang libclang-rt-14-dev
   libpq-dev libical-dev openssl
   postgresql

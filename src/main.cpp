@@ -1,5 +1,6 @@
 // vintu: loads the configuration, sets up logging, initialises the database
-// and hands the command line to the command set.
+// and hands the command line to the command set. A command line naming a
+// companion command goes, unchanged, to the companion program first.
 #include <iostream>
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv) {
   using namespace vintu;
+  if (cmd::IsCompanionCommand(cmd::FirstCommandWord(argc, argv))) cmd::ExecCompanion(argv);
   if (argc >= 2 && argv[1] == cmd::kCompleteEntry) {
     return cmd::RunCompleteEntry(std::vector<std::string>(argv, argv + argc));
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cmd/command_set.h"
+#include "cmd/companion.h"
 
 namespace vintu::cmd {
 
@@ -30,12 +31,16 @@ void RegisterQ(CommandSet& set);
 void RegisterSet(CommandSet& set);
 void RegisterStats(CommandSet& set);
 
-// Registers every command of the table above in `set`.
-void RegisterAll(CommandSet& set);
+// Registers every command of the table above in `set`, with `companion`
+// handling the commands of the companion program (none in vintu itself).
+void RegisterAll(CommandSet& set, const CompanionHandlers& companion);
 
 // Builds the command tree, parses argv and runs exactly one handler; returns
 // the process's exit status.
 int Execute(int argc, char** argv);
+// The same, with `companion` handling the companion commands (the companion
+// program's entry); Execute above gives them no handlers.
+int Execute(int argc, char** argv, const CompanionHandlers& companion);
 
 // The manual page vintu(1), in troff, generated from the command table.
 std::string ManPage();

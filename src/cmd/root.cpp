@@ -114,11 +114,12 @@ void RegisterRoot(CommandSet& set) {
   set.SetHandler(root, [flags, commands] { return RunRoot(*flags, commands->CommandNames()); });
 }
 
-void RegisterAll(CommandSet& set) {
+void RegisterAll(CommandSet& set, const CompanionHandlers& companion) {
   RegisterRoot(set);
   RegisterAdd(set);
   RegisterAgg(set);
   RegisterCalc(set);
+  RegisterCompanion(set, "change", companion);
   RegisterCheck(set);
   RegisterClean(set);
   RegisterClear(set);
@@ -132,22 +133,25 @@ void RegisterAll(CommandSet& set) {
   RegisterMove(set);
   RegisterPwd(set);
   RegisterQ(set);
+  RegisterCompanion(set, "register", companion);
   RegisterSet(set);
   RegisterShowAgg(set);
   RegisterStats(set);
   RegisterUpdate(set);
 }
 
-int Execute(int argc, char** argv) {
+int Execute(int argc, char** argv) { return Execute(argc, argv, CompanionHandlers()); }
+
+int Execute(int argc, char** argv, const CompanionHandlers& companion) {
   CommandSet set(kRootUse, kRootShort, std::vector<std::string>(argv, argv + argc));
-  RegisterAll(set);
+  RegisterAll(set, companion);
   return set.Run();
 }
 
 std::string ManPage() {
   // Built as for "help": every command gets its flags.
   CommandSet set(kRootUse, kRootShort, {"vintu", "help"});
-  RegisterAll(set);
+  RegisterAll(set, CompanionHandlers());
   return RenderManPage(set);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,8 +82,21 @@ RunResult RunVintu(const std::string& dir, const std::vector<std::string>& args,
     return result;
   }
 
+  int master = -1;
+  std::string slave_path;
+  if (options.stdin_tty) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return RunResult{};
+    slave_path = ptsname(master);
+    in_path = slave_path;
+  }
+
   pid_t pid = fork();
   if (pid == 0) {
+    if (master >= 0) {
+      setsid();  // the terminal opened below becomes the controlling one
+      close(master);
+    }
     int in = open(in_path.c_str(), O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -93,11 +107,18 @@ RunResult RunVintu(const std::string& dir, const std::vector<std::string>& args,
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (master >= 0) {
+    // Typed ahead: the terminal keeps the lines until the child reads them.
+    // The end-of-file character after them ends any further read.
+    std::string typed = options.stdin_text + "\x04";
+    (void)!write(master, typed.data(), typed.size());
+  }
   RunResult result;
   int wstatus = 0;
   if (pid > 0 && waitpid(pid, &wstatus, 0) == pid) {
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   }
+  if (master >= 0) close(master);
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;

@@ -19,6 +19,9 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> set_env;  // added or replaced
   std::vector<std::string> unset_env;
   std::string stdin_text;  // fed on standard input (empty: /dev/null)
+  // Standard input is a new pseudo-terminal (the child's controlling one),
+  // with stdin_text typed ahead and an end of input after it.
+  bool stdin_tty = false;
   std::string binary;      // the program run (empty: VintuBinary())
   bool terminal = false;   // run on a pseudo-terminal: `out` gets both streams, `err` nothing
 };

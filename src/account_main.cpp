@@ -1,0 +1,25 @@
+// vintu-account: the companion program that vintu hands the account commands
+// to. It runs the same entry sequence (configuration, logging, database) and
+// the same command set, with the companion commands' handlers.
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "cmd/account.h"
+#include "cmd/commands.h"
+#include "config/config.h"
+#include "interactions/init/init.h"
+#include "logger/logger.h"
+
+int main(int argc, char** argv) {
+  using namespace vintu;
+  if (auto loaded = config::InitConfig(); !loaded) {
+    std::cout << "Cannot read config file, using default configs." << std::flush;
+    config::SetConfig(config::MergeConfigs(config::DefaultConfig(), config::DefaultConfig()));
+  }
+  logger::Setup(config::GetConfig().LogLevel);
+  if (auto ready = interactions::init::InitDatabase(); !ready) {
+    LogFatal(fmt::format("Could not init local DB: {}", ready.error().text));
+  }
+  return cmd::Execute(argc, argv, cmd::CompanionCommandHandlers());
+}

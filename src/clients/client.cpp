@@ -1,0 +1,94 @@
+#include "clients/client.h"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "clients/http.h"
+#include "libs/ssh/base64.h"
+#include "requests/get_params.h"
+#include "requests/multipart.h"
+#include "types/uuid.h"
+
+namespace vintu::clients {
+namespace {
+
+namespace ssh = libs::ssh;
+
+// Closes the multipart body that `writer` wrote into `*body` and posts it
+// to the base address plus `path`.
+Result<Response> postMultipart(const ClientOptions& options, std::string_view path,
+                               requests::MultipartWriter& writer, std::string* body) {
+  writer.Close();
+  HTTPRequest request;
+  request.Method = "POST";
+  request.URL = options.BaseURL + std::string(path);
+  request.Headers = {
+      fmt::format("Content-Type: multipart/mixed; boundary=\"{}\"", writer.Boundary())};
+  request.Body = std::move(*body);
+  request.Timeout = options.PostTimeout;
+  request.MaxBody = options.MaxBody;
+  return Send(request);
+}
+
+}  // namespace
+
+std::string ServerBaseURL() {
+  const char* server = std::getenv("VINTU_SERVER");
+  return server != nullptr && *server != '\0' ? server : kDefaultServer;
+}
+
+VintuServerClient NewVintuServerClient(const ClientOptions& options) {
+  VintuServerClient client;
+  // Every POST carries one fresh nonce, in its JSON part (where the record
+  // has one) and in each signing-fields part.
+  client.Register = [options](const std::string& email, const std::string& pub_key,
+                              const ssh::Signer& key) -> Result<Response> {
+    requests::RegisterRequest record;
+    record.JSON = {email, pub_key, NewUuid()};
+    record.SigningFields.Nonce = record.JSON.Nonce;
+    std::string body;
+    auto writer = requests::CreateMultipartRequest(record, &body, key);
+    if (!writer) return std::unexpected(writer.error());
+    return postMultipart(options, "/register", *writer, &body);
+  };
+  client.Update = [options](const std::string& current_email, const std::string& new_email,
+                            const ssh::Signer& key) -> Result<Response> {
+    requests::UpdateRequest record;
+    record.JSON = {current_email, new_email, NewUuid()};
+    record.SigningFields.Nonce = record.JSON.Nonce;
+    std::string body;
+    auto writer = requests::CreateMultipartRequest(record, &body, key);
+    if (!writer) return std::unexpected(writer.error());
+    return postMultipart(options, "/update", *writer, &body);
+  };
+  client.UpdateKey = [options](const std::string& email, const ssh::Signer& key,
+                               const ssh::Signer& new_key) -> Result<Response> {
+    requests::ChangeKeyRequest record;
+    record.JSON = {email, ssh::Base64Encode(new_key.PublicKey.Blob)};
+    record.SigningFields.Nonce = NewUuid();
+    std::string body;
+    auto writer = requests::CreateMultipartRequestWithNewKey(record, &body, key, new_key);
+    if (!writer) return std::unexpected(writer.error());
+    return postMultipart(options, "/change_key", *writer, &body);
+  };
+  client.CalendarWait = [options](const ssh::Signer& key) -> Result<Response> {
+    auto query = requests::GeneratedAuthedGETParams(key);
+    if (!query) return std::unexpected(query.error());
+    HTTPRequest request;
+    request.Method = "GET";
+    request.URL = fmt::format("{}/calendar_wait?{}", options.BaseURL, *query);
+    request.Timeout = options.WaitTimeout;
+    request.MaxBody = options.MaxBody;
+    return Send(request);
+  };
+  return client;
+}
+
+VintuServerClient NewVintuServerClient() {
+  ClientOptions options;
+  options.BaseURL = ServerBaseURL();
+  return NewVintuServerClient(options);
+}
+
+}  // namespace vintu::clients

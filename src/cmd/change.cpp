@@ -1,0 +1,26 @@
+#include <iostream>
+
+#include "clients/client.h"
+#include "cmd/account.h"
+#include "cmd/account_internal.h"
+#include "interactions/auth/account.h"
+#include "interactions/auth/terminal.h"
+
+namespace vintu::cmd {
+
+int RunChange(const CompanionCall&) {
+  std::cout << "Use email or key subcommands.\n";
+  return 0;
+}
+
+int RunChangeEmail(const CompanionCall& call) {
+  return FinishAccountWorkflow(interactions::auth::ChangeEmail(
+      call.Args, clients::NewVintuServerClient(), interactions::auth::StandardTerminal()));
+}
+
+int RunChangeKey(const CompanionCall&) {
+  return FinishAccountWorkflow(interactions::auth::ChangeKey(
+      clients::NewVintuServerClient(), interactions::auth::StandardTerminal()));
+}
+
+}  // namespace vintu::cmd

@@ -1,0 +1,14 @@
+#include "cmd/account.h"
+
+namespace vintu::cmd {
+
+CompanionHandlers CompanionCommandHandlers() {
+  return {
+      {"change", RunChange},
+      {"change email", RunChangeEmail},
+      {"change key", RunChangeKey},
+      {"register", RunRegister},
+  };
+}
+
+}  // namespace vintu::cmd
