@@ -14,9 +14,8 @@ namespace vintu::server {
 // signature of exactly `signed_bytes` under the public key whose SSH
 // wire-format blob is `public_key_blob`. Returns nothing when it is; any
 // failure (undecodable key or signature, unsupported type, wrong signature)
-// is an error and the request is refused with 401.
-// This build has no verifier: every call fails with "signature verification
-// not available", so no request is ever accepted unverified.
+// is an error and the request is refused with 401. The clients' own
+// verification (requests::VerifySignature) does the check.
 Result<> CheckSignature(std::string_view public_key_blob, std::string_view signed_bytes,
                         std::string_view signature_type, std::string_view signature_base64);
 
