@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
     return cmd::RunCompleteEntry(std::vector<std::string>(argv, argv + argc));
   }
   if (argc >= 2 && argv[1] == cmd::kManEntry) return cmd::RunManEntry();
+  if (argc >= 2 && argv[1] == cmd::kCompletionEntry) {
+    return cmd::RunCompletionEntry(std::vector<std::string>(argv, argv + argc));
+  }
   if (auto loaded = config::InitConfig(); !loaded) {
     std::cout << "Cannot read config file, using default configs." << std::flush;
     config::SetConfig(config::MergeConfigs(config::DefaultConfig(), config::DefaultConfig()));

@@ -2,7 +2,9 @@
 // adds one command's usage, short help, flags and handler.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cmd/command_set.h"
 #include "cmd/companion.h"
@@ -44,5 +46,9 @@ int Execute(int argc, char** argv, const CompanionHandlers& companion);
 
 // The manual page vintu(1), in troff, generated from the command table.
 std::string ManPage();
+
+// The completion script for `shell` (bash, zsh or fish), as the completion
+// command prints it; none for another shell.
+std::optional<std::string> CompletionScript(std::string_view shell);
 
 }  // namespace vintu::cmd

@@ -1,5 +1,8 @@
+#include "cmd/completion.h"
+
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,27 +154,30 @@ std::string Fish(const std::string& program, const std::vector<Node>& nodes) {
 
 }  // namespace
 
+std::optional<std::string> RenderCompletionScript(const CLI::App* root, std::string_view shell) {
+  std::vector<Node> nodes;
+  Collect(root, "", &nodes);
+  std::string program = root->get_name();
+  if (shell == "bash") return Bash(program, nodes);
+  if (shell == "zsh") return Zsh(program, nodes);
+  if (shell == "fish") return Fish(program, nodes);
+  return std::nullopt;
+}
+
 void RegisterCompletion(CommandSet& set) {
   auto shell = std::make_shared<std::vector<std::string>>();
   CLI::App* root = set.Root();
   CLI::App* app = set.Add(
       nullptr, "completion [bash|zsh|fish]",
       "Generate the autocompletion script for the specified shell", [shell, root] {
-        std::vector<Node> nodes;
-        Collect(root, "", &nodes);
-        std::string program = root->get_name();
         std::string which = shell->empty() ? "" : shell->front();
-        if (which == "bash") {
-          std::cout << Bash(program, nodes);
-        } else if (which == "zsh") {
-          std::cout << Zsh(program, nodes);
-        } else if (which == "fish") {
-          std::cout << Fish(program, nodes);
-        } else {
+        auto script = RenderCompletionScript(root, which);
+        if (!script) {
           std::cout << fmt::format("Unknown shell {}: choose bash, zsh or fish.\n",
                                    ShellQuote(which));
           return 1;
         }
+        std::cout << *script;
         return 0;
       });
   AnyArgs(app, shell.get());

@@ -33,4 +33,11 @@ int RunManEntry() {
   return 0;
 }
 
+int RunCompletionEntry(const std::vector<std::string>& args) {
+  auto script = CompletionScript(args.size() > 2 ? args[2] : "");
+  if (!script) return 1;
+  std::cout << *script;
+  return 0;
+}
+
 }  // namespace vintu::cmd

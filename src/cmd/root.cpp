@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cmd/commands.h"
+#include "cmd/completion.h"
 #include "cmd/man_page.h"
 #include "cmd/suggest.h"
 #include "config/config.h"
@@ -153,6 +154,12 @@ std::string ManPage() {
   CommandSet set(kRootUse, kRootShort, {"vintu", "help"});
   RegisterAll(set, CompanionHandlers());
   return RenderManPage(set);
+}
+
+std::optional<std::string> CompletionScript(std::string_view shell) {
+  CommandSet set(kRootUse, kRootShort, {"vintu", "help"});
+  RegisterAll(set, CompanionHandlers());
+  return RenderCompletionScript(set.Root(), shell);
 }
 
 }  // namespace vintu::cmd
