@@ -10,7 +10,8 @@ set -euo pipefail
 here=${BASH_SOURCE[0]%/*}
 [[ "$here" == "${BASH_SOURCE[0]}" ]] && here=.
 [[ "$here" == /* ]] || here="$PWD/$here"
-root="$here/.."
+root="${here%/scripts}"
+[[ "$root" != "$here" ]] || root="$here/.."
 build="$root/build"
 
 # The first word that is not a flag names the command.
@@ -44,6 +45,7 @@ up_to_date() {
 if ! up_to_date; then
   "$root/scripts/setup.sh" "$task"
   echo "run: building vintu in $build" >&2
+  mkdir -p "$build"
   touch "$stamp.new"  # sources changed from now on count for the next call
   "$root/scripts/build.sh" "$build" --progress "${targets[@]}" \
     -DCMAKE_BUILD_TYPE=Release -DVINTU_WERROR=ON
