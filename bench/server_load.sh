@@ -30,6 +30,7 @@ CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2} \
   "$root/scripts/build.sh" "$build" --target vintu-server --target bench_server_load "${options[@]}"
 
 work=$(mktemp -d /tmp/vintu-load-XXXXXX)
+chmod 711 "$work"  # the PostgreSQL user reaches its directory inside
 pids=()
 pg_started=0
 as_pg() { if [[ $EUID -eq 0 ]]; then runuser -u postgres -- "$@"; else "$@"; fi; }
