@@ -25,9 +25,13 @@ std::string QueryEscape(std::string_view text) {
   return out;
 }
 
+std::string SignedQueryBytes(std::string_view nonce, std::string_view fingerprint) {
+  return fmt::format("{}{}", nonce, fingerprint);
+}
+
 Result<std::string> AuthedGETParamsWithNonce(const ssh::Signer& signer, std::string_view nonce) {
   std::string fingerprint = ssh::Fingerprint(signer.PublicKey);
-  auto sig = signer.Sign(fmt::format("{}{}", nonce, fingerprint));
+  auto sig = signer.Sign(SignedQueryBytes(nonce, fingerprint));
   if (!sig) return std::unexpected(sig.error());
   // The parameters in the order of their names.
   return fmt::format("fingerprint={}&nonce={}&signature={}&signatureType={}",

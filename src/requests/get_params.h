@@ -20,6 +20,10 @@ Result<std::string> GeneratedAuthedGETParams(const libs::ssh::Signer& signer);
 Result<std::string> AuthedGETParamsWithNonce(const libs::ssh::Signer& signer,
                                              std::string_view nonce);
 
+// The bytes a query's signature covers: `nonce` followed directly by
+// `fingerprint`, with no separator.
+std::string SignedQueryBytes(std::string_view nonce, std::string_view fingerprint);
+
 // `text` escaped for a query value: letters, digits and - _ . ~ stay, a
 // space becomes +, every other byte %XX with upper-case hex digits.
 std::string QueryEscape(std::string_view text);

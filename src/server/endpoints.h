@@ -7,13 +7,19 @@
 //   GET  /calendar_wait  200 JSON events of today; 400; 401; 409 nonce reused
 // Any storage or calendar failure: 500, logged. Signatures are checked only
 // through CheckSignature (server/signature_check.h).
+// The single-use nonce is the signed one: the "nonce" of the JSON part of a
+// registration or an e-mail change, or of the signed query of a calendar
+// wait; it is required (400 without it). The nonce of a body's signing-fields
+// part is not signed and is ignored. A key change carries no signed nonce: a
+// replay of it is refused because its old key is no longer registered (401).
+// A refused request writes nothing: no account and no nonce.
 #pragma once
 
 #include <ctime>
 #include <string>
 #include <string_view>
 
-#include "server/request_parts.h"
+#include "requests/requests.h"
 #include "server/storage/storage.h"
 
 namespace vintu::server {
@@ -38,9 +44,11 @@ Reply HandleRegister(const EndpointContext& ctx, std::string_view content_type, 
 Reply HandleUpdate(const EndpointContext& ctx, std::string_view content_type, std::string_view body);
 Reply HandleChangeKey(const EndpointContext& ctx, std::string_view content_type, std::string_view body);
 
-// `query` is the request's signed query, or the error of reading it.
-Reply HandleCalendarPage(const EndpointContext& ctx, const Result<SignedQuery>& query);
+// `query` is the request's signed query (ParseSignedQuery), or the error of
+// reading it.
+Reply HandleCalendarPage(const EndpointContext& ctx, const Result<requests::SigningFields>& query);
 // Today is the local day (TZ) at `now`.
-Reply HandleCalendarWait(const EndpointContext& ctx, const Result<SignedQuery>& query, std::time_t now);
+Reply HandleCalendarWait(const EndpointContext& ctx, const Result<requests::SigningFields>& query,
+                         std::time_t now);
 
 }  // namespace vintu::server

@@ -12,13 +12,14 @@
 
 #include "server/multipart.h"
 #include "server/request_log.h"
+#include "server/request_parts.h"
 #include "server/worker_pool.h"
 
 namespace vintu::server {
 namespace {
 
-// Declared bodies up to this size are read and dropped before a 413, so the
-// client sees the answer instead of a reset connection.
+// Bodies up to this size, declared or chunked, are read and dropped before a
+// 413, so the client sees the answer instead of a reset connection.
 constexpr size_t kDrainLimit = 1024 * 1024;
 
 void Apply(httplib::Response& res, const Reply& reply) {
@@ -38,8 +39,9 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// Reads the whole body, at most kMaxBodyBytes of it. On failure answers 413
-// or 400 in `res` and returns nothing.
+// Reads the whole body, keeping at most kMaxBodyBytes of it: past that,
+// nothing more is kept, and the rest is read and dropped up to kDrainLimit.
+// On failure answers 413 or 400 in `res` and returns nothing.
 std::optional<std::string> ReadBody(const httplib::Request& req, httplib::Response& res,
                                     const httplib::ContentReader& reader) {
   // The library would parse form data itself; such a body is never ours.
@@ -48,11 +50,14 @@ std::optional<std::string> ReadBody(const httplib::Request& req, httplib::Respon
     return std::nullopt;
   }
   std::string body;
+  size_t received = 0;
   bool too_large = false;
   bool read = reader([&](const char* data, size_t n) {
-    if (body.size() + n > kMaxBodyBytes) {
+    received += n;
+    if (received > kMaxBodyBytes) {
       too_large = true;
-      return false;
+      body.clear();
+      return received <= kDrainLimit;
     }
     body.append(data, n);
     return true;

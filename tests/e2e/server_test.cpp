@@ -72,7 +72,7 @@ TEST_F(E2EServer, RoutesAnswerWithTheirStatuses) {
       "nonce=SECRETNONCE&fingerprint=SHA256%3Aunknown&signature=U0VDUkVUU0lH&signatureType=ssh-ed25519";
   const std::string alice_query =
       "nonce=n1&fingerprint=SHA256%3Aalice&signature=U0VDUkVUU0lH&signatureType=ssh-ed25519";
-  const std::string update = R"({"current_email":"alice@example.com","new_email":"eve@example.com","nonce":""})";
+  const std::string update = R"({"current_email":"alice@example.com","new_email":"eve@example.com","nonce":"n1"})";
   const std::string change_key = R"({"current_email":"alice@example.com","new_public_key":"RVZF"})";
   struct Case {
     const char* name;
@@ -92,7 +92,7 @@ TEST_F(E2EServer, RoutesAnswerWithTheirStatuses) {
       {"register garbage", "POST", "/register", "hello", "text/plain", 400},
       {"register form data", "POST", "/register", "x", "multipart/form-data; boundary=x", 400},
       {"register, unverified", "POST", "/register",
-       Body({R"({"email":"eve@example.com","public_key":"RVZF","nonce":""})", Signing("SHA256:x")}), kMultipart, 401},
+       Body({R"({"email":"eve@example.com","public_key":"RVZF","nonce":"n1"})", Signing("SHA256:x")}), kMultipart, 401},
       {"update for an unknown key", "POST", "/update", Body({update, Signing("SHA256:unknown")}), kMultipart, 401},
       {"update for a known key, unverified", "POST", "/update", Body({update, Signing("SHA256:alice")}), kMultipart, 401},
       {"key change with two parts", "POST", "/change_key", Body({change_key, Signing("SHA256:alice")}), kMultipart, 400},

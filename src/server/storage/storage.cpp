@@ -134,8 +134,11 @@ Result<> Storage::ConsumeNonce(std::string_view nonce) {
 
 Result<std::unique_ptr<Storage>> OpenStorage(const std::string& db, size_t connections) {
   const bool postgres = db.starts_with("postgresql://") || db.starts_with("postgres://");
+  // SQLite admits one writer at a time and makes the others sleep and retry;
+  // with one connection, a server's requests queue for it without sleeping.
+  const size_t count = postgres ? std::max<size_t>(connections, 1) : 1;
   std::vector<std::unique_ptr<Connection>> opened;
-  for (size_t i = 0; i < std::max<size_t>(connections, 1); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     auto conn = postgres ? OpenPostgresConnection(db) : OpenSqliteConnection(db);
     if (!conn) return std::unexpected(conn.error());
     if (i == 0) {

@@ -57,7 +57,8 @@ class Storage {
 
 // Opens the storage named by `db`: a postgresql:// (or postgres://) URL, or
 // else the path of an SQLite file, created when missing. Opens `connections`
-// connections and upgrades the schema. Errors never contain the URL.
+// connections to PostgreSQL, one to SQLite, and upgrades the schema. Errors
+// never contain the URL.
 Result<std::unique_ptr<Storage>> OpenStorage(const std::string& db, size_t connections);
 
 }  // namespace vintu::server::storage
