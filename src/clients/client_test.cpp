@@ -226,12 +226,12 @@ TEST(CalendarWaitTimeout, TheTestHookCanOnlyShortenTheWait) {
     const char* value;
     milliseconds timeout;
   };
-  for (const Case& c : {Case{"500", milliseconds(500)}, Case{"1", milliseconds(1)},
-                        Case{"300000", milliseconds(300000)}, Case{"300001", milliseconds(300000)},
-                        Case{"0", milliseconds(300000)}, Case{"-5", milliseconds(300000)},
-                        Case{"", milliseconds(300000)}, Case{"5s", milliseconds(300000)},
-                        Case{" 5", milliseconds(300000)},
-                        Case{"99999999999999999999", milliseconds(300000)}}) {
+  for (const Case& c :
+       {Case{"500", milliseconds(500)}, Case{"1", milliseconds(1)},
+        Case{"300000", milliseconds(300000)}, Case{"300001", milliseconds(300000)},
+        Case{"0", milliseconds(300000)}, Case{"-5", milliseconds(300000)},
+        Case{"", milliseconds(300000)}, Case{"5s", milliseconds(300000)},
+        Case{" 5", milliseconds(300000)}, Case{"99999999999999999999", milliseconds(300000)}}) {
     SCOPED_TRACE(c.value);
     ScopedEnv set("VINTU_TEST_CALENDAR_TIMEOUT_MS", c.value);
     EXPECT_EQ(c.timeout, CalendarWaitTimeout());

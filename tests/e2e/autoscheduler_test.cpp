@@ -1,15 +1,16 @@
 // End-to-end: vintu autoscheduler, handed to vintu-account, against
 // vintu-server (a user registered by vintu register, a calendar file with
 // today's events) and against an HTTPS server of the test's own for bodies
-// no real server sends. Both programs run in a time zone chosen so that it
-// is between 2 and 3 in the morning there, with the working day from 9 to 17
-// in config.toml: the plan never depends on the hour the tests run at.
+// no real server sends. vintu runs in a time zone chosen so that it is
+// between 2 and 3 in the morning there, with the working day from 9 to 17 in
+// config.toml: the plan never depends on the hour the tests run at.
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -70,7 +71,6 @@ struct EarlyMorningZone {
   }
 };
 
-
 std::string Utc(std::time_t t, const char* format) {
   std::tm tm{};
   gmtime_r(&t, &tm);
@@ -117,10 +117,10 @@ std::string TimedEvent(const std::string& uid, const std::string& summary, std::
 // 1h, neither priority nor difficulty, so never planned), and a stored
 // linear model of 900 s + 1800 s per difficulty point.
 void AddQueueAndModel(const Scratch& s) {
-  for (const std::vector<std::string>& add : std::vector<std::vector<std::string>>{
-           {"-t", "Write report", "-p", "1", "-e", "2h"},
-           {"-t", "Review", "-p", "2", "-d", "3"},
-           {"-t", "Someday", "-e", "1h"}}) {
+  for (const std::vector<std::string>& add :
+       std::vector<std::vector<std::string>>{{"-t", "Write report", "-p", "1", "-e", "2h"},
+                                             {"-t", "Review", "-p", "2", "-d", "3"},
+                                             {"-t", "Someday", "-e", "1h"}}) {
     std::vector<std::string> args = {"add", "--open-interval=false"};
     args.insert(args.end(), add.begin(), add.end());
     RunResult run = s.Run(args);
@@ -177,13 +177,12 @@ class E2EAutoscheduler : public ::testing::Test {
                   TimedEvent("late", "Late", z.At(16, 30), z.At(17, 30)) +
                   TimedEvent("yesterday", "Yesterday", z.At(-13), z.At(-12)) +
                   "BEGIN:VEVENT\r\nUID:allday\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:" +
-                  LocalDate(z) + "\r\nSUMMARY:All hands\r\nEND:VEVENT\r\n" +
-                  "END:VCALENDAR\r\n");
+                  LocalDate(z) + "\r\nSUMMARY:All hands\r\nEND:VEVENT\r\n" + "END:VCALENDAR\r\n");
     {
       ScopedEnv server_zone("TZ", zone_.TZ(3).c_str());
       auto server = testutil::ServerProcess::Start(
-          {"--cert", dir_.File("certs/server.pem"), "--key", dir_.File("certs/server.key"),
-           "--db", dir_.File("accounts.db"), "--calendar", dir_.File("calendars")});
+          {"--cert", dir_.File("certs/server.pem"), "--key", dir_.File("certs/server.key"), "--db",
+           dir_.File("accounts.db"), "--calendar", dir_.File("calendars")});
       ASSERT_TRUE(server) << server.error().text;
       server_ = std::move(*server);
     }
@@ -228,9 +227,9 @@ TEST_F(E2EAutoscheduler, PrintsTheCalendarAddressAndTheDayPlannedAroundTodaysEve
 
   std::string url = CalendarURL(run.out);
   EXPECT_TRUE(std::regex_match(
-      url, std::regex(BaseURL() +
-                      "/calendar\\?fingerprint=SHA256%3A[A-Za-z0-9%]+&nonce=[0-9a-f-]{36}"
-                      "&signature=[A-Za-z0-9%]+&signatureType=ssh-ed25519")))
+      url,
+      std::regex(BaseURL() + "/calendar\\?fingerprint=SHA256%3A[A-Za-z0-9%]+&nonce=[0-9a-f-]{36}"
+                             "&signature=[A-Za-z0-9%]+&signatureType=ssh-ed25519")))
       << run.out;
   // Review is predicted (2h) and goes on after lunch; Early, Late,
   // yesterday's and the all-day event are not part of the day.
@@ -264,7 +263,8 @@ TEST_F(E2EAutoscheduler, ForceAlonePlansWithPredictionsCommitWritesThem) {
   EXPECT_EQ("7200000000000", EstimateOf(work_, "Write report"));
   EXPECT_EQ("0", EstimateOf(work_, "Review"));
 
-  RunResult committed = work_.Run({"autoscheduler", "-c"}, Env());
+  // --commit counts whenever it is given, whatever its value.
+  RunResult committed = work_.Run({"autoscheduler", "--commit=false"}, Env());
   ASSERT_EQ(0, committed.status) << committed.out << committed.err;
   EXPECT_TRUE(committed.out.ends_with("\n" + predicted_day)) << committed.out;
   EXPECT_EQ("", committed.err);
@@ -304,13 +304,15 @@ class E2EAutoschedulerAnswers : public ::testing::Test {
  protected:
   void SetUp() override {
     key_ = MakeKey(home_.path(), "key", {"-t", "ed25519", "-N", ""});
-    WriteConfig("");
+    WriteConfig();
   }
 
-  void WriteConfig(const std::string& extra) const {
-    WriteFile(work_.File("config.toml"), std::string(kDayConfig) + extra +
-                                             "[Security]\nprivate_key_location = '" + key_ +
-                                             "'\n");
+  // config.toml with the working day, `extra` lines and `key` (the test's
+  // key when empty) as the private key file.
+  void WriteConfig(const std::string& extra = "", const std::string& key = "") const {
+    WriteFile(work_.File("config.toml"),
+              fmt::format("{}{}[Security]\nprivate_key_location = '{}'\n", kDayConfig, extra,
+                          key.empty() ? key_ : key));
   }
 
   RunOptions Env(const std::string& input = "y\n") const {
@@ -328,10 +330,9 @@ class E2EAutoschedulerAnswers : public ::testing::Test {
   // A calendar event in the JSON of the calendar wait.
   static std::string JsonEvent(const std::string& summary, const std::string& start,
                                const std::string& end) {
-    return fmt::format(
-        R"({{"kind":"calendar#event","summary":"{}","start":{{"dateTime":"{}"}},)"
-        R"("end":{{"dateTime":"{}"}}}})",
-        summary, start, end);
+    return fmt::format(R"({{"kind":"calendar#event","summary":"{}","start":{{"dateTime":"{}"}},)"
+                       R"("end":{{"dateTime":"{}"}}}})",
+                       summary, start, end);
   }
 
   // `t` in RFC 3339 at `offset_minutes` east of UTC.
@@ -350,25 +351,24 @@ class E2EAutoschedulerAnswers : public ::testing::Test {
 };
 
 TEST_F(E2EAutoschedulerAnswers, FailuresBeforeTheCalendarIsDecodedAreFatal) {
-  const std::string good = "[" + JsonEvent("Call", Rfc3339(zone_.At(10), 0),
-                                           Rfc3339(zone_.At(11), 0)) + "]";
+  const std::string good =
+      "[" + JsonEvent("Call", Rfc3339(zone_.At(10), 0), Rfc3339(zone_.At(11), 0)) + "]";
   struct Case {
     const char* name;
     int status;
     std::string body;
-    std::string server;       // "" for the test's server
-    std::string key;          // "" for a good key
-    bool printed_url = true;  // false when the signer is not found
+    std::string server;  // "" for the test's server
+    std::string key;     // "" for a good key
+    bool printed_url;    // false when the signer is not found
     std::string fatal;
   };
   const std::string garbage = home_.File("garbage");
   WriteFile(garbage, "not a key\n");
   const Case cases[] = {
-      {"malformed JSON", 200, "[{\"summary\": ", "", "", true,
-       "Error parsing JSON calendar data."},
+      {"malformed JSON", 200, "[{\"summary\": ", "", "", true, "Error parsing JSON calendar data."},
       {"not RFC 3339", 200,
-       "[" + JsonEvent("Call", "2024-03-05 10:00:00", Rfc3339(zone_.At(11), 0)) + "]", "", "",
-       true, "Error parsing JSON calendar data."},
+       "[" + JsonEvent("Call", "2024-03-05 10:00:00", Rfc3339(zone_.At(11), 0)) + "]", "", "", true,
+       "Error parsing JSON calendar data."},
       {"a refusal", 401, "unauthorized\n", "", "", true, "Error parsing JSON calendar data."},
       {"answer too long", 200, std::string(5 << 20, ' '), "", "", true,
        "Failed to receive calendar data."},
@@ -383,12 +383,8 @@ TEST_F(E2EAutoschedulerAnswers, FailuresBeforeTheCalendarIsDecodedAreFatal) {
     server_.SetReply({c.status, c.body});
     RunOptions o = Env();
     if (!c.server.empty()) o.set_env[0].second = c.server;
-    if (!c.key.empty()) {
-      WriteFile(work_.File("config.toml"),
-                std::string(kDayConfig) + "[Security]\nprivate_key_location = '" + c.key + "'\n");
-    }
-    RunResult run = work_.Run({"autoscheduler", "--commit"}, o);
-    WriteConfig("");
+    WriteConfig("", c.key);
+    RunResult run = work_.Run({"autoscheduler"}, o);
     EXPECT_EQ(1, run.status) << run.out << run.err;
     if (c.printed_url) {
       std::string url = CalendarURL(run.out);
@@ -409,8 +405,13 @@ TEST_F(E2EAutoschedulerAnswers, AServerThatNeverAnswersTimesOut) {
   o.set_env.emplace_back("VINTU_TEST_CALENDAR_TIMEOUT_MS", "300");
   RunResult run = work_.Run({"autoscheduler"}, o);
   EXPECT_EQ(1, run.status);
-  EXPECT_NE(std::string::npos, run.err.find("FTL Failed to receive calendar data. error=")) << run.err;
-  EXPECT_NE(std::string::npos, run.err.find("timed out after 30")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("FTL Failed to receive calendar data. error="))
+      << run.err;
+  // The wait ended after the shortened timeout, not the standard five minutes.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(run.err, m, std::regex("timed out after ([0-9]+) milliseconds")))
+      << run.err;
+  EXPECT_LT(std::stoi(m[1].str()), 60000);
 }
 
 TEST_F(E2EAutoschedulerAnswers, KeepsTodaysEventsOutOfTenThousandAtTheirOwnOffsets) {
@@ -449,7 +450,8 @@ TEST_F(E2EAutoschedulerAnswers, KeepsTodaysEventsOutOfTenThousandAtTheirOwnOffse
   body += "," + JsonEvent("Far past", "0001-01-01T10:00:00Z", "0001-01-01T11:00:00Z");
   body += "," + JsonEvent("Far future", "9999-12-31T22:00:00Z", "9999-12-31T23:00:00Z");
   body += R"(,{"summary":"All day","start":{"date":"2024-03-05"},"end":{"date":"2024-03-06"}}])";
-  server_.SetReply({200, body});
+  // Sent uncompressed: compressing it would take the test server seconds.
+  server_.SetReply({200, body, {}, "application/octet-stream"});
 
   RunResult run = work_.Run({"autoscheduler"}, Env());
   ASSERT_EQ(0, run.status) << run.err;
@@ -479,9 +481,9 @@ TEST_F(E2EAutoschedulerAnswers, OnlyYIsAYesAndNothingIsSentBackForAnyAnswer) {
     bool yes;
     bool read_error;
   };
-  for (const Case& c : {Case{"y\n", true, false}, Case{"Y\n", true, false},
-                        Case{"yes\n", false, false}, Case{"n\n", false, false},
-                        Case{"", false, true}}) {
+  for (const Case& c :
+       {Case{"y\n", true, false}, Case{"Y\n", true, false}, Case{"yes\n", false, false},
+        Case{"n\n", false, false}, Case{"", false, true}}) {
     SCOPED_TRACE(c.input);
     size_t requests = server_.Requests().size();
     RunResult run = work_.Run({"autoscheduler"}, Env(c.input));
@@ -496,6 +498,37 @@ TEST_F(E2EAutoschedulerAnswers, OnlyYIsAYesAndNothingIsSentBackForAnyAnswer) {
     EXPECT_EQ("GET", sent.back().Method);
     EXPECT_TRUE(sent.back().Target.starts_with("/calendar_wait?")) << sent.back().Target;
   }
+}
+
+TEST(E2EAutoschedulerCommand, HelpCompletionAndTheManualListItWithItsFlags) {
+  Scratch s;
+  RunResult help = s.Run({"help"});
+  EXPECT_NE(std::string::npos,
+            help.out.find("\n  autoscheduler               Reads Google Cal and automatically "
+                          "schedules tasks around existing events.\n"))
+      << help.out;
+  EXPECT_EQ(
+      "Reads Google Cal and automatically schedules tasks around existing events.\n"
+      "Usage:\n"
+      "  vintu autoscheduler [flags]\n"
+      "\n"
+      "Options:\n"
+      "  -h,--help                   Print this help message and exit\n"
+      "  -c,--commit                 Commit predictions to the Estimate.\n"
+      "  -f,--force                  Override Estimates with predictions even if they exist.\n"
+      "\n",
+      s.Run({"help", "autoscheduler"}).out);
+  EXPECT_NE(std::string::npos, s.Run({"completion", "bash"})
+                                   .out.find("'autoscheduler') words='-h --help -c --commit -f "
+                                             "--force' ;;"));
+  EXPECT_NE(std::string::npos,
+            s.Run({"__man"}).out.find(".SS \"vintu autoscheduler [flags]\"\n"
+                                      "Reads Google Cal and automatically schedules tasks around "
+                                      "existing events.\n"
+                                      ".TP\n\\fB\\-c\\fR, \\fB\\-\\-commit\\fR\n"
+                                      "Commit predictions to the Estimate.\n"
+                                      ".TP\n\\fB\\-f\\fR, \\fB\\-\\-force\\fR\n"
+                                      "Override Estimates with predictions even if they exist.\n"));
 }
 
 }  // namespace

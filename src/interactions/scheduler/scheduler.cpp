@@ -35,8 +35,8 @@ void logCount(std::string_view message, std::string_view key, size_t count) {
 
 }  // namespace
 
-std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool force,
-                                             bool commit, const Seams& seams) {
+std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool force, bool commit,
+                                             const Seams& seams) {
   seams.Print(fmt::format("{}\n", calendar_url));
 
   auto received = seams.WaitForCalendar();

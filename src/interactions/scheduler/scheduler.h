@@ -71,8 +71,8 @@ struct FatalFailure {
 // data!", "Filtered events." (Length), "Predicted length." (Predicted len),
 // "Events arranged." (Arranged len) and, for a yes, "Save integration." at
 // debug level.
-std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool force,
-                                             bool commit, const Seams& seams);
+std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool force, bool commit,
+                                             const Seams& seams);
 
 // Sets the estimate of the item behind each entry of `items` to its Length
 // (UpdateNodeWithAddress with no logged time; other fields and the flags
