@@ -500,6 +500,22 @@ TEST_F(E2EAutoschedulerAnswers, OnlyYIsAYesAndNothingIsSentBackForAnyAnswer) {
   }
 }
 
+TEST_F(E2EAutoschedulerAnswers, AProtectedKeyIsUnlockedOnTheTerminalBeforeTheQuestion) {
+  std::string locked = MakeKey(home_.path(), "locked", {"-t", "ed25519", "-N", "secret"});
+  WriteConfig("log_level = -1\n", locked);
+  server_.SetReply({200, "[]"});
+  RunOptions o = Env("secret\ny\n");
+  o.stdin_tty = true;
+  RunResult run = work_.Run({"autoscheduler"}, o);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(
+      run.out.starts_with(std::string(kNoAgent) + "Enter passphrase: \nPassword OK...\nhttps://"))
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with(kQuestion)) << run.out;
+  // The answer is the line after the passphrase.
+  EXPECT_NE(std::string::npos, run.err.find("DBG Save integration.")) << run.err;
+}
+
 TEST(E2EAutoschedulerCommand, HelpCompletionAndTheManualListItWithItsFlags) {
   Scratch s;
   RunResult help = s.Run({"help"});
