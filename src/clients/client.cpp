@@ -1,6 +1,9 @@
 #include "clients/client.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -36,6 +39,19 @@ Result<Response> postMultipart(const ClientOptions& options, std::string_view pa
 std::string ServerBaseURL() {
   const char* server = std::getenv("VINTU_SERVER");
   return server != nullptr && *server != '\0' ? server : kDefaultServer;
+}
+
+std::chrono::milliseconds CalendarWaitTimeout() {
+  const char* value = std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS");
+  if (value == nullptr) return kCalendarWaitTimeout;
+  std::string_view text = value;
+  int64_t ms = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (error != std::errc() || end != text.data() + text.size() || ms < 1 ||
+      ms > kCalendarWaitTimeout.count()) {
+    return kCalendarWaitTimeout;
+  }
+  return std::chrono::milliseconds{ms};
 }
 
 VintuServerClient NewVintuServerClient(const ClientOptions& options) {
@@ -88,6 +104,7 @@ VintuServerClient NewVintuServerClient(const ClientOptions& options) {
 VintuServerClient NewVintuServerClient() {
   ClientOptions options;
   options.BaseURL = ServerBaseURL();
+  options.WaitTimeout = CalendarWaitTimeout();
   return NewVintuServerClient(options);
 }
 

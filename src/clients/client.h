@@ -46,10 +46,19 @@ inline constexpr char kDefaultServer[] = "https://localhost:8443";
 // paths are appended to it.
 std::string ServerBaseURL();
 
+inline constexpr std::chrono::milliseconds kCalendarWaitTimeout{300000};
+
+// How long the calendar wait may take: kCalendarWaitTimeout, or the whole
+// number of milliseconds in $VINTU_TEST_CALENDAR_TIMEOUT_MS when that is
+// from 1 to kCalendarWaitTimeout. The variable is a hook for tests of a
+// server that never answers; it can only shorten the wait, and any other
+// value is ignored.
+std::chrono::milliseconds CalendarWaitTimeout();
+
 struct ClientOptions {
   std::string BaseURL;
   std::chrono::milliseconds PostTimeout{30000};
-  std::chrono::milliseconds WaitTimeout{300000};
+  std::chrono::milliseconds WaitTimeout = kCalendarWaitTimeout;
   std::size_t MaxBody = 4 << 20;  // a longer body fails the call
 };
 
@@ -64,7 +73,7 @@ struct ClientOptions {
 // \"<url>\": response body exceeds N bytes".
 VintuServerClient NewVintuServerClient(const ClientOptions& options);
 // The same with ServerBaseURL() and the standard timeouts: 30 s for the
-// POST requests, 300 s for the calendar wait.
+// POST requests, CalendarWaitTimeout() for the calendar wait.
 VintuServerClient NewVintuServerClient();
 
 }  // namespace vintu::clients

@@ -216,5 +216,27 @@ TEST(ServerBaseURL, ComesFromTheEnvironment) {
   EXPECT_EQ("https://accounts.example.org", ServerBaseURL());
 }
 
+TEST(CalendarWaitTimeout, TheTestHookCanOnlyShortenTheWait) {
+  using std::chrono::milliseconds;
+  {
+    ScopedEnv unset("VINTU_TEST_CALENDAR_TIMEOUT_MS", nullptr);
+    EXPECT_EQ(milliseconds(300000), CalendarWaitTimeout());
+  }
+  struct Case {
+    const char* value;
+    milliseconds timeout;
+  };
+  for (const Case& c :
+       {Case{"500", milliseconds(500)}, Case{"1", milliseconds(1)},
+        Case{"300000", milliseconds(300000)}, Case{"300001", milliseconds(300000)},
+        Case{"0", milliseconds(300000)}, Case{"-5", milliseconds(300000)},
+        Case{"", milliseconds(300000)}, Case{"5s", milliseconds(300000)},
+        Case{" 5", milliseconds(300000)}, Case{"99999999999999999999", milliseconds(300000)}}) {
+    SCOPED_TRACE(c.value);
+    ScopedEnv set("VINTU_TEST_CALENDAR_TIMEOUT_MS", c.value);
+    EXPECT_EQ(c.timeout, CalendarWaitTimeout());
+  }
+}
+
 }  // namespace
 }  // namespace vintu::clients

@@ -1,5 +1,6 @@
-// The handlers of the account commands, which run in vintu-account: register,
-// change, change email and change key, by their paths in the command table.
+// The handlers of the commands that run in vintu-account: register, change,
+// change email, change key and autoscheduler, by their paths in the command
+// table.
 #pragma once
 
 #include "cmd/companion.h"
@@ -13,5 +14,6 @@ int RunRegister(const CompanionCall& call);
 int RunChange(const CompanionCall& call);
 int RunChangeEmail(const CompanionCall& call);
 int RunChangeKey(const CompanionCall& call);
+int RunAutoscheduler(const CompanionCall& call);
 
 }  // namespace vintu::cmd

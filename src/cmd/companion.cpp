@@ -16,6 +16,11 @@ namespace vintu::cmd {
 
 const std::vector<CompanionCommand>& CompanionCommands() {
   static const std::vector<CompanionCommand> commands = {
+      {"autoscheduler",
+       "autoscheduler",
+       "Reads Google Cal and automatically schedules tasks around existing events.",
+       {{"-c,--commit", "Commit predictions to the Estimate."},
+        {"-f,--force", "Override Estimates with predictions even if they exist."}}},
       {"change", "change", "change user account email", {}},
       {"change email",
        "email",

@@ -4,6 +4,7 @@ namespace vintu::cmd {
 
 CompanionHandlers CompanionCommandHandlers() {
   return {
+      {"autoscheduler", RunAutoscheduler},
       {"change", RunChange},
       {"change email", RunChangeEmail},
       {"change key", RunChangeKey},

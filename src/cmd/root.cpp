@@ -119,6 +119,7 @@ void RegisterAll(CommandSet& set, const CompanionHandlers& companion) {
   RegisterRoot(set);
   RegisterAdd(set);
   RegisterAgg(set);
+  RegisterCompanion(set, "autoscheduler", companion);
   RegisterCalc(set);
   RegisterCompanion(set, "change", companion);
   RegisterCheck(set);

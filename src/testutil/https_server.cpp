@@ -55,7 +55,7 @@ TestHTTPSServer::TestHTTPSServer() : cert_(dir_.File("cert.pem")) {
     }
     if (reply.Delay.count() > 0) std::this_thread::sleep_for(reply.Delay);
     res.status = reply.Status;
-    res.set_content(reply.Body, "text/plain");
+    res.set_content(reply.Body, reply.ContentType);
   };
   server_->Get(".*", handle);
   server_->Post(".*", handle);

@@ -33,6 +33,9 @@ struct Reply {
   int Status = 200;
   std::string Body;
   std::chrono::milliseconds Delay{0};  // waited before answering
+  // A type the server compresses (text/*, JSON) is sent compressed when the
+  // client accepts it; others, such as application/octet-stream, as they are.
+  std::string ContentType = "text/plain";
 };
 
 class TestHTTPSServer {

@@ -35,8 +35,8 @@ void logCount(std::string_view message, std::string_view key, size_t count) {
 
 }  // namespace
 
-std::expected<void, FatalFailure> ScheduleDay(std::string_view calendar_url, bool force,
-                                              bool commit, const Seams& seams) {
+std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool force, bool commit,
+                                             const Seams& seams) {
   seams.Print(fmt::format("{}\n", calendar_url));
 
   auto received = seams.WaitForCalendar();
@@ -56,17 +56,17 @@ std::expected<void, FatalFailure> ScheduleDay(std::string_view calendar_url, boo
   auto queue = q::ListQ();
   if (!queue) {
     logger::LogError("Could not fetch queued work.", queue.error());
-    return {};
+    return 1;
   }
   auto predicted = sched::TransformQItemsIntoSchedulerItems(**queue, force, commit, seams.Predict);
   if (!predicted) {
     logger::LogError("Could not predict items in Q.", predicted.error());
-    return {};
+    return 1;
   }
   logCount("Predicted length.", "Predicted len", predicted->size());
   auto ordered = sched::OrderPredictedItems(std::move(*predicted));
 
-  if (commit) CommitPredictions(ordered);
+  bool written = !commit || CommitPredictions(ordered);
 
   Time start = std::max(day_start, seams.Now());
   auto plan = sched::ArrangeEvents(std::move(ordered), std::move(events), sched::InLocalZone(start),
@@ -78,10 +78,10 @@ std::expected<void, FatalFailure> ScheduleDay(std::string_view calendar_url, boo
   LineRead answer = seams.ReadLine();
   if (answer.Failure) logger::LogError("stdin error", *answer.Failure);
   if (IsYes(answer.Text)) logger::Debugf("Save integration.");
-  return {};
+  return written ? 0 : 1;
 }
 
-void CommitPredictions(const std::vector<sched::PredictedItem>& items) {
+bool CommitPredictions(const std::vector<sched::PredictedItem>& items) {
   // The item address behind each entry, resolved before anything is written.
   std::vector<std::vector<std::string>> targets;
   targets.reserve(items.size());
@@ -89,10 +89,11 @@ void CommitPredictions(const std::vector<sched::PredictedItem>& items) {
     auto resolved = q::ResolveRefs({item.Item->Id});
     if (!resolved) {
       logger::LogError("Could not resolve references in Q.", resolved.error());
-      return;
+      return false;
     }
     targets.push_back(std::move(*resolved));
   }
+  bool all_written = true;
   for (size_t i = 0; i < items.size(); ++i) {
     for (const std::string& id : targets[i]) {
       logger::Debugf("Resolved addr: {}", id);
@@ -104,9 +105,11 @@ void CommitPredictions(const std::vector<sched::PredictedItem>& items) {
         logger::LogError(fmt::format("Error updating node \"{}\".",
                                      libs::safetext::Printable(items[i].Item->Title)),
                          updated.error());
+        all_written = false;
       }
     }
   }
+  return all_written;
 }
 
 bool IsYes(std::string_view answer) {

@@ -61,14 +61,18 @@ struct FatalFailure {
 // to receive calendar data.", "Could not read response body.", "Error
 // parsing JSON calendar data."; each Cause has its control characters
 // replaced, since its text may quote what the server sent.
-// A queue or prediction failure logs "Could not fetch queued work." or
-// "Could not predict items in Q." at the error level and returns success
-// with nothing more printed. Times are shown in the local zone, calendar
-// times at the offsets they came with. Logs "Got data!", "Filtered events."
-// (Length), "Predicted length." (Predicted len), "Events arranged."
-// (Arranged len) and, for a yes, "Save integration." at debug level.
-std::expected<void, FatalFailure> ScheduleDay(std::string_view calendar_url, bool force,
-                                              bool commit, const Seams& seams);
+// Otherwise returns the command's exit status: 0 when the day was shown
+// and, with `commit`, every prediction was written (the answer to the
+// question plays no part); 1 when the queue could not be loaded or its items
+// predicted (logged at the error level as "Could not fetch queued work." or
+// "Could not predict items in Q.", with nothing more printed), or when a
+// prediction could not be written (the day is still shown). Times are shown
+// in the local zone, calendar times at the offsets they came with. Logs "Got
+// data!", "Filtered events." (Length), "Predicted length." (Predicted len),
+// "Events arranged." (Arranged len) and, for a yes, "Save integration." at
+// debug level.
+std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool force, bool commit,
+                                             const Seams& seams);
 
 // Sets the estimate of the item behind each entry of `items` to its Length
 // (UpdateNodeWithAddress with no logged time; other fields and the flags
@@ -76,8 +80,8 @@ std::expected<void, FatalFailure> ScheduleDay(std::string_view calendar_url, boo
 // addr: %s" at debug level); if one cannot be, logs "Could not resolve
 // references in Q." at the error level and writes nothing. A failed update
 // logs "Error updating node \"%s\"." with the item's title at the error level
-// and the next item is written.
-void CommitPredictions(const std::vector<libs::scheduler::PredictedItem>& items);
+// and the next item is written. Returns true when every estimate was written.
+bool CommitPredictions(const std::vector<libs::scheduler::PredictedItem>& items);
 
 // True when `answer`, without its trailing line feeds and in lower case, is
 // exactly "y".

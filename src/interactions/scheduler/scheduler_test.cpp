@@ -92,7 +92,7 @@ class ScheduleDayTest : public testutil::DatabaseTest {
     return s;
   }
 
-  std::expected<void, FatalFailure> Run(bool force = false, bool commit = false) {
+  std::expected<int, FatalFailure> Run(bool force = false, bool commit = false) {
     return ScheduleDay(kUrl, force, commit, Fakes());
   }
 
@@ -111,7 +111,7 @@ class ScheduleDayTest : public testutil::DatabaseTest {
 TEST_F(ScheduleDayTest, PrintsTheAddressTheDayAndTheQuestion) {
   std::string report = Queue("Write report", kFlagPrio | kFlagEstimate, 1, 0, 2h);
   Queue("Someday", kFlagEstimate, 0, 0, 1h);  // neither priority nor difficulty
-  ASSERT_TRUE(Run());
+  EXPECT_EQ(0, Run());
   EXPECT_EQ(std::string(kUrl) +
                 "\n"
                 "+----------------------------------------+\n"
@@ -131,7 +131,7 @@ TEST_F(ScheduleDayTest, PrintsTheAddressTheDayAndTheQuestion) {
 TEST_F(ScheduleDayTest, StartsAtTheCurrentTimeOnceTheDayHasBegun) {
   Queue("Write report", kFlagPrio | kFlagEstimate, 1, 0, 1h);
   now_ = Local(10h + 7min);
-  ASSERT_TRUE(Run());
+  EXPECT_EQ(0, Run());
   EXPECT_EQ(std::string(kUrl) +
                 "\n"
                 "+----------------------------------------+\n"
@@ -152,7 +152,7 @@ TEST_F(ScheduleDayTest, CommitWritesEveryPlannedItemsPrediction) {
   std::string estimated = Queue("Estimated", kFlagDifficulty | kFlagEstimate, 0, 4, 3h);
   std::string unestimated = Queue("Unestimated", kFlagPrio | kFlagDifficulty, 2, 7);
   std::string unplanned = Queue("Unplanned", kFlagEstimate, 0, 0, 5h);
-  ASSERT_TRUE(Run(/*force=*/false, /*commit=*/true));
+  EXPECT_EQ(0, Run(/*force=*/false, /*commit=*/true));
   EXPECT_EQ(1h, EstimateOf(estimated));
   EXPECT_EQ(1h, EstimateOf(unestimated));
   EXPECT_EQ(5h, EstimateOf(unplanned));
@@ -165,25 +165,25 @@ TEST_F(ScheduleDayTest, CommitWritesEveryPlannedItemsPrediction) {
 
 TEST_F(ScheduleDayTest, ForceAlonePlansWithPredictionsAndWritesNothing) {
   std::string estimated = Queue("Estimated", kFlagDifficulty | kFlagEstimate, 0, 4, 3h);
-  ASSERT_TRUE(Run(/*force=*/true, /*commit=*/false));
+  EXPECT_EQ(0, Run(/*force=*/true, /*commit=*/false));
   EXPECT_EQ(3h, EstimateOf(estimated));
   EXPECT_NE(std::string::npos, output_.find("|Estimated                               |\n"
                                             "|9:00AM - 10:00AM                        |\n"));
 }
 
-TEST_F(ScheduleDayTest, AFailedUpdateIsReportedAndTheNextItemWritten) {
+TEST_F(ScheduleDayTest, AFailedUpdateIsReportedTheNextItemWrittenAndTheRunFails) {
   std::string vanishing = Queue("Vanishing", kFlagPrio, 1);
   std::string kept = Queue("Kept", kFlagPrio, 2);
   // The first item's row goes away between the listing and the commit.
   on_predict_ = [&] { QueryText("DELETE FROM tree WHERE id = $1", {vanishing}); };
-  ASSERT_TRUE(Run(/*force=*/false, /*commit=*/true));
+  EXPECT_EQ(1, Run(/*force=*/false, /*commit=*/true));
   EXPECT_EQ(-1, FlagsOf(vanishing));
   EXPECT_EQ(1h, EstimateOf(kept));
   EXPECT_NE(std::string::npos, output_.find(kQuestion));
 }
 
 TEST_F(ScheduleDayTest, AnEmptyQueueShowsTodaysEventsOnly) {
-  ASSERT_TRUE(Run());
+  EXPECT_EQ(0, Run());
   EXPECT_EQ(std::string(kUrl) +
                 "\n"
                 "+----------------------------------------+\n"
@@ -195,7 +195,7 @@ TEST_F(ScheduleDayTest, AnEmptyQueueShowsTodaysEventsOnly) {
 
   output_.clear();
   body_ = "null";
-  ASSERT_TRUE(Run());
+  EXPECT_EQ(0, Run());
   EXPECT_EQ(std::string(kUrl) + "\n\n" + kQuestion, output_);
 }
 
@@ -240,10 +240,10 @@ TEST_F(ScheduleDayTest, TheServersTextInAFailureHasNoControlCharacters) {
   EXPECT_EQ(std::string::npos, got.error().Cause.text.find("\xc2\x9b"));
 }
 
-TEST_F(ScheduleDayTest, APredictionFailureEndsTheCommandQuietly) {
+TEST_F(ScheduleDayTest, APredictionFailureEndsTheCommandAsAFailure) {
   Queue("Unestimated", kFlagPrio, 1);
   predict_error_ = "sql: no rows in result set";
-  ASSERT_TRUE(Run());
+  EXPECT_EQ(1, Run());
   EXPECT_EQ(std::string(kUrl) + "\n", output_);
   EXPECT_EQ(0, answers_read_);
 }

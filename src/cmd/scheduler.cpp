@@ -1,0 +1,66 @@
+#include <string>
+
+#include <fmt/format.h>
+
+#include "clients/client.h"
+#include "cmd/account.h"
+#include "cmd/account_internal.h"
+#include "config/config.h"
+#include "interactions/auth/fatal.h"
+#include "interactions/auth/signers.h"
+#include "interactions/auth/terminal.h"
+#include "interactions/estimators/estimators.h"
+#include "interactions/scheduler/scheduler.h"
+#include "requests/get_params.h"
+
+namespace vintu::cmd {
+namespace {
+
+namespace auth = interactions::auth;
+namespace sched = interactions::scheduler;
+
+// The command up to its exit status. The signer, and any key file it read,
+// is released before the caller logs a fatal line.
+auth::OrFatal<int> schedule(bool force, bool commit) {
+  auto signer = auth::FindSigner(auth::StandardTerminal());
+  if (!signer) return std::unexpected(signer.error());
+  if (!*signer) return auth::Fatally("Cannot find current ssh keys.", signer->error());
+  const libs::ssh::Signer& key = **signer;
+
+  auto params = requests::GeneratedAuthedGETParams(key);
+  if (!params) return auth::Fatally("Cannot generate params.", params.error());
+  std::string calendar_url = fmt::format("{}/calendar?{}", clients::ServerBaseURL(), *params);
+
+  clients::VintuServerClient server = clients::NewVintuServerClient();
+  clients::Response response;
+  sched::Seams seams;
+  seams.WaitForCalendar = [&]() -> Result<> {
+    auto answer = server.CalendarWait(key);
+    if (!answer) return std::unexpected(answer.error());
+    response = std::move(*answer);
+    return {};
+  };
+  // The client has read the whole body by the time the wait returns.
+  seams.ReadCalendarBody = [&]() -> Result<std::string> { return std::move(response.Body); };
+  seams.Now = Now;
+  seams.DayStart = config::GetDayStart;
+  seams.DayEnd = config::GetDayEnd;
+  seams.Print = sched::PrintToStdout;
+  seams.ReadLine = sched::ReadStdinLine;
+  seams.Predict = interactions::estimators::CalculateEstimationAutomatically;
+
+  auto status = sched::ScheduleDay(calendar_url, force, commit, seams);
+  if (!status) return auth::Fatally(status.error().Message, status.error().Cause);
+  return *status;
+}
+
+}  // namespace
+
+int RunAutoscheduler(const CompanionCall& call) {
+  // --commit counts whenever it is given, whatever its value; --force by its value.
+  bool commit = call.Given.contains("commit");
+  auto force = call.Flags.find("force");
+  return FinishAccountWorkflow(schedule(force != call.Flags.end() && force->second, commit));
+}
+
+}  // namespace vintu::cmd
