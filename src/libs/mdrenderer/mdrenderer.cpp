@@ -1,5 +1,6 @@
 #include "libs/mdrenderer/mdrenderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "colormgmt/colormgmt.h"
 #include "libs/mdrenderer/code_box.h"
+#include "libs/mdrenderer/emphasis.h"
 #include "libs/mdrenderer/source.h"
 #include "libs/pgcliww/pgcliww.h"
 #include "logger/logger.h"
@@ -21,8 +23,11 @@ namespace vintu::libs::mdrenderer {
 namespace {
 
 // Recursion deeper than this renders the rest of a subtree as plain text,
-// so that hostile nesting cannot exhaust the stack.
-constexpr int kMaxNesting = 64;
+// so that hostile nesting cannot exhaust the stack. LimitNesting keeps
+// blocks shallower than this; only inline nesting can reach it.
+constexpr int kMaxNesting = 256;
+// List items nested deeper than this many levels are indented as at this level.
+constexpr int kMaxListLevels = 50;
 constexpr int kRuleWidth = 80;
 constexpr int kOptions = CMARK_OPT_SOURCEPOS | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE;
 
@@ -48,6 +53,7 @@ NodeHandle parse(std::string_view source) {
   cmark_parser_feed(parser.get(), source.data(), source.size());
   NodeHandle doc(cmark_parser_finish(parser.get()));
   cmark_consolidate_text_nodes(doc.get());
+  UnwrapIntraWordEmphasis(doc.get());
   return doc;
 }
 
@@ -80,7 +86,9 @@ std::string prependToLines(std::string_view prefix, std::string_view block) {
   return out;
 }
 
-std::string indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
+std::string indent(int depth) {
+  return std::string(static_cast<size_t>(std::min(depth, kMaxListLevels - 1)) * 2, ' ');
+}
 
 // The heading text coloured by level: 1 red, 2 yellow, 3 green, 4 blue,
 // 5 cyan, 6 magenta.
@@ -277,7 +285,9 @@ int64_t Renderer::addTextRef(std::string body) {
 }  // namespace
 
 Description Render(std::string_view markdown, std::vector<TextRef> refs) {
-  const std::string source = LimitNesting(CleanSource(markdown));
+  std::string cleaned;
+  std::string limited;
+  const std::string_view source = LimitNesting(CleanSource(markdown, &cleaned), &limited);
   const SourceLines lines(source);
   NodeHandle doc = parse(source);
   Renderer renderer(lines, std::move(refs));

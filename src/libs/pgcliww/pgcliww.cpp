@@ -66,7 +66,7 @@ void FormatWord(std::string_view word, WordWrapState* state, const WordWrapOpts&
                  stripped.Text, length, state->LookaheadCount, state->CurrentLineCount);
 
   const bool too_long = length > opts.MaxLineLength;
-  if (too_long || (state->LookaheadCount > opts.MaxLineLength && IsURL(stripped.Text))) {
+  if (too_long || (state->LookaheadCount > opts.MaxLineLength && IsLinkWord(stripped.Text))) {
     logger::Tracef("Breaking identifier.");
     MergeLines(state, BreakIdentifierOverLines(stripped.Text, stripped.Codes, state, opts));
   } else if (state->LookaheadCount <= opts.MaxLineLength) {
