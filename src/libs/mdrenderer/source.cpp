@@ -1,5 +1,6 @@
 #include "libs/mdrenderer/source.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -103,21 +104,33 @@ void appendEdited(std::string_view line, const LineEdit& edit, std::string* out)
   out->append(line.substr(done));
 }
 
-// The length of the character at the start of `text` (1 for a byte that
+bool isKeptAscii(unsigned char c) {
+  return (c >= 0x20 && c < 0x7f) || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The length of the character at byte `i` of `text` (1 for a byte that
 // starts no valid UTF-8 sequence), and whether it may stay as it is.
-size_t characterAt(std::string_view text, bool* keep) {
-  const auto c = static_cast<unsigned char>(text[0]);
+size_t characterAt(std::string_view text, size_t i, bool* keep) {
+  const auto c = static_cast<unsigned char>(text[i]);
   if (c < 0x80) {
-    *keep = (c >= 0x20 && c != 0x7f) || c == '\t' || c == '\n' || c == '\r';
+    *keep = isKeptAscii(c);
     return 1;
   }
   utf8proc_int32_t cp = 0;
   const utf8proc_ssize_t n =
-      utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                       static_cast<utf8proc_ssize_t>(text.size()), &cp);
+      utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                       static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
   // C1 controls are the only control characters past ASCII.
   *keep = n > 0 && (cp < 0x80 || cp > 0x9f);
   return n > 0 ? static_cast<size_t>(n) : 1;
+}
+
+// The end of the line that starts at `start`: the next "\r" or "\n", or the
+// end of `source`. `next_cr` caches the next "\r" at or after `start`.
+size_t lineEnd(std::string_view source, size_t start, size_t* next_cr) {
+  if (*next_cr != std::string_view::npos && *next_cr < start) *next_cr = source.find('\r', start);
+  const size_t end = std::min(source.find('\n', start), *next_cr);
+  return end == std::string_view::npos ? source.size() : end;
 }
 
 }  // namespace
@@ -126,9 +139,9 @@ std::string_view LimitNesting(std::string_view source, std::string* storage) {
   bool edited = false;
   size_t copied = 0;  // bytes of `source` already in *storage
   size_t start = 0;
+  size_t next_cr = source.find('\r');
   while (start < source.size()) {
-    size_t end = source.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = source.size();
+    const size_t end = lineEnd(source, start, &next_cr);
     const std::string_view line = source.substr(start, end - start);
     const LineEdit edit = limitLine(line);
     if (!edit.Empty()) {
@@ -154,7 +167,11 @@ std::string_view CleanSource(std::string_view markdown, std::string* storage) {
   size_t i = 0;
   bool keep = true;
   while (i < markdown.size()) {
-    const size_t n = characterAt(markdown.substr(i), &keep);
+    if (isKeptAscii(static_cast<unsigned char>(markdown[i]))) {
+      ++i;
+      continue;
+    }
+    const size_t n = characterAt(markdown, i, &keep);
     if (!keep) break;
     i += n;
   }
@@ -162,7 +179,7 @@ std::string_view CleanSource(std::string_view markdown, std::string* storage) {
 
   storage->assign(markdown.substr(0, i));
   while (i < markdown.size()) {
-    const size_t n = characterAt(markdown.substr(i), &keep);
+    const size_t n = characterAt(markdown, i, &keep);
     storage->append(keep ? markdown.substr(i, n) : kReplacement);
     i += n;
   }

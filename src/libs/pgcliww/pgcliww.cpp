@@ -95,7 +95,11 @@ WordWrapResult WordWrap(std::string_view input, const WordWrapOpts& opts) {
   }
   for (size_t i = 0; i < result.Lines.size(); ++i) {
     const Line& line = result.Lines[i];
-    fmt::format_to(std::back_inserter(result.Text), "{}\n", fmt::join(line, " "));
+    for (size_t w = 0; w < line.size(); ++w) {
+      if (w > 0) result.Text.push_back(' ');
+      result.Text.append(line[w]);
+    }
+    result.Text.push_back('\n');
     if (opts.TestsEnabled) {
       size_t joined = 0;
       for (const std::string& word : line) joined += word.size();
