@@ -10,7 +10,7 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight-dev libboost-regex-dev
   libutf8proc-dev liburiparser-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libbotan-2-dev libcpp-httplib-dev
-  clang libclang-rt-14-dev
+  libclang-rt-14-dev
 )
 
 missing=()

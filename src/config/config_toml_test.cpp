@@ -1,0 +1,55 @@
+#include "config/config_toml.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vintu::config {
+namespace {
+
+// "¡" (U+00A1) and "﹏" (U+FE4F) are in the ranges where the TOML parser's
+// whitespace test is undefined.
+TEST(DecodeConfig, RejectsCharactersTheParserCannotTestForWhitespace) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"\u00a1", "toml: line 1: unexpected character U+00A1"},
+           {"editor = 'vi'\nlog_level = 1 \u00a1", "toml: line 2: unexpected character U+00A1"},
+           {"day_end = [1, \ufe4f]", "toml: line 1: unexpected character U+FE4F"},
+           {"editor = \"\"\"vi\\\u00a1\"\"\"", "toml: line 1: unexpected character U+00A1"},
+           {"editor = \"\"\"vi\\\n\n  \u00a1\"\"\"", "toml: line 3: unexpected character U+00A1"},
+           {"editor = 'x' # ok\n\u00a1 = 1", "toml: line 2: unexpected character U+00A1"},
+           // A quote inside a value opens no string.
+           {"day_end = 0;x\"\u00fd\"", "toml: line 1: unexpected character U+00FD"},
+       }) {
+    SCOPED_TRACE(c.text);
+    auto got = DecodeConfig(c.text);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(c.error, got.error().text);
+  }
+}
+
+TEST(DecodeConfig, ReadsTheSameCharactersInStringsAndComments) {
+  const std::string text =
+      "# \u00a1 comment\n"
+      "database = '\u00a1.db'\n"
+      "editor = \"vi \u00a1 \\\"\u00a1\\\"\"\n"
+      "default_tree_order = '''\u00a1'''\n"
+      "[Security]\n"
+      "email = \"\"\"a\u00a1\"\"\"\"\"  # \ufe4f\n";
+  auto got = DecodeConfig(text);
+  ASSERT_TRUE(got) << got.error().text;
+  EXPECT_EQ("\u00a1.db", got->DBFilePath);
+  EXPECT_EQ("vi \u00a1 \"\u00a1\"", got->Editor);
+  EXPECT_EQ("\u00a1", got->DefaultTreeOrdering);
+  EXPECT_EQ("a\u00a1\"\"", got->Security.Email);
+  auto again = DecodeConfig(EncodeConfig(*got));
+  ASSERT_TRUE(again) << again.error().text;
+  EXPECT_EQ(*got, *again);
+}
+
+}  // namespace
+}  // namespace vintu::config
