@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <toml++/toml.h>
@@ -113,21 +114,24 @@ char32_t characterAt(std::string_view text, size_t i) {
   return 0;
 }
 
-// What may come before a string, last but for spaces and tabs: the start
-// of the text ("\0"), a line end, "=", "[", "{", "," or ".".
-constexpr std::string_view kBeforeString("\0\n\r=[{,.", 8);
-
 bool isTomlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// What ends a bare value (a number, a boolean, a date): whitespace, "]",
+// "}", "," or "#".
+bool endsBareValue(char c) {
+  return isTomlSpace(c) || c == ']' || c == '}' || c == ',' || c == '#';
+}
+
 // The offset of the first character that toml++ cannot test for whitespace
-// where it would (see breaksWhitespaceTest), or npos.
+// where it would (see breaksWhitespaceTest), or npos. Follows the text as
+// the parser does as far as the text is valid TOML: keys and values, the
+// arrays and inline tables that hold them, strings and comments.
 size_t firstUntestableCharacter(std::string_view text) {
   auto untestable = [&](size_t i) {
     return i < text.size() && breaksWhitespaceTest(characterAt(text, i));
   };
-  // The last character outside strings but for spaces and tabs: a quote
-  // opens a string only after one of kBeforeString.
-  char last = '\0';
+  bool value = false;      // a value comes next (after "=", in an array), else a key
+  std::vector<char> open;  // the arrays ("[") and inline tables ("{") around
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
@@ -136,41 +140,69 @@ size_t firstUntestableCharacter(std::string_view text) {
       if (i == std::string_view::npos) break;
       continue;
     }
-    if ((c != '"' && c != '\'') || kBeforeString.find(last) == std::string_view::npos) {
-      if (untestable(i)) return i;
-      if (c != ' ' && c != '\t') last = c;
+    if (c == '\n' && open.empty()) value = false;
+    if (isTomlSpace(c)) {
       ++i;
       continue;
     }
-    last = c;
-    const bool escapes = c == '"';
-    const std::string_view opening = text.substr(i, 3);
-    if (opening.size() == 3 && opening[1] == c && opening[2] == c) {
-      // A multi-line string, closed by three quotes that may follow one or two more.
-      i += 3;
-      while (i < text.size() && text.substr(i, 3) != opening) {
-        if (!escapes || text[i] != '\\') {
+    if (c == '"' || c == '\'') {
+      const bool escapes = c == '"';
+      const std::string_view opening = text.substr(i, 3);
+      if (opening.size() == 3 && opening[1] == c && opening[2] == c) {
+        // A multi-line string, closed by three quotes that may follow one or two more.
+        i += 3;
+        while (i < text.size() && text.substr(i, 3) != opening) {
+          if (!escapes || text[i] != '\\') {
+            ++i;
+            continue;
+          }
           ++i;
-          continue;
-        }
-        ++i;
-        if (i < text.size() && isTomlSpace(text[i])) {
-          while (i < text.size() && isTomlSpace(text[i])) ++i;
+          if (i < text.size() && isTomlSpace(text[i])) {
+            while (i < text.size() && isTomlSpace(text[i])) ++i;
+            if (untestable(i)) return i;
+            continue;
+          }
           if (untestable(i)) return i;
-          continue;
+          ++i;
         }
-        if (untestable(i)) return i;
-        ++i;
+        i += 3;
+        for (int extra = 0; extra < 2 && i < text.size() && text[i] == c; ++extra) ++i;
+        continue;
       }
-      i += 3;
-      for (int extra = 0; extra < 2 && i < text.size() && text[i] == c; ++extra) ++i;
+      // A one-line string ends at its quote or, unclosed, at the line's end.
+      for (++i; i < text.size() && text[i] != c && text[i] != '\n'; ++i) {
+        if (escapes && text[i] == '\\') ++i;
+      }
+      if (i < text.size() && text[i] == c) ++i;
       continue;
     }
-    // A one-line string ends at its quote or, unclosed, at the line's end.
-    for (++i; i < text.size() && text[i] != c && text[i] != '\n'; ++i) {
-      if (escapes && text[i] == '\\') ++i;
+    if (c == '}' || (value && c == ']')) {
+      if (!open.empty()) open.pop_back();
+      value = true;
+      ++i;
+      continue;
     }
-    ++i;
+    if (c == ',') {
+      value = open.empty() || open.back() == '[';
+      ++i;
+      continue;
+    }
+    if (!value) {
+      if (c == '=') value = true;
+      if (untestable(i)) return i;
+      ++i;
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      open.push_back(c);
+      value = c == '[';
+      ++i;
+      continue;
+    }
+    // A bare value runs to the next character that ends it, quotes included.
+    for (; i < text.size() && !endsBareValue(text[i]); ++i) {
+      if (untestable(i)) return i;
+    }
   }
   return std::string_view::npos;
 }

@@ -22,8 +22,9 @@ TEST(DecodeConfig, RejectsCharactersTheParserCannotTestForWhitespace) {
            {"editor = \"\"\"vi\\\u00a1\"\"\"", "toml: line 1: unexpected character U+00A1"},
            {"editor = \"\"\"vi\\\n\n  \u00a1\"\"\"", "toml: line 3: unexpected character U+00A1"},
            {"editor = 'x' # ok\n\u00a1 = 1", "toml: line 2: unexpected character U+00A1"},
-           // A quote inside a value opens no string.
+           // A quote inside a bare value opens no string.
            {"day_end = 0;x\"\u00fd\"", "toml: line 1: unexpected character U+00FD"},
+           {"i=0X7i='i0X\u032f'", "toml: line 1: unexpected character U+032F"},
        }) {
     SCOPED_TRACE(c.text);
     auto got = DecodeConfig(c.text);
@@ -49,6 +50,16 @@ TEST(DecodeConfig, ReadsTheSameCharactersInStringsAndComments) {
   auto again = DecodeConfig(EncodeConfig(*got));
   ASSERT_TRUE(again) << again.error().text;
   EXPECT_EQ(*got, *again);
+
+  // Strings in arrays and inline tables, and keys that are strings.
+  const std::string nested =
+      "list = [ \"\u00a1\", '\u00a1', { k = \"\u00a1\" }, \"\"\"\u00a1\"\"\"\n ] # \u00a1\n"
+      "table = { a = \"\u00a1\", \"\u00a1\" = [1, '\u00a1'] }\n"
+      "\"\u00a1\".'\u00a1' = \"\u00a1\"\n"
+      "editor='\u00a1'\n";
+  auto read = DecodeConfig(nested);
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ("\u00a1", read->Editor);
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ NodeHandle parse(std::string_view source) {
   cmark_parser_feed(parser.get(), source.data(), source.size());
   NodeHandle doc(cmark_parser_finish(parser.get()));
   cmark_consolidate_text_nodes(doc.get());
-  UnwrapIntraWordEmphasis(doc.get());
+  // Only "*" delimits emphasis inside words.
+  if (source.find('*') != std::string_view::npos) UnwrapIntraWordEmphasis(doc.get());
   return doc;
 }
 
