@@ -94,11 +94,12 @@ std::optional<Error> ReadInt(const toml::table& table, std::string_view key, int
 
 // toml++ 3.3 asks whether a character is whitespace outside strings and
 // comments, after a backslash in a multi-line basic string and after the
-// whitespace that a line-ending backslash trims; for U+00A1..U+0499 and
-// U+FB26..U+FEFE its answer runs into undefined behaviour. None of them is
-// whitespace, nor valid TOML at those places.
+// whitespace that a line-ending backslash trims; for the characters below
+// its generated table runs into undefined behaviour (an unreachable switch
+// default). None of them is whitespace, nor valid TOML at those places.
 bool breaksWhitespaceTest(char32_t c) {
-  return (c >= 0xA1 && c <= 0x499) || (c >= 0xFB26 && c <= 0xFEFE);
+  return (c >= 0xA1 && c <= 0x499) || (c >= 0x2C5E && c <= 0x2FFF) ||
+         (c >= 0x3001 && c <= 0x3057) || (c >= 0xFB26 && c <= 0xFEFE);
 }
 
 // The two- or three-byte UTF-8 character that starts at `i`, or 0.

@@ -8,8 +8,8 @@
 namespace vintu::config {
 namespace {
 
-// "¡" (U+00A1) and "﹏" (U+FE4F) are in the ranges where the TOML parser's
-// whitespace test is undefined.
+// "¡" (U+00A1), "⻿" (U+2EFF), "、" (U+3001) and "﹏" (U+FE4F) are in the
+// ranges where the TOML parser's whitespace test is undefined.
 TEST(DecodeConfig, RejectsCharactersTheParserCannotTestForWhitespace) {
   struct Case {
     std::string text;
@@ -25,6 +25,8 @@ TEST(DecodeConfig, RejectsCharactersTheParserCannotTestForWhitespace) {
            // A quote inside a bare value opens no string.
            {"day_end = 0;x\"\u00fd\"", "toml: line 1: unexpected character U+00FD"},
            {"i=0X7i='i0X\u032f'", "toml: line 1: unexpected character U+032F"},
+           {"z\u2eff ", "toml: line 1: unexpected character U+2EFF"},
+           {"day_end = 5\u3001", "toml: line 1: unexpected character U+3001"},
        }) {
     SCOPED_TRACE(c.text);
     auto got = DecodeConfig(c.text);
