@@ -14,13 +14,13 @@ need=${1:-test}
 run_reason="building and running vintu"
 run=(cmake ninja-build g++ pkg-config
      libsqlite3-dev libcli11-dev libspdlog-dev libfmt-dev libtomlplusplus-dev uuid-dev libre2-dev
-     libcmark-gfm-dev libcmark-gfm-extensions-dev libutf8proc-dev liburiparser-dev libboost-dev
+     nlohmann-json3-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libutf8proc-dev liburiparser-dev libboost-dev
      libsource-highlight-dev libboost-regex-dev)
 companion_reason="vintu-account: HTTPS, SSH keys and the calendar for the account commands"
-companion=(libcurl4-openssl-dev libssl-dev libbotan-2-dev nlohmann-json3-dev)
+companion=(libcurl4-openssl-dev libssl-dev libbotan-2-dev)
 test_reason="the test suite: GoogleTest, the account server and its PostgreSQL, keys and certificates, fuzzing, packaging"
 test=(googletest libgtest-dev libcpp-httplib-dev libpq-dev libical-dev postgresql openssl
-      openssh-client afl++ dpkg-dev clang libclang-rt-14-dev)
+      openssh-client dpkg-dev libclang-rt-16-dev)
 
 groups=(run)
 case "$need" in

@@ -1,8 +1,11 @@
 #include "config/config_toml.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <toml++/toml.h>
@@ -89,6 +92,127 @@ std::optional<Error> ReadInt(const toml::table& table, std::string_view key, int
   return std::nullopt;
 }
 
+// toml++ 3.3 asks whether a character is whitespace outside strings and
+// comments, after a backslash in a multi-line basic string and after the
+// whitespace that a line-ending backslash trims; for the characters below
+// its generated table runs into undefined behaviour (an unreachable switch
+// default). None of them is whitespace, nor valid TOML at those places.
+bool breaksWhitespaceTest(char32_t c) {
+  return (c >= 0xA1 && c <= 0x499) || (c >= 0x2C5E && c <= 0x2FFF) ||
+         (c >= 0x3001 && c <= 0x3057) || (c >= 0xFB26 && c <= 0xFEFE);
+}
+
+// The two- or three-byte UTF-8 character that starts at `i`, or 0.
+char32_t characterAt(std::string_view text, size_t i) {
+  auto byte = [&](size_t k) -> char32_t {
+    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+  };
+  const char32_t lead = byte(i);
+  if ((lead & 0xE0) == 0xC0) return ((lead & 0x1F) << 6) | (byte(i + 1) & 0x3F);
+  if ((lead & 0xF0) == 0xE0) {
+    return ((lead & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
+  }
+  return 0;
+}
+
+bool isTomlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// What ends a bare value (a number, a boolean, a date): whitespace, "]",
+// "}", "," or "#".
+bool endsBareValue(char c) {
+  return isTomlSpace(c) || c == ']' || c == '}' || c == ',' || c == '#';
+}
+
+// The offset of the first character that toml++ cannot test for whitespace
+// where it would (see breaksWhitespaceTest), or npos. Follows the text as
+// the parser does as far as the text is valid TOML: keys and values, the
+// arrays and inline tables that hold them, strings and comments.
+size_t firstUntestableCharacter(std::string_view text) {
+  auto untestable = [&](size_t i) {
+    return i < text.size() && breaksWhitespaceTest(characterAt(text, i));
+  };
+  bool value = false;      // a value comes next (after "=", in an array), else a key
+  std::vector<char> open;  // the arrays ("[") and inline tables ("{") around
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '#') {
+      i = text.find('\n', i);
+      if (i == std::string_view::npos) break;
+      continue;
+    }
+    if (c == '\n' && open.empty()) value = false;
+    if (isTomlSpace(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      const bool escapes = c == '"';
+      const std::string_view opening = text.substr(i, 3);
+      if (opening.size() == 3 && opening[1] == c && opening[2] == c) {
+        // A multi-line string, closed by three quotes that may follow one or two more.
+        i += 3;
+        while (i < text.size() && text.substr(i, 3) != opening) {
+          if (!escapes || text[i] != '\\') {
+            ++i;
+            continue;
+          }
+          ++i;
+          if (i < text.size() && isTomlSpace(text[i])) {
+            while (i < text.size() && isTomlSpace(text[i])) ++i;
+            if (untestable(i)) return i;
+            continue;
+          }
+          if (untestable(i)) return i;
+          ++i;
+        }
+        i += 3;
+        for (int extra = 0; extra < 2 && i < text.size() && text[i] == c; ++extra) ++i;
+        continue;
+      }
+      // A one-line string ends at its quote or, unclosed, at the line's end.
+      for (++i; i < text.size() && text[i] != c && text[i] != '\n'; ++i) {
+        if (escapes && text[i] == '\\') ++i;
+      }
+      if (i < text.size() && text[i] == c) ++i;
+      continue;
+    }
+    if (c == '}' || (value && c == ']')) {
+      if (!open.empty()) open.pop_back();
+      value = true;
+      ++i;
+      continue;
+    }
+    if (c == ',') {
+      value = open.empty() || open.back() == '[';
+      ++i;
+      continue;
+    }
+    if (!value) {
+      if (c == '=') value = true;
+      if (untestable(i)) return i;
+      ++i;
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      open.push_back(c);
+      value = c == '[';
+      ++i;
+      continue;
+    }
+    // A bare value runs to the next character that ends it, quotes included.
+    for (; i < text.size() && !endsBareValue(text[i]); ++i) {
+      if (untestable(i)) return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The 1-based line of byte `offset`.
+size_t lineOf(std::string_view text, size_t offset) {
+  return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+}
+
 }  // namespace
 
 std::string EncodeConfig(const Config& c) {
@@ -115,6 +239,10 @@ std::string EncodeConfig(const Config& c) {
 }
 
 Result<Config> DecodeConfig(std::string_view text) {
+  if (size_t at = firstUntestableCharacter(text); at != std::string_view::npos) {
+    return Fail(fmt::format("toml: line {}: unexpected character U+{:04X}", lineOf(text, at),
+                            static_cast<uint32_t>(characterAt(text, at))));
+  }
   toml::table table;
   try {
     table = toml::parse(text, std::string_view("config.toml"));

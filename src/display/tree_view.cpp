@@ -1,5 +1,7 @@
 #include "display/tree_view.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "colormgmt/colormgmt.h"
@@ -136,6 +138,8 @@ std::string PrependMultiline(const Tree& tree, std::string_view block,
   prefix += "  ";
 
   std::string out;
+  const auto lines = static_cast<size_t>(std::count(block.begin(), block.end(), '\n'));
+  out.reserve(block.size() + lines * prefix.size());
   size_t start = 0;
   for (size_t end = block.find('\n'); end != std::string_view::npos;
        start = end + 1, end = block.find('\n', start)) {

@@ -15,8 +15,9 @@ class ScopedChdir {
     if (getcwd(buf, sizeof buf) != nullptr) previous_ = buf;
     ok_ = chdir(dir.c_str()) == 0;
   }
+  // A failure to change back cannot be reported; the directory stays.
   ~ScopedChdir() {
-    if (!previous_.empty()) (void)chdir(previous_.c_str());
+    if (!previous_.empty() && chdir(previous_.c_str()) != 0) return;
   }
   ScopedChdir(const ScopedChdir&) = delete;
   ScopedChdir& operator=(const ScopedChdir&) = delete;

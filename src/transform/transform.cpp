@@ -1,6 +1,8 @@
 #include "transform/transform.h"
 
 #include <iostream>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -34,13 +36,32 @@ void copyContent(const TreeRecord& record, Node& node) {
   node.Flags = record.Flags;
 }
 
+// Gives `node` the content of `record`, whose texts are then left empty.
+void moveContent(TreeRecord& record, Tree& node) {
+  node.Status = record.Status;
+  node.Logged = record.Logged;
+  node.Prio = record.Prio;
+  node.Difficulty = record.Difficulty;
+  node.Estimate = record.Estimate;
+  node.Category = record.Category;
+  node.Flags = record.Flags;
+  node.Title = std::move(record.Title);
+  node.Desc = std::move(record.Desc);
+  node.Tag = std::move(record.Tag);
+  node.Alias = std::move(record.Alias);
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Tree>> Records2Tree(const std::vector<AddressSpaceRecord>& addresses,
-                                           const std::vector<TreeRecord>& records,
+                                           std::vector<TreeRecord> records,
                                            const Aggregator& aggregate) {
   if (addresses.empty()) return Fail("no addresses given (0 length array)");
-  TreeMap by_id = indexRecords(records);
+  std::unordered_map<std::string_view, TreeRecord*> by_id;
+  for (TreeRecord& record : records) by_id[record.Id] = &record;
+  // The addresses left to use each record; the last one takes its texts.
+  std::unordered_map<std::string_view, int> uses;
+  for (const AddressSpaceRecord& address : addresses) ++uses[address.Id];
   std::unordered_map<std::string, Tree*> finished;
   // The root first, then every node that found no parent; dropped on return.
   std::vector<std::unique_ptr<Tree>> unlinked;
@@ -53,7 +74,11 @@ Result<std::unique_ptr<Tree>> Records2Tree(const std::vector<AddressSpaceRecord>
     auto node = std::make_unique<Tree>();
     node->Id = address.Id;
     node->NumericId = address.NumericId;
-    copyContent(*record->second, *node);
+    if (--uses[address.Id] == 0) {
+      moveContent(*record->second, *node);
+    } else {
+      copyContent(*record->second, *node);
+    }
 
     // The parent is looked up before the node is entered, so a node never
     // becomes its own parent.

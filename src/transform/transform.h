@@ -35,12 +35,14 @@ using DisplayTreeMap = std::unordered_map<std::string, DisplayTree*>;
 // stays unlinked and is dropped with the call, its descendants with it, with
 // the trace line "missing parent found in address list, continuing: %v".
 // Children keep the order of `addresses`; the root gets no statistics.
+// The texts of `records` move into the nodes (pass them with std::move to
+// save the copy of every description).
 // Errors: "no addresses given (0 length array)"; "missing tree record
 // referenced by address" when an address has no item record (nothing is
 // returned). Item records without an address are ignored. Logs "Current
 // addr: %s" and "Attempting to find parent: %s" at debug level.
 Result<std::unique_ptr<Tree>> Records2Tree(const std::vector<AddressSpaceRecord>& addresses,
-                                           const std::vector<TreeRecord>& records,
+                                           std::vector<TreeRecord> records,
                                            const Aggregator& aggregate);
 
 // When `node` has the aggregate bit (64), sets node.Aggregated.Logged and

@@ -231,7 +231,7 @@ Result<std::unique_ptr<Tree>> LoadTree(std::string_view cursor_id, int64_t paren
     std::cout << fmt::format("Error getting trees: {}\n", records.error().text);
     return std::unexpected(records.error());
   }
-  auto tree = transform::Records2Tree(addresses, *records, AggregateFromStore);
+  auto tree = transform::Records2Tree(addresses, std::move(*records), AggregateFromStore);
   if (!tree) {
     std::cout << fmt::format("Could not transform addresses,treeRecords into tree: {}\n",
                              tree.error().text);

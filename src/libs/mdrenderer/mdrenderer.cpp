@@ -1,6 +1,10 @@
 #include "libs/mdrenderer/mdrenderer.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +17,7 @@
 
 #include "colormgmt/colormgmt.h"
 #include "libs/mdrenderer/code_box.h"
+#include "libs/mdrenderer/emphasis.h"
 #include "libs/mdrenderer/source.h"
 #include "libs/pgcliww/pgcliww.h"
 #include "logger/logger.h"
@@ -21,9 +26,14 @@ namespace vintu::libs::mdrenderer {
 namespace {
 
 // Recursion deeper than this renders the rest of a subtree as plain text,
-// so that hostile nesting cannot exhaust the stack.
-constexpr int kMaxNesting = 64;
+// so that hostile nesting cannot exhaust the stack. LimitNesting keeps
+// blocks shallower than this; only inline nesting can reach it.
+constexpr int kMaxNesting = 256;
+// List items nested deeper than this many levels are indented as at this level.
+constexpr int kMaxListLevels = 50;
 constexpr int kRuleWidth = 80;
+constexpr size_t kTrimAfterBytes = 1 << 20;
+constexpr size_t kTrimsPerRender = 8;
 constexpr int kOptions = CMARK_OPT_SOURCEPOS | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE;
 
 struct ParserFree {
@@ -48,6 +58,8 @@ NodeHandle parse(std::string_view source) {
   cmark_parser_feed(parser.get(), source.data(), source.size());
   NodeHandle doc(cmark_parser_finish(parser.get()));
   cmark_consolidate_text_nodes(doc.get());
+  // Only "*" delimits emphasis inside words.
+  if (source.find('*') != std::string_view::npos) UnwrapIntraWordEmphasis(doc.get());
   return doc;
 }
 
@@ -80,7 +92,9 @@ std::string prependToLines(std::string_view prefix, std::string_view block) {
   return out;
 }
 
-std::string indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
+std::string indent(int depth) {
+  return std::string(static_cast<size_t>(std::min(depth, kMaxListLevels - 1)) * 2, ' ');
+}
 
 // The heading text coloured by level: 1 red, 2 yellow, 3 green, 4 blue,
 // 5 cyan, 6 magenta.
@@ -133,17 +147,18 @@ class Renderer {
   Renderer(const SourceLines& lines, std::vector<TextRef> refs)
       : lines_(lines), refs_(std::move(refs)) {}
 
-  // The output of `node` and its subtree. `depth` is -1 at the top level of
-  // the document and counts list nesting from 0.
-  std::string RenderRecursive(cmark_node* node, int depth);
+  // Appends the output of `node` and its subtree to `out`. `depth` is -1 at
+  // the top level of the document and counts list nesting from 0.
+  void RenderRecursive(cmark_node* node, int depth, std::string* out);
 
   std::vector<TextRef> TakeRefs() { return std::move(refs_); }
 
  private:
-  std::string renderNode(cmark_node* node, int depth);
-  std::string renderChildren(cmark_node* node, int depth);
-  std::string renderList(cmark_node* node, int depth);
-  std::string renderItem(cmark_node* item, std::string_view marker, int depth);
+  void renderNode(cmark_node* node, int depth, std::string* out);
+  void renderChildren(cmark_node* node, int depth, std::string* out);
+  void renderList(cmark_node* node, int depth, std::string* out);
+  void renderItem(cmark_node* item, std::string_view marker, int depth, std::string* out);
+  std::string renderToString(cmark_node* node, int depth);
   char bulletOf(cmark_node* list) const;
   int64_t addTextRef(std::string body);
 
@@ -152,113 +167,134 @@ class Renderer {
   int nesting_ = 0;  // RenderRecursive calls in progress
 };
 
-std::string Renderer::RenderRecursive(cmark_node* node, int depth) {
-  if (nesting_ >= kMaxNesting) return plainText(node);
+void Renderer::RenderRecursive(cmark_node* node, int depth, std::string* out) {
+  if (nesting_ >= kMaxNesting) {
+    out->append(plainText(node));
+    return;
+  }
   ++nesting_;
-  std::string out = renderNode(node, depth);
+  renderNode(node, depth, out);
   --nesting_;
+}
+
+std::string Renderer::renderToString(cmark_node* node, int depth) {
+  std::string out;
+  RenderRecursive(node, depth, &out);
   return out;
 }
 
-std::string Renderer::renderNode(cmark_node* node, int depth) {
+void Renderer::renderNode(cmark_node* node, int depth, std::string* out) {
   cmark_node* parent = cmark_node_parent(node);
   const cmark_node_type type = typeOf(node);
   const cmark_node_type parent_type = typeOf(parent);
 
   if (type == CMARK_NODE_TEXT && parent != nullptr && parent_type != CMARK_NODE_HEADING) {
     // Link text and image descriptions are never shown.
-    if (parent_type == CMARK_NODE_LINK || parent_type == CMARK_NODE_IMAGE) return "";
+    if (parent_type == CMARK_NODE_LINK || parent_type == CMARK_NODE_IMAGE) return;
     std::string_view text = literal(node);
     logger::Tracef("text: {}, type: {}, parent_type: {}", text, cmark_node_get_type_string(node),
                    cmark_node_get_type_string(parent));
-    if (parent_type == CMARK_NODE_STRONG) return colormgmt::Bold(text);
-    if (parent_type == CMARK_NODE_EMPH) return colormgmt::Italic(text);
-    return std::string(text);
+    if (parent_type == CMARK_NODE_STRONG) {
+      out->append(colormgmt::Bold(text));
+    } else if (parent_type == CMARK_NODE_EMPH) {
+      out->append(colormgmt::Italic(text));
+    } else {
+      out->append(text);
+    }
+    return;
   }
   // A line break stays a line break (a heading's lines are already apart).
   if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) {
-    return parent_type == CMARK_NODE_HEADING ? "" : "\n";
+    if (parent_type != CMARK_NODE_HEADING) out->push_back('\n');
+    return;
   }
 
-  std::string out;
-  if (type == CMARK_NODE_PARAGRAPH && parent_type == CMARK_NODE_DOCUMENT &&
-      cmark_node_previous(node) != nullptr) {
-    out = "\n";
-  }
+  // A top-level paragraph is wrapped whole, so it is built on its own.
+  const bool top_paragraph = type == CMARK_NODE_PARAGRAPH && parent_type == CMARK_NODE_DOCUMENT;
+  std::string paragraph;
+  std::string* acc = top_paragraph ? &paragraph : out;
+  if (top_paragraph && cmark_node_previous(node) != nullptr) acc->push_back('\n');
   if (type == CMARK_NODE_BLOCK_QUOTE && depth == -1) {
-    return fmt::format("{}\n{}\n", out, prependToLines("> ", renderChildren(node, 0)));
+    std::string quoted;
+    renderChildren(node, 0, &quoted);
+    fmt::format_to(std::back_inserter(*acc), "\n{}\n", prependToLines("> ", quoted));
+    return;
   }
-  if (type == CMARK_NODE_CODE) out += fmt::format("`{}`", literal(node));
+  if (type == CMARK_NODE_CODE) fmt::format_to(std::back_inserter(*acc), "`{}`", literal(node));
   if (type == CMARK_NODE_CODE_BLOCK) {
     std::string code(literal(node));
     trimTrailingNewlines(code);
     int64_t num = addTextRef(code);
-    out += "\n";
-    out += RenderCodeBox(orEmpty(cmark_node_get_fence_info(node)), code, num);
-    return out;
+    acc->push_back('\n');
+    acc->append(RenderCodeBox(orEmpty(cmark_node_get_fence_info(node)), code, num));
+    return;
   }
   if (type == CMARK_NODE_THEMATIC_BREAK) {
-    return fmt::format("{}\n{}\n", out, std::string(kRuleWidth, '-'));
+    acc->push_back('\n');
+    acc->append(kRuleWidth, '-');
+    acc->push_back('\n');
+    return;
   }
   if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) {
     std::string_view url = orEmpty(cmark_node_get_url(node));
     std::string_view title = orEmpty(cmark_node_get_title(node));
     int64_t num = addTextRef(std::string(url));
-    out += fmt::format("{}[{}]", colormgmt::Underline(title.empty() ? url : title), num);
+    fmt::format_to(std::back_inserter(*acc), "{}[{}]",
+                   colormgmt::Underline(title.empty() ? url : title), num);
   }
   if (parent_type == CMARK_NODE_HEADING) {
-    out += fmt::format("\n{}\n", renderHeading(node, cmark_node_get_heading_level(parent)));
+    fmt::format_to(std::back_inserter(*acc), "\n{}\n",
+                   renderHeading(node, cmark_node_get_heading_level(parent)));
   }
   if (type == CMARK_NODE_LIST) {
-    if (depth == -1) out += "\n";
-    out += renderList(node, depth + 1);
-    if (depth == -1) out += "\n";
-    return out;
+    if (depth == -1) acc->push_back('\n');
+    renderList(node, depth + 1, acc);
+    if (depth == -1) acc->push_back('\n');
+    return;
   }
-  out += renderChildren(node, depth);
-  if (type == CMARK_NODE_PARAGRAPH && parent_type == CMARK_NODE_DOCUMENT) {
-    logger::Tracef("paragraph: {}", out);
-    return pgcliww::WordWrap(out, pgcliww::kDescriptionWrapOptions).Text;
+  renderChildren(node, depth, acc);
+  if (top_paragraph) {
+    logger::Tracef("paragraph: {}", paragraph);
+    out->append(pgcliww::WordWrap(paragraph, pgcliww::kDescriptionWrapOptions).Text);
   }
-  return out;
 }
 
-std::string Renderer::renderChildren(cmark_node* node, int depth) {
-  std::string out;
+void Renderer::renderChildren(cmark_node* node, int depth, std::string* out) {
   for (cmark_node* child = cmark_node_first_child(node); child != nullptr;
        child = cmark_node_next(child)) {
-    out += RenderRecursive(child, depth);
+    RenderRecursive(child, depth, out);
   }
-  return out;
 }
 
 // Items of an ordered list are numbered from 1 whatever the source says.
-std::string Renderer::renderList(cmark_node* node, int depth) {
+// Appends the items without the newlines that end the last one.
+void Renderer::renderList(cmark_node* node, int depth, std::string* out) {
   const bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
   const char delimiter = cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? ')' : '.';
   const char bullet = ordered ? '\0' : bulletOf(node);
-  std::string out;
+  const size_t start = out->size();
   int index = 0;
   for (cmark_node* item = cmark_node_first_child(node); item != nullptr;
        item = cmark_node_next(item), ++index) {
     std::string marker = ordered ? fmt::format("{}{}{} ", indent(depth), index + 1, delimiter)
                                  : fmt::format("{}{} ", indent(depth), bullet);
-    out += renderItem(item, marker, depth);
+    renderItem(item, marker, depth, out);
   }
-  trimTrailingNewlines(out);
-  return out;
+  while (out->size() > start && out->back() == '\n') out->pop_back();
 }
 
 // The marker in white, then each child in magenta on a line of its own.
-std::string Renderer::renderItem(cmark_node* item, std::string_view marker, int depth) {
-  std::string out = colormgmt::White(marker);
+void Renderer::renderItem(cmark_node* item, std::string_view marker, int depth, std::string* out) {
+  out->append(colormgmt::White(marker));
   cmark_node* child = cmark_node_first_child(item);
-  if (child == nullptr) return out + "\n";
-  for (; child != nullptr; child = cmark_node_next(child)) {
-    out += colormgmt::Magenta(RenderRecursive(child, depth));
-    out += "\n";
+  if (child == nullptr) {
+    out->push_back('\n');
+    return;
   }
-  return out;
+  for (; child != nullptr; child = cmark_node_next(child)) {
+    out->append(colormgmt::Magenta(renderToString(child, depth)));
+    out->push_back('\n');
+  }
 }
 
 // The parser keeps no bullet character, so it is read from the source at
@@ -277,11 +313,33 @@ int64_t Renderer::addTextRef(std::string body) {
 }  // namespace
 
 Description Render(std::string_view markdown, std::vector<TextRef> refs) {
-  const std::string source = LimitNesting(CleanSource(markdown));
+  std::string cleaned;
+  std::string limited;
+  const std::string_view source = LimitNesting(CleanSource(markdown, &cleaned), &limited);
   const SourceLines lines(source);
   NodeHandle doc = parse(source);
   Renderer renderer(lines, std::move(refs));
-  std::string text = renderer.RenderRecursive(doc.get(), -1);
+  // The document's blocks one by one, each freed once the next is rendered
+  // (a paragraph looks at its previous sibling). For a big description the
+  // freed pages are given back to the system as the text grows: the heap
+  // cannot lend them to the big blocks that the text and its later copies
+  // (boxes, the view) take, so the peak stays near the parsed tree's.
+  std::string text;
+  const bool big = source.size() >= kTrimAfterBytes;
+  size_t next_trim = source.size() / kTrimsPerRender;
+  cmark_node* previous = nullptr;
+  for (cmark_node* block = cmark_node_first_child(doc.get()); block != nullptr;) {
+    renderer.RenderRecursive(block, -1, &text);
+    if (previous != nullptr) cmark_node_free(previous);
+    previous = block;
+    block = cmark_node_next(block);
+    if (big && text.size() >= next_trim) {
+      malloc_trim(0);
+      next_trim += source.size() / kTrimsPerRender;
+    }
+  }
+  if (previous != nullptr) cmark_node_free(previous);
+  if (big) malloc_trim(0);
   trimTrailingNewlines(text);
   text.erase(0, text.find_first_not_of('\n'));
   return Description{std::move(text), renderer.TakeRefs()};

@@ -26,11 +26,13 @@ struct Description {
 // and shows it in a code box (code_box.h). Top-level paragraphs are wrapped
 // at 80 bytes (pgcliww); paragraphs inside lists and quotes are not.
 // Styles and colours go through colormgmt, so with colour off the text
-// holds no escape sequence. Any input gives a text in time linear in its
-// size: invalid UTF-8 and control characters are shown as U+FFFD, quote and
-// list markers past column 100 of a line are read as text (LimitNesting),
-// and what is nested more than 64 levels deep is shown as plain text. Logs
-// every text node and top-level paragraph at trace level.
+// holds no escape sequence. Emphasis inside a word ("a*b*c") is shown as the
+// literal text. Any input gives a text in time linear in its size: invalid
+// UTF-8 and control characters are shown as U+FFFD, blocks nest no deeper
+// than LimitNesting lets them, list items deeper than 50 levels are indented
+// as at level 50, and what is nested more than 256 levels deep (inline
+// emphasis can be) is shown as plain text. Logs every text node and
+// top-level paragraph at trace level.
 Description Render(std::string_view markdown, std::vector<TextRef> refs);
 
 }  // namespace vintu::libs::mdrenderer

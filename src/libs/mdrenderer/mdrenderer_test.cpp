@@ -1,5 +1,6 @@
 #include "libs/mdrenderer/mdrenderer.h"
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -146,6 +147,55 @@ TEST_F(MdRendererTest, WrapsTopLevelParagraphsOnly) {
   EXPECT_EQ(join(8) + "\n" + join(8) + "\n" + join(4), Text(words));
   EXPECT_EQ("- " + words, Text("- " + words));
   EXPECT_EQ("> " + words, Text("> " + words));
+}
+
+TEST_F(MdRendererTest, ShowsEmphasisInsideWordsLiterally) {
+  colormgmt::SetEnabledForTesting(true);
+  const std::string b = "\x1b[1m", i = "\x1b[3m", r = "\x1b[0m";
+  struct Case {
+    std::string markdown;
+    std::string want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a*b*c", "a*b*c"},
+           {"a**b**c", "a**b**c"},
+           {"foo*bar* baz", "foo*bar* baz"},
+           {"*foo*bar", "*foo*bar"},
+           {"2*3*4 and é*b*ü and 日本*語*", "2*3*4 and é*b*ü and 日本*語*"},
+           {"snake_case_name and a_b_ c", "snake_case_name and a_b_ c"},
+           {"***a***b", "***a***b"},
+           // Emphasis between spaces or punctuation is kept, also inside a
+           // literal one and around one.
+           {"*it* and **bold**, (*x*)",
+            i + "it" + r + " and " + b + "bold" + r + ", (" + i + "x" + r + ")"},
+           {"_it_ and __bold__", i + "it" + r + " and " + b + "bold" + r},
+           {"a*b **c** d*e", "a*b " + b + "c" + r + " d*e"},
+           {"**x a*b*c y**", b + "x a*b*c y" + r},
+           {"*a **b**c*", i + "a **b**c" + r},
+           {"😀*a*", "😀" + i + "a" + r},
+       }) {
+    SCOPED_TRACE(c.markdown);
+    EXPECT_EQ(c.want, Text(c.markdown));
+  }
+  // A heading keeps its one line.
+  EXPECT_EQ("\x1b[31ma*b*c\x1b[0m", Text("# a*b*c"));
+}
+
+TEST_F(MdRendererTest, IndentsListsDeeperThanFiftyLevelsAsLevelFifty) {
+  std::string bullets, bullets_want, numbers, numbers_want;
+  for (int level = 0; level < 200; ++level) {
+    const std::string indent(2 * std::min(level, 49), ' ');
+    bullets += std::string(2 * level, ' ') + "- x\n";
+    bullets_want += indent + "- x\n";
+    // Past level 50 the items, too deep for their indentation, follow the
+    // deepest one as its siblings.
+    numbers += std::string(3 * level, ' ') + "1. x\n";
+    numbers_want += indent + std::to_string(level < 50 ? 1 : level - 48) + ". x\n";
+  }
+  bullets_want.pop_back();
+  numbers_want.pop_back();
+  EXPECT_EQ(bullets_want, Text(bullets));
+  EXPECT_EQ(numbers_want, Text(numbers));
 }
 
 TEST_F(MdRendererTest, WritesNoEscapeSequenceWithColourOff) {

@@ -1,5 +1,6 @@
 #include "libs/mdrenderer/source.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,26 @@ size_t markerAt(std::string_view line, size_t i, size_t* length) {
   return std::string_view::npos;
 }
 
-// Appends `line` to `out`, escaping its first marker past kMaxContainerColumn.
-void appendLimited(std::string_view line, std::string& out) {
+// The changes one line needs: indentation [cut_begin, cut_end) replaced by
+// `spaces` spaces, and a backslash before the byte at `escape`.
+struct LineEdit {
+  size_t cut_begin = std::string_view::npos;
+  size_t cut_end = 0;
+  int spaces = 0;
+  size_t escape = std::string_view::npos;
+
+  bool Empty() const {
+    return cut_begin == std::string_view::npos && escape == std::string_view::npos;
+  }
+};
+
+// Walks the leading run of markers and indentation of `line`.
+LineEdit limitLine(std::string_view line) {
+  LineEdit edit;
   int column = 0;
+  size_t run_begin = 0;  // where the indentation before the current position starts
+  int run_column = 0;
+  bool after_marker = false;
   size_t i = 0;
   while (i < line.size()) {
     if (line[i] == ' ' || line[i] == '\t') {
@@ -50,58 +68,122 @@ void appendLimited(std::string_view line, std::string& out) {
     size_t length = 0;
     size_t punct = markerAt(line, i, &length);
     if (punct == std::string_view::npos) break;
-    if (column >= kMaxContainerColumn) {
-      out.append(line.substr(0, punct)).append("\\").append(line.substr(punct));
-      return;
+    if (column > kMaxMarkerColumn) {
+      // A marker keeps the one blank that separates it from the one before.
+      const int fewest = after_marker ? 1 : 0;
+      if (edit.cut_begin == std::string_view::npos && i > run_begin &&
+          run_column + fewest <= kMaxMarkerColumn) {
+        edit.cut_begin = run_begin;
+        edit.cut_end = i;
+        edit.spaces = kMaxMarkerColumn - run_column;
+        column = kMaxMarkerColumn;
+      } else {
+        edit.escape = punct;
+        return edit;
+      }
     }
     column += static_cast<int>(length);
     i += length;
+    run_begin = i;
+    run_column = column;
+    after_marker = true;
   }
-  out.append(line);
+  return edit;
+}
+
+void appendEdited(std::string_view line, const LineEdit& edit, std::string* out) {
+  size_t done = 0;
+  if (edit.cut_begin != std::string_view::npos) {
+    out->append(line.substr(0, edit.cut_begin)).append(static_cast<size_t>(edit.spaces), ' ');
+    done = edit.cut_end;
+  }
+  if (edit.escape != std::string_view::npos) {
+    out->append(line.substr(done, edit.escape - done)).push_back('\\');
+    done = edit.escape;
+  }
+  out->append(line.substr(done));
+}
+
+bool isKeptAscii(unsigned char c) {
+  return (c >= 0x20 && c < 0x7f) || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The length of the character at byte `i` of `text` (1 for a byte that
+// starts no valid UTF-8 sequence), and whether it may stay as it is.
+size_t characterAt(std::string_view text, size_t i, bool* keep) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x80) {
+    *keep = isKeptAscii(c);
+    return 1;
+  }
+  utf8proc_int32_t cp = 0;
+  const utf8proc_ssize_t n =
+      utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                       static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+  // C1 controls are the only control characters past ASCII.
+  *keep = n > 0 && (cp < 0x80 || cp > 0x9f);
+  return n > 0 ? static_cast<size_t>(n) : 1;
+}
+
+// The end of the line that starts at `start`: the next "\r" or "\n", or the
+// end of `source`. `next_cr` caches the next "\r" at or after `start`.
+size_t lineEnd(std::string_view source, size_t start, size_t* next_cr) {
+  if (*next_cr != std::string_view::npos && *next_cr < start) *next_cr = source.find('\r', start);
+  const size_t end = std::min(source.find('\n', start), *next_cr);
+  return end == std::string_view::npos ? source.size() : end;
 }
 
 }  // namespace
 
-std::string LimitNesting(std::string_view source) {
-  std::string out;
-  out.reserve(source.size());
+std::string_view LimitNesting(std::string_view source, std::string* storage) {
+  bool edited = false;
+  size_t copied = 0;  // bytes of `source` already in *storage
   size_t start = 0;
+  size_t next_cr = source.find('\r');
   while (start < source.size()) {
-    size_t end = source.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = source.size();
-    appendLimited(source.substr(start, end - start), out);
-    size_t next = end;
-    while (next < source.size() && (source[next] == '\r' || source[next] == '\n')) ++next;
-    out.append(source.substr(end, next - end));
-    start = next;
+    const size_t end = lineEnd(source, start, &next_cr);
+    const std::string_view line = source.substr(start, end - start);
+    const LineEdit edit = limitLine(line);
+    if (!edit.Empty()) {
+      if (!edited) {
+        storage->clear();
+        storage->reserve(source.size());
+        edited = true;
+      }
+      storage->append(source.substr(copied, start - copied));
+      appendEdited(line, edit, storage);
+      copied = end;
+    }
+    start = end;
+    while (start < source.size() && (source[start] == '\r' || source[start] == '\n')) ++start;
   }
-  return out;
+  if (!edited) return source;
+  storage->append(source.substr(copied));
+  return *storage;
 }
 
-std::string CleanSource(std::string_view markdown) {
+std::string_view CleanSource(std::string_view markdown, std::string* storage) {
   if (markdown.starts_with(kByteOrderMark)) markdown.remove_prefix(kByteOrderMark.size());
-  std::string out;
-  out.reserve(markdown.size());
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(markdown.data());
   size_t i = 0;
+  bool keep = true;
   while (i < markdown.size()) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n =
-        utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(markdown.size() - i), &cp);
-    if (n <= 0) {
-      out.append(kReplacement);
+    if (isKeptAscii(static_cast<unsigned char>(markdown[i]))) {
       ++i;
       continue;
     }
-    bool allowed_control = cp == '\t' || cp == '\n' || cp == '\r';
-    if (!allowed_control && utf8proc_category(cp) == UTF8PROC_CATEGORY_CC) {
-      out.append(kReplacement);
-    } else {
-      out.append(markdown.substr(i, static_cast<size_t>(n)));
-    }
-    i += static_cast<size_t>(n);
+    const size_t n = characterAt(markdown, i, &keep);
+    if (!keep) break;
+    i += n;
   }
-  return out;
+  if (i == markdown.size()) return markdown;
+
+  storage->assign(markdown.substr(0, i));
+  while (i < markdown.size()) {
+    const size_t n = characterAt(markdown, i, &keep);
+    storage->append(keep ? markdown.substr(i, n) : kReplacement);
+    i += n;
+  }
+  return *storage;
 }
 
 SourceLines::SourceLines(std::string_view source) : source_(source) {

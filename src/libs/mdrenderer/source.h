@@ -13,20 +13,26 @@ namespace vintu::libs::mdrenderer {
 // Returns `markdown` without a leading byte-order mark and with every
 // invalid UTF-8 byte and every control character other than tab, line feed
 // and carriage return (NUL, ESC, DEL, C1 controls...) replaced by U+FFFD.
-std::string CleanSource(std::string_view markdown);
+// When nothing is replaced the result is a view of `markdown` itself;
+// otherwise the text is built in `*storage` and the result views it.
+std::string_view CleanSource(std::string_view markdown, std::string* storage);
 
-// Columns of a line (a tab counts 4) after which no block quote or list
-// marker opens a container.
-inline constexpr int kMaxContainerColumn = 100;
+// The last column of a line (a tab counts 4) at which a block quote or list
+// marker opens a container; blocks nest at most this deep.
+inline constexpr int kMaxMarkerColumn = 149;
 
-// Returns `source` with a backslash put before the punctuation of the first
-// block quote or list marker ("> ", "- ", "+ ", "* ", "1. ", "1) ") that
-// starts at or after kMaxContainerColumn in its line's leading run of
-// markers and indentation. Escaped, the punctuation shows as itself in text
-// and opens nothing, so blocks nest at most about kMaxContainerColumn deep.
-// The parser's work per line grows with the depth of the open blocks, so
-// without the bound 1 MiB of nested markers and lines takes minutes.
-std::string LimitNesting(std::string_view source);
+// Returns `source` with the leading run of markers ("> ", "- ", "+ ", "* ",
+// "1. ", "1) ") and indentation of each line kept within kMaxMarkerColumn:
+// indentation that would put a marker past it is cut so that the marker
+// starts at kMaxMarkerColumn (a list item nested deeper by indentation
+// becomes a sibling of the deepest one), and a marker that starts past it
+// even so has a backslash put before its punctuation, which then shows as
+// itself in text and opens nothing. Indentation before text is kept. The
+// parser's work per line grows with the depth of the open blocks; with the
+// bound it is linear in the text. When no line changes the result is a
+// view of `source` itself; otherwise the text is built in `*storage` and
+// the result views it.
+std::string_view LimitNesting(std::string_view source, std::string* storage);
 
 // The bytes of a source by 1-based line and column, as the parser numbers
 // them: lines end at "\n", "\r\n" or "\r", and a column counts bytes.

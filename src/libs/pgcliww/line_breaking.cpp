@@ -42,11 +42,14 @@ std::string finalPiece(std::string_view piece, std::string_view word,
                        const std::vector<CCLoc>& codes, const WordWrapState& state) {
   if (!state.ControlCodeOpen) return std::string(piece);
   if (!endsWithReset(codes)) return fmt::format("{}{}", state.ControlCode, piece);
-  if (!IsURL(word)) return fmt::format("{}{}{}", state.ControlCode, piece, kResetCode);
-  // A URL keeps its last three bytes (a reference number such as "[0]") after
-  // the reset, or the whole character they end in; a shorter piece gets the
-  // reset in front.
-  const size_t styled = piece.size() >= 3 ? CharBoundaryAtOrBefore(piece, piece.size() - 3) : 0;
+  if (!IsLinkWord(word)) return fmt::format("{}{}{}", state.ControlCode, piece, kResetCode);
+  // A link keeps its reference mark after the reset (a URL without one, its
+  // last three bytes), or the whole character that part starts in; a shorter
+  // piece gets the reset in front.
+  const size_t mark = word.size() - WithoutReferenceMark(word).size();
+  const size_t unstyled = mark > 0 ? mark : 3;
+  const size_t styled =
+      piece.size() >= unstyled ? CharBoundaryAtOrBefore(piece, piece.size() - unstyled) : 0;
   return fmt::format("{}{}{}{}", state.ControlCode, piece.substr(0, styled), kResetCode,
                      piece.substr(styled));
 }

@@ -66,7 +66,7 @@ void FormatWord(std::string_view word, WordWrapState* state, const WordWrapOpts&
                  stripped.Text, length, state->LookaheadCount, state->CurrentLineCount);
 
   const bool too_long = length > opts.MaxLineLength;
-  if (too_long || (state->LookaheadCount > opts.MaxLineLength && IsURL(stripped.Text))) {
+  if (too_long || (state->LookaheadCount > opts.MaxLineLength && IsLinkWord(stripped.Text))) {
     logger::Tracef("Breaking identifier.");
     MergeLines(state, BreakIdentifierOverLines(stripped.Text, stripped.Codes, state, opts));
   } else if (state->LookaheadCount <= opts.MaxLineLength) {
@@ -95,7 +95,11 @@ WordWrapResult WordWrap(std::string_view input, const WordWrapOpts& opts) {
   }
   for (size_t i = 0; i < result.Lines.size(); ++i) {
     const Line& line = result.Lines[i];
-    fmt::format_to(std::back_inserter(result.Text), "{}\n", fmt::join(line, " "));
+    for (size_t w = 0; w < line.size(); ++w) {
+      if (w > 0) result.Text.push_back(' ');
+      result.Text.append(line[w]);
+    }
+    result.Text.push_back('\n');
     if (opts.TestsEnabled) {
       size_t joined = 0;
       for (const std::string& word : line) joined += word.size();

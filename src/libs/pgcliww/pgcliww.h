@@ -86,7 +86,8 @@ void FormatWord(std::string_view word, WordWrapState* state, const WordWrapOpts&
 StrippedWord FindControlCodes(std::string_view word);
 
 // Cuts `stripped`, a word longer than the line or a URL that does not fit on
-// the current one, into pieces without hyphens. Returns lines whose first
+// the current one (a URL followed by a reference mark such as "[3]" counts),
+// into pieces without hyphens. Returns lines whose first
 // line goes on the end of the current one (the first
 // MaxLineLength - CurrentLineCount bytes) and whose further lines are new
 // lines: full lines of MaxLineLength bytes, then the rest. Each cut moves
@@ -117,8 +118,6 @@ std::vector<Line> BreakWordOverLines(std::string_view stripped, const std::vecto
 
 // True when `word` parses as an RFC 3986 URI reference with a non-empty
 // scheme: "https://example.com" and "Note:" are URLs, "example.com/a" is not.
-// Loads liburiparser.so.1 on the first call; when it cannot be loaded, logs
-// that once at debug level and no word is a URL.
 bool IsURL(std::string_view word);
 
 }  // namespace vintu::libs::pgcliww

@@ -61,6 +61,15 @@ bool SetControlStatesExcludingReset(const std::vector<CCLoc>& codes, WordWrapSta
 // 0 when the first character ends after `pos`.
 size_t CharBoundaryAtOrBefore(std::string_view text, size_t pos);
 
+// `word` without a trailing reference mark ("[" digits "]", as the
+// description renderer puts after every link), or `word` when it has none.
+std::string_view WithoutReferenceMark(std::string_view word);
+
+// True when `word` is a URL (IsURL) once a trailing reference mark is
+// removed: a rendered link such as "https://example.com/a[3]" counts, so it
+// is cut into pieces rather than hyphenated.
+bool IsLinkWord(std::string_view word);
+
 // True when a break leaving `remaining` bytes of room with `overflow` bytes
 // over splits the word nearly in half: |remaining - overflow - 1| < tolerance.
 bool IsRoughlySymmetricAboutLine(int remaining, int overflow, int tolerance);

@@ -9,6 +9,7 @@ namespace vintu::libs::pgcliww {
 namespace {
 
 constexpr WordWrapOpts kTen{4, 2, 25, 10, false};
+constexpr WordWrapOpts kTwenty{4, 2, 25, 20, false};
 
 struct WrapCase {
   const char* name;
@@ -66,11 +67,23 @@ TEST(WordWrap, CarriesStylesAcrossBreaks) {
           {"URL keeps its last three bytes after the reset", "\x1b[4mhttp://ab.cd/efgh\x1b[0mijk",
            "\x1b[4mhttp://ab.\x1b[0m\n\x1b[4mcd/efgh\x1b[0mijk\n"},
       });
-  constexpr WordWrapOpts kTwenty{4, 2, 25, 20, false};
   ExpectWraps(kTwenty, {
                            {"bold word hyphenated near its middle",
                             "aaaaaaaaaa \x1b[1mbcdefghijklmnopq\x1b[0m",
                             "aaaaaaaaaa \x1b[1mbcdefghi\x1b[0m-\n\x1b[1mjklmnopq\x1b[0m\n"},
+                       });
+}
+
+TEST(WordWrap, CutsRenderedLinksWithoutHyphens) {
+  // A link as the description renderer writes it: the underlined URL, then
+  // its reference mark.
+  ExpectWraps(kTwenty, {
+                           {"link near the middle", "aaaaaaaaaa \x1b[4mhttp://ab.cd/ef\x1b[0m[0]",
+                            "aaaaaaaaaa \x1b[4mhttp://ab\x1b[0m\n\x1b[4m.cd/ef\x1b[0m[0]\n"},
+                           {"mark of two digits", "aaaaaaaaaa \x1b[4mhttp://ab.cd/e\x1b[0m[12]",
+                            "aaaaaaaaaa \x1b[4mhttp://ab\x1b[0m\n\x1b[4m.cd/e\x1b[0m[12]\n"},
+                           {"plain word of the same shape is hyphenated",
+                            "aaaaaaaaaa abcdefghijklmno[0]", "aaaaaaaaaa abcdefgh-\nijklmno[0]\n"},
                        });
 }
 

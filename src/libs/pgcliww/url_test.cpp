@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "libs/pgcliww/pgcliww.h"
+#include "libs/pgcliww/pgcliww_internal.h"
 
 namespace vintu::libs::pgcliww {
 namespace {
@@ -26,6 +27,29 @@ TEST(IsURL, NeedsAValidReferenceWithAScheme) {
        }) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(c.want, IsURL(c.word));
+  }
+}
+
+TEST(IsLinkWord, IgnoresATrailingReferenceMark) {
+  struct Case {
+    std::string word;
+    std::string without_mark;
+    bool link;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"https://example.com/a[0]", "https://example.com/a", true},
+           {"http://x.org[12]", "http://x.org", true},
+           {"https://example.com/a", "https://example.com/a", true},
+           {"example.com/a[3]", "example.com/a", false},
+           {"word[7]", "word", false},
+           {"http://x[]", "http://x[]", false},
+           {"http://x[1a]", "http://x[1a]", false},
+           {"http://x[1]]", "http://x[1]]", false},
+           {"[5]", "", false},
+       }) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(c.without_mark, WithoutReferenceMark(c.word));
+    EXPECT_EQ(c.link, IsLinkWord(c.word));
   }
 }
 

@@ -1,6 +1,8 @@
 #include "libs/textbox/terminal_text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +17,17 @@ constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kSpaces = "        ";
 static_assert(kTabWidth <= static_cast<int>(kSpaces.size()));
 
-// One shown character (or one space of an expanded tab), or one SGR sequence.
+// One shown character (or one space of an expanded tab), a run of printable
+// ASCII characters (one column each, which callers may split), or one SGR
+// sequence.
 struct Glyph {
   std::string_view bytes;
   int width = 0;
   bool sgr = false;
+  bool run = false;
 };
+
+bool isPrintableAscii(char c) { return c >= 0x20 && c < 0x7f; }
 
 // Returns the length of the CSI sequence (ESC '[' parameters intermediates
 // final) at the start of `text`, or 0 when `text` does not start with one.
@@ -41,6 +48,15 @@ void forEachGlyph(std::string_view line, Emit&& emit) {
   int column = 0;
   size_t i = 0;
   while (i < line.size()) {
+    if (isPrintableAscii(line[i])) {
+      size_t end = i + 1;
+      while (end < line.size() && isPrintableAscii(line[end])) ++end;
+      const int width = static_cast<int>(end - i);
+      emit(Glyph{line.substr(i, end - i), width, false, true});
+      column += width;
+      i = end;
+      continue;
+    }
     if (size_t csi = csiLength(line.substr(i)); csi > 0) {
       if (line[i + csi - 1] == 'm') emit(Glyph{line.substr(i, csi), 0, true});
       i += csi;
@@ -91,10 +107,8 @@ class StyleState {
       open_.push_back(sgr);
     }
   }
-  std::string Reopen() const {
-    std::string out;
-    for (std::string_view s : open_) out.append(s);
-    return out;
+  void Reopen(std::string& line) const {
+    for (std::string_view s : open_) line.append(s);
   }
   void Close(std::string& line) const {
     if (!open_.empty()) line.append(kReset);
@@ -104,27 +118,44 @@ class StyleState {
   std::vector<std::string_view> open_;
 };
 
-// Appends the pieces of one source line to `out`, carrying `styles`.
-void wrapLine(std::string_view line, int limit, StyleState& styles, std::vector<std::string>& out) {
-  std::string current = styles.Reopen();
+// Calls `on_line(line, width)` for each piece of one source line, carrying
+// `styles`; `current` is the buffer the pieces are built in.
+template <class OnLine>
+void wrapLine(std::string_view line, int limit, StyleState& styles, std::string& current,
+              OnLine& on_line) {
+  current.clear();
+  styles.Reopen(current);
   int width = 0;
+  auto breakLine = [&] {
+    styles.Close(current);
+    on_line(std::string_view(current), width);
+    current.clear();
+    styles.Reopen(current);
+    width = 0;
+  };
   forEachGlyph(line, [&](const Glyph& g) {
     if (g.sgr) {
       current.append(g.bytes);
       styles.Apply(g.bytes);
       return;
     }
-    if (limit > 0 && width > 0 && width + g.width > limit) {
-      styles.Close(current);
-      out.push_back(std::move(current));
-      current = styles.Reopen();
-      width = 0;
+    if (g.run && limit > 0) {
+      std::string_view rest = g.bytes;
+      while (!rest.empty()) {
+        if (width >= limit) breakLine();
+        const size_t take = std::min(rest.size(), static_cast<size_t>(limit - width));
+        current.append(rest.substr(0, take));
+        width += static_cast<int>(take);
+        rest.remove_prefix(take);
+      }
+      return;
     }
+    if (limit > 0 && width > 0 && width + g.width > limit) breakLine();
     current.append(g.bytes);
     width += g.width;
   });
   styles.Close(current);
-  out.push_back(std::move(current));
+  on_line(std::string_view(current), width);
 }
 
 }  // namespace
@@ -135,17 +166,23 @@ int DisplayWidth(std::string_view line) {
   return width;
 }
 
-std::vector<std::string> WrapLines(std::string_view text, int limit) {
-  std::vector<std::string> out;
+void ForEachWrappedLine(std::string_view text, int limit,
+                        const std::function<void(std::string_view line, int width)>& on_line) {
   StyleState styles;
+  std::string current;
   size_t start = 0;
   while (true) {
     size_t end = text.find('\n', start);
     wrapLine(text.substr(start, end == std::string_view::npos ? end : end - start), limit, styles,
-             out);
+             current, on_line);
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
+}
+
+std::vector<std::string> WrapLines(std::string_view text, int limit) {
+  std::vector<std::string> out;
+  ForEachWrappedLine(text, limit, [&](std::string_view line, int) { out.emplace_back(line); });
   return out;
 }
 
@@ -162,6 +199,8 @@ std::string Truncate(std::string_view line, int width) {
       return;
     }
     if (used + g.width > width) {
+      // A run of one-column characters gives what fits of it.
+      if (g.run) out.append(g.bytes.substr(0, static_cast<size_t>(width - used)));
       full = true;
       return;
     }

@@ -2,6 +2,7 @@
 // utf8proc gives them, SGR escape sequences (colours and styles) take none.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,12 @@ int DisplayWidth(std::string_view line);
 // a returned line is closed there with "\x1b[0m" and opened again at the
 // start of the next line, so each line can be framed on its own.
 std::vector<std::string> WrapLines(std::string_view text, int limit);
+
+// Calls `on_line` with each line WrapLines(text, limit) returns and its
+// DisplayWidth, in order, without keeping them; `line` is valid only during
+// the call.
+void ForEachWrappedLine(std::string_view text, int limit,
+                        const std::function<void(std::string_view line, int width)>& on_line);
 
 // Returns the first `width` columns of `line` in its shown form (as
 // DisplayWidth counts them), with any open style closed.

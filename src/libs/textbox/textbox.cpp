@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -33,14 +32,18 @@ std::string Draw(std::string_view content, const BoxOptions& opts) {
     title_width = DisplayWidth(title);
   }
 
-  std::vector<std::string> lines = WrapLines(content, opts.WrapLimit);
-  std::vector<int> widths;
-  widths.reserve(lines.size());
+  // Two passes over the content, the first for the width, so that no copy
+  // of its lines is kept beside the box.
   int content_width = title_width;
-  for (const std::string& line : lines) {
-    widths.push_back(DisplayWidth(line));
-    content_width = std::max(content_width, widths.back());
-  }
+  size_t lines = 0;
+  size_t line_bytes = 0;
+  size_t line_widths = 0;
+  ForEachWrappedLine(content, opts.WrapLimit, [&](std::string_view line, int width) {
+    content_width = std::max(content_width, width);
+    ++lines;
+    line_bytes += line.size();
+    line_widths += static_cast<size_t>(width);
+  });
   const int inner_width = content_width + 2;
 
   std::string out;
@@ -51,10 +54,14 @@ std::string Draw(std::string_view content, const BoxOptions& opts) {
                       frame(fmt::format("{}╮", repeat("─", content_width - title_width))));
   }
   const std::string side = frame("│");
-  for (size_t i = 0; i < lines.size(); ++i) {
-    out += fmt::format("{} {}{} {}\n", side, lines[i],
-                       std::string(static_cast<size_t>(content_width - widths[i]), ' '), side);
-  }
+  const size_t padding = lines * static_cast<size_t>(content_width) - line_widths;
+  out.reserve(out.size() + line_bytes + padding + lines * (2 * side.size() + 3) +
+              (inner_width + 2) * 3 + 16);
+  ForEachWrappedLine(content, opts.WrapLimit, [&](std::string_view line, int width) {
+    out.append(side).append(" ").append(line);
+    out.append(static_cast<size_t>(content_width - width), ' ');
+    out.append(" ").append(side).append("\n");
+  });
   out += fmt::format("{}\n", frame(fmt::format("╰{}╯", repeat("─", inner_width))));
   return out;
 }
