@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "testutil/run_vintu.h"
+#include "testutil/sanitized.h"
 #include "testutil/scoped_temp_dir.h"
 
 namespace vintu {
@@ -56,7 +57,7 @@ TEST(E2EDataSafety, CrossingMovesNeverMakeACycle) {
   EXPECT_EQ(0, RaceRounds(s,
                           {{{"mv", "//you/a", "//you/b"}, {"mv", "//you/b/a", "//you"}},
                            {{"mv", "//you/b", "//you/a"}, {"mv", "//you/a/b", "//you"}}},
-                          40));
+                          testutil::StressRounds(40)));
   auto check = s.Run({"check"});
   EXPECT_EQ("ok\n", check.out);
   EXPECT_EQ(0, check.status);
@@ -76,7 +77,7 @@ TEST(E2EDataSafety, OverlappingCopiesAndDeletesLeaveNoOrphans) {
   EXPECT_EQ(0, RaceRounds(s,
                           {{{"cp", "-R", "//you/s", "//you/t"}, {"cp", "-R", "//you/t", "//you/s"}},
                            {{"del", "-R", "//you/t/s"}, {"del", "-R", "//you/s/t"}}},
-                          25));
+                          testutil::StressRounds(25)));
   auto check = s.Run({"check"});
   EXPECT_EQ("ok\n", check.out);
   EXPECT_EQ(0, check.status);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testutil/run_vintu.h"
+#include "testutil/sanitized.h"
 #include "testutil/scoped_temp_dir.h"
 
 namespace vintu {
@@ -210,7 +211,7 @@ TEST(E2EDescriptions, EditorWritesTheDescriptionAndAFailingEditorChangesNothing)
 
 TEST(E2EConcurrency, TwoStreamsOfAddsAllSucceed) {
   Scratch s;
-  constexpr int kPerStream = 200;
+  constexpr int kPerStream = testutil::StressRounds(200);
   int failures[2] = {0, 0};
   auto stream = [&](int which) {
     for (int i = 0; i < kPerStream; ++i) {
