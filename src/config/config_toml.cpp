@@ -117,6 +117,29 @@ char32_t characterAt(std::string_view text, size_t i) {
 
 bool isTomlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The characters besides space and tab that toml++ takes for horizontal
+// whitespace; it skips them with the rest after a line-ending backslash.
+bool isNonAsciiHorizontalSpace(char32_t c) {
+  return c == 0xA0 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200B) ||
+         c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 || c == 0xFEFF;
+}
+
+// The offset after the whitespace at `i` that toml++ skips after a
+// line-ending backslash in a multi-line basic string: line breaks and every
+// horizontal whitespace character, testing each character it meets.
+size_t skipTrimmedWhitespace(std::string_view text, size_t i) {
+  while (i < text.size()) {
+    if (isTomlSpace(text[i])) {
+      ++i;
+      continue;
+    }
+    const char32_t c = characterAt(text, i);
+    if (c == 0 || !isNonAsciiHorizontalSpace(c)) break;
+    i += c < 0x800 ? 2 : 3;
+  }
+  return i;
+}
+
 // What ends a bare value (a number, a boolean, a date): whitespace, "]",
 // "}", "," or "#".
 bool endsBareValue(char c) {
@@ -159,7 +182,7 @@ size_t firstUntestableCharacter(std::string_view text) {
           }
           ++i;
           if (i < text.size() && isTomlSpace(text[i])) {
-            while (i < text.size() && isTomlSpace(text[i])) ++i;
+            i = skipTrimmedWhitespace(text, i);
             if (untestable(i)) return i;
             continue;
           }

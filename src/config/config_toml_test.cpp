@@ -27,6 +27,9 @@ TEST(DecodeConfig, RejectsCharactersTheParserCannotTestForWhitespace) {
            {"i=0X7i='i0X\u032f'", "toml: line 1: unexpected character U+032F"},
            {"z\u2eff ", "toml: line 1: unexpected character U+2EFF"},
            {"day_end = 5\u3001", "toml: line 1: unexpected character U+3001"},
+           // Whitespace trimmed after a line-ending backslash includes U+FEFF and U+00A0.
+           {"editor = \"\"\"vi\\\n\ufeff\n\u00a0\ufefe\"\"\"",
+            "toml: line 3: unexpected character U+FEFE"},
        }) {
     SCOPED_TRACE(c.text);
     auto got = DecodeConfig(c.text);
