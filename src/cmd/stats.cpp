@@ -1,9 +1,9 @@
+#include <fmt/format.h>
+
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "charts/bar_chart.h"
 #include "charts/chart_numbers.h"
@@ -12,11 +12,11 @@
 #include "cmd/commands.h"
 #include "interactions/address/address.h"
 #include "interactions/estimators/model_choice.h"
+#include "interactions/estimators/stats_inputs.h"
 #include "libs/textbox/textbox.h"
 #include "logger/logger.h"
 #include "parsers/duration_parser.h"
 #include "store/address_space/address_space.h"
-#include "store/tree/stats.h"
 
 namespace vintu::cmd {
 namespace {
@@ -87,42 +87,35 @@ int RunStats() {
     std::cout << fmt::format("Failed to parse address given: {}", you.error().text);
     return 0;
   }
-  auto diff = store::tree::GetEstimatesVsDifficulty(*you);
-  if (!diff) {
-    std::cout << fmt::format("Could not get stats: {}", diff.error().text);
+  auto inputs = interactions::estimators::ReadStatsInputs(*you);
+  if (!inputs) {
+    using interactions::estimators::StatsQuery;
+    const std::string& cause = inputs.error().Cause.text;
+    std::cout << (inputs.error().Query == StatsQuery::kEstimatesVsPriority
+                      ? fmt::format("Could not get prio stats: {}", cause)
+                      : fmt::format("Could not get stats: {}", cause));
     return 0;
   }
-  auto prio = store::tree::GetEstimatesVsPriority(*you);
-  if (!prio) {
-    std::cout << fmt::format("Could not get prio stats: {}", prio.error().text);
-    return 0;
-  }
-  auto est_logged = store::tree::GetEstimateVsLogged(*you);
-  if (!est_logged) {
-    std::cout << fmt::format("Could not get stats: {}", est_logged.error().text);
-    return 0;
-  }
-  auto diff_logged = store::tree::GetDiffVsLogged(*you);
-  if (!diff_logged) {
-    std::cout << fmt::format("Could not get stats: {}", diff_logged.error().text);
-    return 0;
-  }
-  logPoints(*diff, *prio);
+  const auto& diff = inputs->EstimatesVsDifficulty;
+  const auto& prio = inputs->EstimatesVsPriority;
+  const auto& est_logged = inputs->EstimateVsLogged;
+  const auto& diff_logged = inputs->DiffVsLogged;
+  logPoints(diff, prio);
 
-  std::cout << charts::RenderSideBySide(estimateChart(*diff, kDiffTitle, "Diff"),
-                                        estimateChart(*prio, kPrioTitle, "Prio"), 10)
+  std::cout << charts::RenderSideBySide(estimateChart(diff, kDiffTitle, "Diff"),
+                                        estimateChart(prio, kPrioTitle, "Prio"), 10)
             << "\n";
 
   std::string summary = fmt::format(
-      kRmseLine, est_logged->size() < kMinPoints
+      kRmseLine, est_logged.size() < kMinPoints
                      ? std::string(kInsufficient)
-                     : parsers::DurationSummaryString(charts::RootMeanSquaredError(*est_logged)));
-  if (diff_logged->Difficulties.size() < kMinPoints) {
+                     : parsers::DurationSummaryString(charts::RootMeanSquaredError(est_logged)));
+  if (diff_logged.Difficulties.size() < kMinPoints) {
     summary += fmt::format(kModelLine, kInsufficient);
     summary += fmt::format(kModelRmseLine, kInsufficient);
   } else {
     auto fits =
-        interactions::estimators::FitModels(diff_logged->Difficulties, diff_logged->LoggedSeconds);
+        interactions::estimators::FitModels(diff_logged.Difficulties, diff_logged.LoggedSeconds);
     if (!fits) {
       std::cout << fmt::format("Err: {}", fits.error().text);
       return 0;
@@ -139,7 +132,7 @@ int RunStats() {
         kModelRmseLine,
         parsers::DurationSummaryString(charts::SaturatingNanoseconds(best.Fit.Error * 1e9)));
     std::string chart = charts::RenderFloat64BarChart(
-        pairUp(*diff_logged), 42, 6, "Logged vs Difficulty Distribution", "Diff", "Log");
+        pairUp(diff_logged), 42, 6, "Logged vs Difficulty Distribution", "Diff", "Log");
     std::cout << charts::RenderSideBySide(chart, "", 5) << "\n";
   }
   std::cout << "\n" << box("Summarized stats", summary) << "\n";

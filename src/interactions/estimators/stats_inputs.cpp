@@ -1,0 +1,29 @@
+#include "interactions/estimators/stats_inputs.h"
+
+#include "dbutils/transaction.h"
+
+namespace vintu::interactions::estimators {
+
+std::expected<StatsInputs, StatsReadError> ReadStatsInputs(std::string_view id) {
+  auto failed = [](StatsQuery query, Error cause) {
+    return std::unexpected(StatsReadError{query, std::move(cause)});
+  };
+  auto tx = dbutils::Transaction::BeginRead();
+  if (!tx) return failed(StatsQuery::kEstimatesVsDifficulty, tx.error());
+  StatsInputs in;
+  auto diff = store::tree::GetEstimatesVsDifficulty(id);
+  if (!diff) return failed(StatsQuery::kEstimatesVsDifficulty, diff.error());
+  in.EstimatesVsDifficulty = std::move(*diff);
+  auto prio = store::tree::GetEstimatesVsPriority(id);
+  if (!prio) return failed(StatsQuery::kEstimatesVsPriority, prio.error());
+  in.EstimatesVsPriority = std::move(*prio);
+  auto est_logged = store::tree::GetEstimateVsLogged(id);
+  if (!est_logged) return failed(StatsQuery::kEstimateVsLogged, est_logged.error());
+  in.EstimateVsLogged = std::move(*est_logged);
+  auto diff_logged = store::tree::GetDiffVsLogged(id);
+  if (!diff_logged) return failed(StatsQuery::kDiffVsLogged, diff_logged.error());
+  in.DiffVsLogged = std::move(*diff_logged);
+  return in;
+}
+
+}  // namespace vintu::interactions::estimators
