@@ -2,9 +2,11 @@
 # Load on vintu-server, over HTTPS on loopback only: REQUESTS (2000) signed
 # calendar waits, each with a fresh nonce, from CLIENTS (8) concurrent
 # clients (bench/server_load_bench.cpp), first against one server on SQLite,
-# then against two servers sharing one PostgreSQL 15 database (started here
-# in a temporary directory, as the user postgres when run as root). Prints
-# throughput and p50/p99 latency per set-up and fails on any error.
+# then against the same while IDLE (1000) idle connections and SLOW (8)
+# clients sending a byte at a time are held open, then against two servers
+# sharing one PostgreSQL 15 database (started here in a temporary directory,
+# as the user postgres when run as root). Prints throughput and p50/p99/max
+# latency per set-up and fails on any error.
 # With ASAN=1 the same runs on an AddressSanitizer build (build-asan-bench):
 # the servers are stopped with SIGTERM and the run fails when a server or the
 # load program reports a leak or any other sanitizer error.
@@ -104,6 +106,8 @@ status=0
 echo "== one server, SQLite"
 start_server "$work/accounts.db" "$work/sqlite.log"
 run_load "https://127.0.0.1:$port" || status=1
+echo "== one server, SQLite, with ${IDLE:-1000} idle and ${SLOW:-8} slow connections held"
+run_load --idle "${IDLE:-1000}" --slow "${SLOW:-8}" "https://127.0.0.1:$port" || status=1
 stop_servers || status=1
 if grep -q "Sanitizer" "$work/sqlite.log"; then grep -A20 "Sanitizer" "$work/sqlite.log" >&2; status=1; fi
 

@@ -56,12 +56,12 @@ std::chrono::milliseconds CalendarWaitTimeout() {
 
 VintuServerClient NewVintuServerClient(const ClientOptions& options) {
   VintuServerClient client;
-  // Every POST carries one fresh nonce, in its JSON part (where the record
-  // has one) and in each signing-fields part.
+  // Every POST carries one fresh nonce (a version-7 UUID, which tells the
+  // server its age), in its JSON part and in each signing-fields part.
   client.Register = [options](const std::string& email, const std::string& pub_key,
                               const ssh::Signer& key) -> Result<Response> {
     requests::RegisterRequest record;
-    record.JSON = {email, pub_key, NewUuid()};
+    record.JSON = {email, pub_key, NewUuidV7()};
     record.SigningFields.Nonce = record.JSON.Nonce;
     std::string body;
     auto writer = requests::CreateMultipartRequest(record, &body, key);
@@ -71,7 +71,7 @@ VintuServerClient NewVintuServerClient(const ClientOptions& options) {
   client.Update = [options](const std::string& current_email, const std::string& new_email,
                             const ssh::Signer& key) -> Result<Response> {
     requests::UpdateRequest record;
-    record.JSON = {current_email, new_email, NewUuid()};
+    record.JSON = {current_email, new_email, NewUuidV7()};
     record.SigningFields.Nonce = record.JSON.Nonce;
     std::string body;
     auto writer = requests::CreateMultipartRequest(record, &body, key);
@@ -81,8 +81,8 @@ VintuServerClient NewVintuServerClient(const ClientOptions& options) {
   client.UpdateKey = [options](const std::string& email, const ssh::Signer& key,
                                const ssh::Signer& new_key) -> Result<Response> {
     requests::ChangeKeyRequest record;
-    record.JSON = {email, ssh::Base64Encode(new_key.PublicKey.Blob)};
-    record.SigningFields.Nonce = NewUuid();
+    record.JSON = {email, ssh::Base64Encode(new_key.PublicKey.Blob), NewUuidV7()};
+    record.SigningFields.Nonce = record.JSON.Nonce;
     std::string body;
     auto writer = requests::CreateMultipartRequestWithNewKey(record, &body, key, new_key);
     if (!writer) return std::unexpected(writer.error());

@@ -81,7 +81,8 @@ std::string BoundaryOf(const RecordedRequest& r) {
   return m[1].str();
 }
 
-const std::regex kUUID("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+// A version-7 UUID: the nonce of every signed request.
+const std::regex kUUID("[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 
 TEST_F(ClientTest, RegisterPostsASignedBodyWithOneFreshNonce) {
   server_.SetReply({201, "created"});
@@ -139,9 +140,11 @@ TEST_F(ClientTest, UpdateAndChangeKeyPostTheirRecords) {
   auto parts = Parts(requests[1].Body, BoundaryOf(requests[1]));
   ASSERT_EQ(3u, parts.size());
   std::string new_pub = ssh::Base64Encode(new_key_.PublicKey.Blob);
-  EXPECT_EQ(R"({"current_email":"old@example.com","new_public_key":")" + new_pub + "\"}", parts[0]);
   auto old_sf = DecodeSigningFields(parts[1]);
   auto new_sf = DecodeSigningFields(parts[2]);
+  EXPECT_EQ(R"({"current_email":"old@example.com","new_public_key":")" + new_pub +
+                R"(","nonce":")" + old_sf.Nonce + "\"}",
+            parts[0]);
   EXPECT_TRUE(std::regex_match(old_sf.Nonce, kUUID));
   EXPECT_EQ(old_sf.Nonce, new_sf.Nonce);
   EXPECT_EQ("", new_sf.Fingerprint);

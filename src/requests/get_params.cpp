@@ -40,7 +40,7 @@ Result<std::string> AuthedGETParamsWithNonce(const ssh::Signer& signer, std::str
 }
 
 Result<std::string> GeneratedAuthedGETParams(const ssh::Signer& signer) {
-  return AuthedGETParamsWithNonce(signer, NewUuid());
+  return AuthedGETParamsWithNonce(signer, NewUuidV7());
 }
 
 }  // namespace vintu::requests

@@ -10,8 +10,8 @@
 
 namespace vintu::requests {
 
-// fingerprint=F&nonce=N&signature=S&signatureType=T: N a new random UUID
-// (version 4), F the signer's fingerprint, S the standard base64 of the
+// fingerprint=F&nonce=N&signature=S&signatureType=T: N a new version-7 UUID
+// (its creation time and random bits), F the signer's fingerprint, S the standard base64 of the
 // signer's signature over the bytes of N followed by F, T its format. Values
 // escaped by QueryEscape. Errors: the signer's.
 Result<std::string> GeneratedAuthedGETParams(const libs::ssh::Signer& signer);

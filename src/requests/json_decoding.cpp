@@ -51,9 +51,9 @@ Result<UpdateRequestJSON> DecodeUpdateRequestJSON(std::string_view json) {
 }
 
 Result<ChangeKeyRequestJSON> DecodeChangeKeyRequestJSON(std::string_view json) {
-  auto v = stringFields<2>(json, {"current_email", "new_public_key"});
+  auto v = stringFields<3>(json, {"current_email", "new_public_key", "nonce"});
   if (!v) return std::unexpected(v.error());
-  return ChangeKeyRequestJSON{(*v)[0], (*v)[1]};
+  return ChangeKeyRequestJSON{(*v)[0], (*v)[1], (*v)[2]};
 }
 
 }  // namespace vintu::requests

@@ -21,7 +21,7 @@ Result<SigningFields> DecodeSigningFields(std::string_view json);
 Result<RegisterRequestJSON> DecodeRegisterRequestJSON(std::string_view json);
 // current_email, new_email, nonce.
 Result<UpdateRequestJSON> DecodeUpdateRequestJSON(std::string_view json);
-// current_email, new_public_key.
+// current_email, new_public_key, nonce.
 Result<ChangeKeyRequestJSON> DecodeChangeKeyRequestJSON(std::string_view json);
 
 }  // namespace vintu::requests

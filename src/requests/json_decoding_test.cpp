@@ -35,11 +35,12 @@ TEST(JSONDecoding, ReadsBackWhatTheEncoderWrote) {
   EXPECT_EQ("", got_update->Nonce);
 
   ChangeKeyRequest change;
-  change.JSON = {kOdd, "QUJD"};
+  change.JSON = {kOdd, "QUJD", "n-3"};
   auto got_change = DecodeChangeKeyRequestJSON(*change.GetFieldsJSON());
   ASSERT_TRUE(got_change) << got_change.error().text;
   EXPECT_EQ(change.JSON.Email, got_change->Email);
   EXPECT_EQ(change.JSON.NewPublicKey, got_change->NewPublicKey);
+  EXPECT_EQ("n-3", got_change->Nonce);
 }
 
 TEST(JSONDecoding, RefusesAnythingButAnObjectOfTheRecordsStrings) {

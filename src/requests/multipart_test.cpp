@@ -89,7 +89,7 @@ TEST_F(RequestsTest, TwoBodiesOfOneRequestDifferOnlyInTheBoundary) {
 
 TEST_F(RequestsTest, ChangeKeyBodyCarriesTheNewKeysSignatureInAThirdPart) {
   ChangeKeyRequest record;
-  record.JSON = {"me@example.com", ssh::Base64Encode(new_.PublicKey.Blob)};
+  record.JSON = {"me@example.com", ssh::Base64Encode(new_.PublicKey.Blob), "n-2"};
   record.SigningFields.Nonce = "n-2";
   std::string body;
   auto writer = CreateMultipartRequestWithNewKey(record, &body, old_, new_);
@@ -98,7 +98,7 @@ TEST_F(RequestsTest, ChangeKeyBodyCarriesTheNewKeysSignatureInAThirdPart) {
 
   std::string json = *record.GetFieldsJSON();
   EXPECT_EQ(R"({"current_email":"me@example.com","new_public_key":")" + record.JSON.NewPublicKey +
-                R"("})",
+                R"(","nonce":"n-2"})",
             json);
   const std::string& b = writer->Boundary();
   EXPECT_EQ(Part(b, json, true) + Part(b, EncodeSigningFields(record.SigningFields), false) +
@@ -139,7 +139,7 @@ TEST_F(RequestsTest, GETParamsAreSortedEscapedAndSignedOverNonceAndFingerprint) 
   auto generated = GeneratedAuthedGETParams(old_);
   ASSERT_TRUE(generated);
   EXPECT_TRUE(std::regex_search(
-      *generated, std::regex("&nonce=[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+      *generated, std::regex("&nonce=[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
                              "[0-9a-f]{12}&")));
 }
 

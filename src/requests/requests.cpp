@@ -44,7 +44,9 @@ Result<std::string> UpdateRequest::GetFieldsJSON() const {
 }
 
 Result<std::string> ChangeKeyRequest::GetFieldsJSON() const {
-  return EncodeJSONObject({{"current_email", JSON.Email}, {"new_public_key", JSON.NewPublicKey}});
+  return EncodeJSONObject({{"current_email", JSON.Email},
+                           {"new_public_key", JSON.NewPublicKey},
+                           {"nonce", JSON.Nonce}});
 }
 
 }  // namespace vintu::requests

@@ -83,10 +83,10 @@ struct UpdateRequest final : Signable {
   const requests::SigningFields& GetSigningFields() const override { return SigningFields; }
 };
 
-// Its JSON part has no nonce.
 struct ChangeKeyRequestJSON {
   std::string Email;         // "current_email"
   std::string NewPublicKey;  // "new_public_key": standard base64 of the new key blob
+  std::string Nonce;         // "nonce"
 };
 
 struct ChangeKeyRequest final : Signable {

@@ -52,11 +52,11 @@ bool IsJsonTypeHeader(std::string_view line) {
 
 }  // namespace
 
-Result<std::string> MultipartBoundary(std::string_view content_type) {
+Result<std::string> MultipartBoundary(std::string_view content_type, std::string_view media_type) {
   size_t semicolon = content_type.find(';');
   if (semicolon == std::string_view::npos ||
-      !EqualsIgnoringCase(TrimSpaces(content_type.substr(0, semicolon)), "multipart/mixed")) {
-    return Malformed("content type is not multipart/mixed with a boundary");
+      !EqualsIgnoringCase(TrimSpaces(content_type.substr(0, semicolon)), media_type)) {
+    return Malformed(fmt::format("content type is not {} with a boundary", media_type));
   }
   std::string_view param = TrimSpaces(content_type.substr(semicolon + 1));
   size_t equals = param.find('=');

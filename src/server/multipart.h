@@ -15,10 +15,11 @@ namespace vintu::server {
 inline constexpr size_t kMaxBodyBytes = 64 * 1024;
 
 // Returns the boundary named by a Content-Type value of the form
-// multipart/mixed; boundary="B" (quotes optional, media type and parameter
-// name in any case). The boundary is 1 to 70 characters of the set RFC 2046
+// <media_type>; boundary="B" (quotes optional, media type and parameter name
+// in any case). The boundary is 1 to 70 characters of the set RFC 2046
 // allows, not ending in a space. Anything else: kMalformed.
-Result<std::string> MultipartBoundary(std::string_view content_type);
+Result<std::string> MultipartBoundary(std::string_view content_type,
+                                      std::string_view media_type = "multipart/mixed");
 
 // Splits `body`, framed by `content_type`'s boundary, into the contents of its
 // parts, in order. The body is exactly: "--B" CRLF, then for each part the

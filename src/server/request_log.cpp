@@ -21,12 +21,13 @@ void LogLine(logger::Level level, std::string_view message,
 }
 
 void LogRequest(std::string_view method, std::string_view path, int status,
-                std::chrono::microseconds duration) {
+                std::chrono::microseconds duration, std::string_view client) {
   LogLine(logger::Level::kInfo, "request",
           {{"method", std::string(method)},
            {"path", std::string(path)},
            {"status", std::to_string(status)},
-           {"duration", fmt::format("{:.2f}ms", static_cast<double>(duration.count()) / 1000.0)}});
+           {"duration", fmt::format("{:.2f}ms", static_cast<double>(duration.count()) / 1000.0)},
+           {"client", std::string(client)}});
 }
 
 void LogServerError(std::string_view message, const Error& err) {

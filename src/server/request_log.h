@@ -13,9 +13,10 @@
 namespace vintu::server {
 
 // Logs at info level: "request method=POST path=/register status=201
-// duration=1.25ms". `path` is the request path without its query.
+// duration=1.25ms client=192.0.2.1". `path` is the request path without its
+// query; `client` the address the request came from.
 void LogRequest(std::string_view method, std::string_view path, int status,
-                std::chrono::microseconds duration);
+                std::chrono::microseconds duration, std::string_view client);
 
 // Logs `message` at `level` with `fields`, one whole line even when several
 // threads log at once.

@@ -2,7 +2,9 @@
 // requests, and the checks on the values that requests carry.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -12,19 +14,24 @@
 
 namespace vintu::server {
 
-// The longest nonce the server records, in bytes.
-inline constexpr size_t kMaxNonceBytes = 128;
+// How far a nonce's time may lie ahead of the server's clock.
+inline constexpr std::chrono::seconds kClockSkew{300};
 
-// Accepts an e-mail address that can name the account's calendar file: 1 to
-// 254 bytes, none of them a control character, a space, "/" or "\", not
-// starting with ".", with an "@" that is neither first nor last.
-// Otherwise kMalformed "invalid e-mail address".
+// Accepts an e-mail address as RFC 5321 and RFC 6531 allow it on the wire:
+// at most 254 bytes; a local part of 1 to 64 bytes, dot-separated atoms of
+// letters, digits, the characters !#$%&'*+-/=?^_`{|}~ and non-ASCII UTF-8;
+// "@"; a domain of dot-separated labels of 1 to 63 bytes, each letters,
+// digits, hyphens (not first or last) or non-ASCII UTF-8. Quoted local parts
+// and address literals are refused. REQUIRES: `email` is valid UTF-8 (the
+// JSON decoder guarantees it). Otherwise kMalformed "invalid e-mail address".
 Result<> CheckEmail(std::string_view email);
 
-// Accepts the nonce of a signed JSON part or query: 1 to kMaxNonceBytes
-// printable ASCII characters (no space). Empty: kMalformed "missing nonce";
-// otherwise kMalformed "invalid nonce".
-Result<> CheckNonce(std::string_view nonce);
+// Accepts the nonce of a signed JSON part or query: a version-7 UUID whose
+// time lies at most `max_age` before `now` and at most kClockSkew after it.
+// Empty: kMalformed "missing nonce"; not a version-7 UUID: kMalformed
+// "invalid nonce"; too old: kNonceUsed "nonce expired"; too far ahead:
+// kNonceUsed "nonce is from the future".
+Result<> CheckNonce(std::string_view nonce, std::time_t now, std::chrono::seconds max_age);
 
 // Reads the signed query of a GET request from `params` (decoded names and
 // values) as its signing fields: "nonce", "fingerprint", "signature" and

@@ -5,46 +5,70 @@
 
 #include <gtest/gtest.h>
 
+#include "types/uuid.h"
+
 namespace vintu::server {
 namespace {
 
-TEST(CheckNonce, AcceptsShortPrintableTextOnly) {
-  for (const std::string& nonce : std::vector<std::string>{"0b5c1f6e-2d9a-4c8e-9f3b-7a1d2e4c6b8a",
-                                                           "x", std::string(128, 'n')}) {
-    EXPECT_TRUE(CheckNonce(nonce)) << nonce;
+// A version-7 nonce made `offset` from `now`.
+std::string NonceAt(std::time_t now, std::chrono::seconds offset) {
+  return UuidV7At(UnixMillis(std::chrono::seconds(now) + offset));
+}
+
+TEST(CheckNonce, AcceptsVersion7UuidsOfTheWindowOnly) {
+  using std::chrono::seconds;
+  const std::time_t now = 1765843200;
+  const seconds day{86400};
+  for (seconds offset : {seconds(0), -day + seconds(1), -day, kClockSkew, seconds(-1)}) {
+    SCOPED_TRACE(offset.count());
+    EXPECT_TRUE(CheckNonce(NonceAt(now, offset), now, day));
   }
   struct Case {
     std::string nonce;
+    ErrorCode code;
     const char* want;
   };
   const Case cases[] = {
-      {"", "missing nonce"},
-      {std::string(129, 'n'), "invalid nonce"},
-      {"a b", "invalid nonce"},
-      {std::string("a\0b", 3), "invalid nonce"},
-      {"caf\xc3\xa9", "invalid nonce"},
-      {"a\nb", "invalid nonce"},
+      {"", ErrorCode::kMalformed, "missing nonce"},
+      {"n1", ErrorCode::kMalformed, "invalid nonce"},
+      {"0b5c1f6e-2d9a-4c8e-9f3b-7a1d2e4c6b8a", ErrorCode::kMalformed, "invalid nonce"},  // version 4
+      {NonceAt(now, seconds(0)) + " ", ErrorCode::kMalformed, "invalid nonce"},
+      {NonceAt(now, -day - seconds(1)), ErrorCode::kNonceUsed, "nonce expired"},
+      {NonceAt(now, kClockSkew + seconds(1)), ErrorCode::kNonceUsed, "nonce is from the future"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nonce);
-    auto got = CheckNonce(c.nonce);
+    auto got = CheckNonce(c.nonce, now, day);
     ASSERT_FALSE(got);
-    EXPECT_EQ(ErrorCode::kMalformed, got.error().code);
+    EXPECT_EQ(c.code, got.error().code);
     EXPECT_EQ(c.want, got.error().text);
   }
 }
 
-TEST(CheckEmail, RefusesAddressesThatCannotNameACalendarFile) {
-  for (const char* email : {"a@b", "a&b@example.com", "\xc3\xa9@example.com"}) {
+TEST(CheckEmail, AcceptsWhatTheStandardsAllowOnTheWire) {
+  const std::string local64(64, 'l');
+  const std::string label63(63, 'd');
+  // 64 + 1 + 189 = 254 bytes.
+  const std::string longest = local64 + "@" + label63 + "." + label63 + "." + std::string(61, 'd');
+  ASSERT_EQ(254u, longest.size());
+  for (const std::string& email :
+       {std::string("a@b"), std::string("a&b@example.com"), std::string("\xc3\xa9@example.com"),
+        std::string("first.last+tag@sub-domain.example.org"), std::string("a/b=c?d@x"),
+        std::string("Alice@Example.COM"), longest}) {
     EXPECT_TRUE(CheckEmail(email)) << email;
   }
-  for (std::string email :
+  for (const std::string& email :
        {std::string(""), std::string("ab"), std::string("@b"), std::string("a@"),
-        std::string(".a@b"), std::string("a/b@c"), std::string("a\\b@c"), std::string("a b@c"),
-        std::string("a\0@b", 4), std::string(250, 'a') + "@b.cd"}) {
+        std::string(".a@b"), std::string("a.@b"), std::string("a..b@c"), std::string("a\\b@c"),
+        std::string("a b@c"), std::string("a\0@b", 4), std::string("a@b@c"),
+        std::string("\"a\"@b"), std::string("a@[127.0.0.1]"), std::string("a@-b.c"),
+        std::string("a@b-.c"), std::string("a@b..c"), std::string("a@b.c."), std::string("a@b_c"),
+        std::string(65, 'l') + "@b", "a@" + std::string(64, 'd'), longest + "d",
+        std::string(250, 'a') + "@b.cd", std::string(64, 'a') + "@" + std::string(255, 'd')}) {
     SCOPED_TRACE(email);
     auto got = CheckEmail(email);
     ASSERT_FALSE(got);
+    EXPECT_EQ(ErrorCode::kMalformed, got.error().code);
     EXPECT_EQ("invalid e-mail address", got.error().text);
   }
 }

@@ -3,6 +3,7 @@
 // own code.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "requests/requests.h"
@@ -18,5 +19,11 @@ namespace vintu::server {
 // the request is refused with 401. The other fields of `signing` play no part.
 Result<> CheckSignature(std::string_view public_key_blob, std::string_view signed_bytes,
                         const requests::SigningFields& signing);
+
+// What identifies a signature among all accepted ones: the lower-case hex
+// SHA-256 of its type, a NUL byte and its blob (base64-decoded; the text
+// itself when it does not decode), so that two spellings of one signature's
+// base64 have one digest.
+std::string SignatureDigest(const requests::SigningFields& signing);
 
 }  // namespace vintu::server

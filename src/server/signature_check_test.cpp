@@ -65,5 +65,20 @@ TEST(CheckSignature, AcceptsExactlyTheSignedBytesUnderTheSigningKey) {
   }
 }
 
+TEST(SignatureDigest, NamesOneSignatureWhateverElseTheRequestCarries) {
+  const requests::SigningFields a{"SHA256:a", "ssh-ed25519", "c2lnbmF0dXJl", "n1"};
+  requests::SigningFields same = a;
+  same.Fingerprint = "SHA256:other";
+  same.Nonce = "n2";
+  requests::SigningFields other_type = a;
+  other_type.SignatureType = "ssh-rsa";
+  requests::SigningFields other_blob = a;
+  other_blob.Signature = "c2lnbmF0dXJm";
+  EXPECT_EQ(64u, SignatureDigest(a).size());
+  EXPECT_EQ(SignatureDigest(a), SignatureDigest(same));
+  EXPECT_NE(SignatureDigest(a), SignatureDigest(other_type));
+  EXPECT_NE(SignatureDigest(a), SignatureDigest(other_blob));
+}
+
 }  // namespace
 }  // namespace vintu::server

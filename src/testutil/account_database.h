@@ -8,8 +8,10 @@ namespace vintu::testutil {
 
 // The database at `db` (an SQLite path or a postgresql:// URL) as text: a
 // line "account <email> <fingerprint> <public key>" per account in the order
-// of creation, then a line "nonce <nonce>" per used nonce in the database's
-// order of text. "error: <reason>" when it cannot be read.
+// of creation, a line "calendar <email> <bytes> <uploaded at>" per uploaded
+// calendar, then a line "nonce <nonce>" per spent nonce and "signature
+// <digest>" per spent signature, each in the database's order of text.
+// "error: <reason>" when it cannot be read.
 std::string DumpAccountDatabase(const std::string& db);
 
 }  // namespace vintu::testutil

@@ -9,6 +9,7 @@
 #include "requests/multipart.h"
 #include "testutil/scoped_temp_dir.h"
 #include "testutil/ssh_tools.h"
+#include "types/uuid.h"
 
 namespace vintu::testutil {
 namespace {
@@ -24,6 +25,8 @@ SignedBody Close(Result<requests::MultipartWriter> writer, std::string* body) {
 }
 
 }  // namespace
+
+std::string FreshNonce() { return NewUuidV7(); }
 
 ssh::Signer NewSigner(const std::string& dir, const std::string& name, const std::string& type) {
   std::string path = MakeKey(dir, name, {"-t", type, "-N", ""});
@@ -55,7 +58,7 @@ SignedBody UpdateBody(const ssh::Signer& key, const std::string& current_email,
 SignedBody ChangeKeyBody(const std::string& email, const ssh::Signer& key,
                          const ssh::Signer& new_key, const std::string& nonce) {
   requests::ChangeKeyRequest record;
-  record.JSON = {email, ssh::Base64Encode(new_key.PublicKey.Blob)};
+  record.JSON = {email, ssh::Base64Encode(new_key.PublicKey.Blob), nonce};
   record.SigningFields.Nonce = nonce;
   std::string body;
   auto writer = requests::CreateMultipartRequestWithNewKey(record, &body, key, new_key);

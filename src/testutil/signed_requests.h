@@ -1,6 +1,7 @@
 // Signed account-server requests made with the client's own signing code,
 // for tests of the server: multipart bodies of the POST requests and signed
-// calendar queries, with the nonces the test chooses.
+// calendar queries, with the nonces the test chooses (FreshNonce for one the
+// server accepts now).
 #pragma once
 
 #include <string>
@@ -16,6 +17,9 @@ struct SignedBody {
   std::string Body;
 };
 
+// A new version-7 nonce of the current time.
+std::string FreshNonce();
+
 // The signer of a new unprotected key made by ssh-keygen in `dir`;
 // `type` is "ed25519", "ecdsa" or "rsa". Fails the test when that fails.
 libs::ssh::Signer NewSigner(const std::string& dir, const std::string& name,
@@ -28,8 +32,8 @@ SignedBody RegisterBody(const libs::ssh::Signer& key, const std::string& email,
 // POST /update from `current_email` to `new_email`, signed by `key`.
 SignedBody UpdateBody(const libs::ssh::Signer& key, const std::string& current_email,
                       const std::string& new_email, const std::string& nonce);
-// POST /change_key of `email` from `key` to `new_key`; `nonce` fills only the
-// (unsigned) signing fields, as the change-key JSON part has none.
+// POST /change_key of `email` from `key` to `new_key`; `nonce` fills the JSON
+// part and the signing fields, as the client does.
 SignedBody ChangeKeyBody(const std::string& email, const libs::ssh::Signer& key,
                          const libs::ssh::Signer& new_key, const std::string& nonce);
 

@@ -242,11 +242,11 @@ TEST_F(E2EAccount, ChangeKeyWithAProtectedKeyOnATerminal) {
 
   auto parts = Parts(server_.Requests().at(0));
   ASSERT_EQ(3u, parts.size());
-  EXPECT_EQ(
-      R"({"current_email":"me@example.com","new_public_key":")" + PubBase64(fresh + ".pub") + "\"}",
-      parts[0]);
-  EXPECT_TRUE(
-      requests::VerifySignature(parts[0], SigningFieldsOf(parts[1]), PubKey(locked + ".pub")));
+  const requests::SigningFields second = SigningFieldsOf(parts[1]);
+  EXPECT_EQ(R"({"current_email":"me@example.com","new_public_key":")" + PubBase64(fresh + ".pub") +
+                R"(","nonce":")" + second.Nonce + "\"}",
+            parts[0]);
+  EXPECT_TRUE(requests::VerifySignature(parts[0], second, PubKey(locked + ".pub")));
   auto third = SigningFieldsOf(parts[2]);
   EXPECT_EQ("", third.Fingerprint);
   EXPECT_TRUE(requests::VerifySignature(parts[0], third, PubKey(fresh + ".pub")));

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "server/calendar/calendar_file.h"
 #include "testutil/https_server.h"
 #include "testutil/run_vintu.h"
 #include "testutil/scoped_env.h"
@@ -168,8 +169,13 @@ class E2EAutoscheduler : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(testutil::MakeDevCert(dir_.File("certs")));
     std::filesystem::create_directory(dir_.File("calendars"));
+    std::filesystem::create_directory(home_.File(".ssh"));
+    const std::string key = MakeKey(home_.File(".ssh"), "id_ed25519", {"-t", "ed25519", "-N", ""});
+    // The operator's calendar file of the key the user registers.
+    auto file = server::calendar::CalendarFileName(testutil::KeygenFingerprint(key + ".pub"));
+    ASSERT_TRUE(file);
     const EarlyMorningZone& z = zone_;
-    WriteFile(dir_.File("calendars/me@example.com.ics"),
+    WriteFile(dir_.File("calendars/" + *file),
               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//vintu//e2e//EN\r\n" +
                   TimedEvent("early", "Early", z.At(7), z.At(8)) +
                   TimedEvent("call", "Team call", z.At(11), z.At(11, 30)) +
@@ -187,8 +193,6 @@ class E2EAutoscheduler : public ::testing::Test {
       server_ = std::move(*server);
     }
 
-    std::filesystem::create_directory(home_.File(".ssh"));
-    MakeKey(home_.File(".ssh"), "id_ed25519", {"-t", "ed25519", "-N", ""});
     WriteFile(work_.File("config.toml"), kDayConfig);
     RunResult registered = work_.Run({"register"}, Env("me@example.com\n\ny\n"));
     ASSERT_EQ(0, registered.status) << registered.out << registered.err;

@@ -5,6 +5,7 @@
 // listen on free loopback ports with a certificate made for the run.
 #include <signal.h>
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -205,7 +206,7 @@ TEST_P(E2EServerAccounts, RegisterChangeEmailAndChangeKeyEndToEnd) {
   std::string dump = fx_.Dump();
   EXPECT_TRUE(dump.starts_with("account third@example.com " + fresh_fingerprint + " ")) << dump;
   EXPECT_EQ(1u, CountLines(dump, "account "));
-  EXPECT_EQ(3u, CountLines(dump, "nonce "));  // register and the two e-mail changes
+  EXPECT_EQ(4u, CountLines(dump, "nonce "));  // register, the key change and the two e-mail changes
 
   // A second registration of the configured address is refused and saves
   // nothing.
@@ -216,6 +217,76 @@ TEST_P(E2EServerAccounts, RegisterChangeEmailAndChangeKeyEndToEnd) {
       << taken.out;
   EXPECT_EQ(before, fx_.SecurityTable());
   EXPECT_EQ(dump, fx_.Dump());
+}
+
+// An iCalendar file with one event at 10:00 today, local time.
+std::string TodaysCalendar(const std::string& summary) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string day =
+      fmt::format("{:04}{:02}{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//vintu//e2e//EN\r\nBEGIN:VEVENT\r\n"
+         "UID:upload\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:" +
+         day + "T100000\r\nDTEND:" + day + "T103000\r\nSUMMARY:" + summary +
+         "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+TEST_P(E2EServerAccounts, ACalendarUploadedThroughThePrintedPageIsTheAccountsAlone) {
+  ServerProcess* server = fx_.StartServer();
+  ASSERT_TRUE(server);
+  RunResult reg = fx_.Vintu(*server, {"register"}, "me@example.com\n\ny\n");
+  ASSERT_EQ(0, reg.status) << reg.out << reg.err;
+
+  // The address the autoscheduler prints opens the page in a browser.
+  RunResult sched = fx_.Vintu(*server, {"autoscheduler"}, "n\n");
+  const std::string base = fmt::format("https://127.0.0.1:{}", server->port());
+  size_t at = sched.out.find(base + "/calendar?");
+  ASSERT_NE(std::string::npos, at) << sched.out << sched.err;
+  const std::string page_path = sched.out.substr(at + base.size(), sched.out.find('\n', at) - at - base.size());
+  auto client = fx_.Client(*server);
+  auto page = client->Get(page_path);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(200, page->status);
+  EXPECT_NE(std::string::npos, page->body.find("<strong>me@example.com</strong>"));
+  EXPECT_NE(std::string::npos, page->body.find("No calendar is provided"));
+  EXPECT_EQ("no-referrer", page->get_header_value("Referrer-Policy"));
+
+  // The browser posts the form's file to the page's own address.
+  httplib::MultipartFormDataItems form = {
+      {"calendar", TodaysCalendar("Uploaded event"), "work.ics", "text/calendar"}};
+  auto saved = client->Post(page_path, form);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(200, saved->status) << saved->body;
+  EXPECT_NE(std::string::npos, saved->body.find("Calendar saved: 1 event.")) << saved->body;
+  EXPECT_TRUE(fx_.Dump().find("\ncalendar me@example.com ") != std::string::npos) << fx_.Dump();
+  auto refused = client->Post(page_path, httplib::MultipartFormDataItems{
+                                             {"calendar", "not a calendar", "x.ics", "text/calendar"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(400, refused->status);
+
+  auto key = ssh::ParsePrivateKey(ReadFile(fx_.key()), "");
+  ASSERT_TRUE(key);
+  auto events = client->Get("/calendar_wait?" +
+                            testutil::SignedQueryString(*key, testutil::FreshNonce()));
+  ASSERT_TRUE(events);
+  EXPECT_NE(std::string::npos, events->body.find("\"summary\":\"Uploaded event\"")) << events->body;
+
+  // Whoever registers the address the owner left gets no calendar with it.
+  RunResult moved = fx_.Vintu(*server, {"change", "email", "moved@example.com"}, "");
+  ASSERT_EQ(0, moved.status) << moved.out << moved.err;
+  const ssh::Signer mallory = testutil::NewSigner(fx_.dir().path(), "mallory", "ed25519");
+  SignedBody claim = testutil::RegisterBody(mallory, "ME@example.com", testutil::FreshNonce());
+  ASSERT_EQ(201, Status(client->Post("/register", claim.Body, claim.ContentType)));
+  auto none = client->Get("/calendar_wait?" +
+                          testutil::SignedQueryString(mallory, testutil::FreshNonce()));
+  ASSERT_TRUE(none);
+  EXPECT_EQ(200, none->status);
+  EXPECT_EQ("[]", none->body);
+  auto mine = client->Get("/calendar_wait?" +
+                          testutil::SignedQueryString(*key, testutil::FreshNonce()));
+  ASSERT_TRUE(mine);
+  EXPECT_NE(std::string::npos, mine->body.find("Uploaded event"));
 }
 
 // One case of a request the server must refuse without writing anything.
@@ -241,56 +312,67 @@ TEST_P(E2EServerAccounts, RefusedRequestsLeaveTheAccountDatabaseUnchanged) {
 
   // Requests that succeed once: a registration, a key change, an e-mail
   // change there and back, a calendar wait.
-  const SignedBody registration = testutil::RegisterBody(a, "alice@example.com", "r1");
-  const SignedBody key_change = testutil::ChangeKeyBody("alice@example.com", a, b, "k1");
-  const SignedBody there = testutil::UpdateBody(b, "alice@example.com", "alice@new.example", "u1");
-  const std::string wait = "/calendar_wait?" + testutil::SignedQueryString(b, "q1");
+  using testutil::FreshNonce;
+  const SignedBody registration = testutil::RegisterBody(a, "alice@example.com", FreshNonce());
+  const SignedBody key_change = testutil::ChangeKeyBody("alice@example.com", a, b, FreshNonce());
+  const SignedBody there =
+      testutil::UpdateBody(b, "alice@example.com", "alice@new.example", FreshNonce());
+  const std::string wait = "/calendar_wait?" + testutil::SignedQueryString(b, FreshNonce());
   ASSERT_EQ(201, post("/register", registration));
   ASSERT_EQ(200, post("/change_key", key_change));
   ASSERT_EQ(200, post("/update", there));
-  ASSERT_EQ(200, post("/update",
-                      testutil::UpdateBody(b, "alice@new.example", "alice@example.com", "u2")));
+  ASSERT_EQ(200, post("/update", testutil::UpdateBody(b, "alice@new.example", "alice@example.com",
+                                                      FreshNonce())));
   ASSERT_EQ(200, Status(client->Get(wait)));
   const std::string before = fx_.Dump();
-  ASSERT_EQ(4u, CountLines(before, "nonce "));
+  ASSERT_EQ(5u, CountLines(before, "nonce "));
 
   // Tampered: each changes a signed value after signing.
-  SignedBody other_email = testutil::RegisterBody(c, "carol@example.com", "t1");
+  SignedBody other_email = testutil::RegisterBody(c, "carol@example.com", FreshNonce());
   other_email.Body = ReplaceFirst(other_email.Body, "carol@", "mallory@");
   SignedBody other_address =
-      testutil::UpdateBody(b, "alice@example.com", "carol@example.com", "t2");
+      testutil::UpdateBody(b, "alice@example.com", "carol@example.com", FreshNonce());
   other_address.Body = ReplaceFirst(other_address.Body, "carol@", "mallory@");
-  SignedBody other_key = testutil::ChangeKeyBody("alice@example.com", b, c, "t3");
+  SignedBody other_key = testutil::ChangeKeyBody("alice@example.com", b, c, FreshNonce());
   other_key.Body = ReplaceFirst(other_key.Body, ssh::Base64Encode(c.PublicKey.Blob),
                                 ssh::Base64Encode(a.PublicKey.Blob));
   SignedBody borrowed_fingerprint =
-      testutil::UpdateBody(c, "alice@example.com", "c@example.com", "t4");
+      testutil::UpdateBody(c, "alice@example.com", "c@example.com", FreshNonce());
   borrowed_fingerprint.Body = ReplaceFirst(borrowed_fingerprint.Body, ssh::Fingerprint(c.PublicKey),
                                            ssh::Fingerprint(b.PublicKey));
-  std::string other_nonce = ReplaceFirst("/calendar_wait?" + testutil::SignedQueryString(b, "t5"),
-                                         "nonce=t5", "nonce=t6");
+  const std::string signed_nonce = FreshNonce();
+  std::string other_nonce =
+      ReplaceFirst("/calendar_wait?" + testutil::SignedQueryString(b, signed_nonce),
+                   "nonce=" + signed_nonce, "nonce=" + FreshNonce());
   // Truncated.
-  SignedBody cut = testutil::RegisterBody(c, "carol@example.com", "t7");
+  SignedBody cut = testutil::RegisterBody(c, "carol@example.com", FreshNonce());
   cut.Body = cut.Body.substr(0, cut.Body.size() / 2);
-  SignedBody unclosed = testutil::UpdateBody(b, "alice@example.com", "carol@example.com", "t8");
+  SignedBody unclosed =
+      testutil::UpdateBody(b, "alice@example.com", "carol@example.com", FreshNonce());
   unclosed.Body = unclosed.Body.substr(0, unclosed.Body.rfind("\r\n--"));
-  SignedBody two_parts = testutil::ChangeKeyBody("alice@example.com", b, c, "t9");
+  SignedBody two_parts = testutil::ChangeKeyBody("alice@example.com", b, c, FreshNonce());
   {
     size_t third = two_parts.Body.rfind("\r\n--", two_parts.Body.rfind("\r\n--") - 1);
     std::string closing = two_parts.Body.substr(two_parts.Body.rfind("\r\n--"));
     two_parts.Body = two_parts.Body.substr(0, third) + closing;
   }
-  std::string no_type = "/calendar_wait?" + testutil::SignedQueryString(b, "t10");
+  std::string no_type = "/calendar_wait?" + testutil::SignedQueryString(b, FreshNonce());
   no_type = no_type.substr(0, no_type.find("&signatureType="));
   // Oversized.
-  SignedBody big = testutil::RegisterBody(c, std::string(64 * 1024, 'm') + "@example.com", "t11");
-  SignedBody streamed =
-      testutil::UpdateBody(b, "alice@example.com", std::string(300 * 1024, 'm') + "@x", "t12");
+  SignedBody big =
+      testutil::RegisterBody(c, std::string(64 * 1024, 'm') + "@example.com", FreshNonce());
+  SignedBody streamed = testutil::UpdateBody(b, "alice@example.com",
+                                             std::string(300 * 1024, 'm') + "@x", FreshNonce());
+  // An address over the standard's length, and the same key registered
+  // again for its owner's address in other letters.
+  SignedBody too_long = testutil::RegisterBody(
+      c, std::string(64, 'l') + "@" + std::string(251, 'd') + ".example", FreshNonce());
+  SignedBody same_address = testutil::RegisterBody(c, "ALICE@Example.com", FreshNonce());
 
   const Refused cases[] = {
       {"replayed registration", "POST", "/register", registration, 409},
       {"replayed e-mail change", "POST", "/update", there, 409},
-      {"replayed key change", "POST", "/change_key", key_change, 401},
+      {"replayed key change, its old key gone", "POST", "/change_key", key_change, 401},
       {"replayed calendar wait", "GET", wait, {}, 409},
       {"registration of another e-mail than signed", "POST", "/register", other_email, 401},
       {"e-mail change to another address than signed", "POST", "/update", other_address, 401},
@@ -304,6 +386,8 @@ TEST_P(E2EServerAccounts, RefusedRequestsLeaveTheAccountDatabaseUnchanged) {
       {"calendar wait without its signature type", "GET", no_type, {}, 400},
       {"registration over 64 KiB", "POST", "/register", big, 413},
       {"e-mail change streamed past 64 KiB", "CHUNKED", "/update", streamed, 413},
+      {"registration of a 320-byte address", "POST", "/register", too_long, 400},
+      {"registration of a taken address in other letters", "POST", "/register", same_address, 409},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,6 +414,13 @@ TEST_P(E2EServerAccounts, RefusedRequestsLeaveTheAccountDatabaseUnchanged) {
     EXPECT_EQ(c.status, status);
     EXPECT_EQ(before, fx_.Dump());
   }
+
+  // The key changed back: the saved A-to-B change, replayed, would bind the
+  // account to B again without its holder. Its nonce is spent.
+  ASSERT_EQ(200, post("/change_key", testutil::ChangeKeyBody("alice@example.com", b, a, FreshNonce())));
+  const std::string back = fx_.Dump();
+  EXPECT_EQ(409, post("/change_key", key_change));
+  EXPECT_EQ(back, fx_.Dump());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, E2EServerAccounts,
@@ -356,14 +447,14 @@ TEST(E2EServerPair, TwoServersOnOnePostgresShareAccountsAndNonces) {
   // A nonce used on one is refused by the other, in a query and in a body.
   auto key = ssh::ParsePrivateKey(ReadFile(fx.key()), "");
   ASSERT_TRUE(key);
-  const std::string wait = "/calendar_wait?" + testutil::SignedQueryString(*key, "shared-1");
+  const std::string wait = "/calendar_wait?" + testutil::SignedQueryString(*key, testutil::FreshNonce());
   EXPECT_EQ(200, Status(fx.Client(*one)->Get(wait)));
   EXPECT_EQ(409, Status(fx.Client(*two)->Get(wait)));
   const SignedBody update =
-      testutil::UpdateBody(*key, "new@example.com", "me@example.com", "shared-2");
+      testutil::UpdateBody(*key, "new@example.com", "me@example.com", testutil::FreshNonce());
   EXPECT_EQ(200, Status(fx.Client(*two)->Post("/update", update.Body, update.ContentType)));
   const SignedBody back =
-      testutil::UpdateBody(*key, "me@example.com", "new@example.com", "shared-3");
+      testutil::UpdateBody(*key, "me@example.com", "new@example.com", testutil::FreshNonce());
   EXPECT_EQ(200, Status(fx.Client(*one)->Post("/update", back.Body, back.ContentType)));
   EXPECT_EQ(409, Status(fx.Client(*one)->Post("/update", update.Body, update.ContentType)));
 
@@ -371,7 +462,8 @@ TEST(E2EServerPair, TwoServersOnOnePostgresShareAccountsAndNonces) {
   std::string fresh = testutil::MakeKey(fx.home().path(), "fresh", {"-t", "ed25519", "-N", ""});
   RunResult change = fx.Vintu(*one, {"change", "key"}, fresh + "\n");
   EXPECT_EQ(0, change.status) << change.err;
-  const std::string old_wait = "/calendar_wait?" + testutil::SignedQueryString(*key, "shared-4");
+  const std::string old_wait =
+      "/calendar_wait?" + testutil::SignedQueryString(*key, testutil::FreshNonce());
   EXPECT_EQ(401, Status(fx.Client(*two)->Get(old_wait)));
 }
 

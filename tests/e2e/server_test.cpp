@@ -11,6 +11,7 @@
 #include "server/storage/storage.h"
 #include "testutil/scoped_temp_dir.h"
 #include "testutil/server_process.h"
+#include "testutil/signed_requests.h"
 
 namespace vintu {
 namespace {
@@ -42,7 +43,7 @@ class E2EServer : public testing::Test {
     ASSERT_TRUE(testutil::MakeDevCert(dir_.File("certs")));
     auto accounts = server::storage::OpenStorage(db(), 1);
     ASSERT_TRUE(accounts) << accounts.error().text;
-    ASSERT_TRUE((*accounts)->Register(kAlice, ""));
+    ASSERT_TRUE((*accounts)->Register(kAlice, {}));
     auto server = testutil::ServerProcess::Start(
         {"--cert", dir_.File("certs/server.pem"), "--key", dir_.File("certs/server.key"), "--db",
          db(), "--calendar", dir_.path(), "--workers", "2"});
@@ -68,12 +69,15 @@ class E2EServer : public testing::Test {
 };
 
 TEST_F(E2EServer, RoutesAnswerWithTheirStatuses) {
-  const std::string unknown_query =
-      "nonce=SECRETNONCE&fingerprint=SHA256%3Aunknown&signature=U0VDUkVUU0lH&signatureType=ssh-ed25519";
+  const std::string n1 = testutil::FreshNonce();
+  const std::string unknown_query = "nonce=" + testutil::FreshNonce() +
+                                    "&fingerprint=SHA256%3Aunknown&signature=U0VDUkVUU0lH&signatureType=ssh-ed25519";
   const std::string alice_query =
-      "nonce=n1&fingerprint=SHA256%3Aalice&signature=U0VDUkVUU0lH&signatureType=ssh-ed25519";
-  const std::string update = R"({"current_email":"alice@example.com","new_email":"eve@example.com","nonce":"n1"})";
-  const std::string change_key = R"({"current_email":"alice@example.com","new_public_key":"RVZF"})";
+      "nonce=" + n1 + "&fingerprint=SHA256%3Aalice&signature=U0VDUkVUU0lH&signatureType=ssh-ed25519";
+  const std::string update =
+      R"({"current_email":"alice@example.com","new_email":"eve@example.com","nonce":")" + n1 + R"("})";
+  const std::string change_key =
+      R"({"current_email":"alice@example.com","new_public_key":"RVZF","nonce":")" + n1 + R"("})";
   struct Case {
     const char* name;
     const char* method;
@@ -92,13 +96,18 @@ TEST_F(E2EServer, RoutesAnswerWithTheirStatuses) {
       {"register garbage", "POST", "/register", "hello", "text/plain", 400},
       {"register form data", "POST", "/register", "x", "multipart/form-data; boundary=x", 400},
       {"register, unverified", "POST", "/register",
-       Body({R"({"email":"eve@example.com","public_key":"RVZF","nonce":"n1"})", Signing("SHA256:x")}), kMultipart, 401},
+       Body({R"({"email":"eve@example.com","public_key":"RVZF","nonce":")" + n1 + R"("})", Signing("SHA256:x")}),
+       kMultipart, 401},
       {"update for an unknown key", "POST", "/update", Body({update, Signing("SHA256:unknown")}), kMultipart, 401},
       {"update for a known key, unverified", "POST", "/update", Body({update, Signing("SHA256:alice")}), kMultipart, 401},
       {"key change with two parts", "POST", "/change_key", Body({change_key, Signing("SHA256:alice")}), kMultipart, 400},
       {"key change, unverified", "POST", "/change_key",
        Body({change_key, Signing("SHA256:alice"), Signing("")}), kMultipart, 401},
+      {"upload to a page without query", "POST", "/calendar", "x", "multipart/form-data; boundary=x", 400},
+      {"upload to the page of an unknown key", "POST", "/calendar?" + unknown_query, "x",
+       "multipart/form-data; boundary=x", 401},
       {"unknown path", "GET", "/nope", "", "", 404},
+      {"known path, other method", "GET", "/register", "", "", 404},
       {"post to an unknown path", "POST", "/nope", "x", "text/plain", 404},
       {"body of exactly the limit", "POST", "/register", std::string(64 * 1024, 'x'), kMultipart, 400},
       {"body over the limit", "POST", "/register", std::string(64 * 1024 + 1, 'x'), kMultipart, 413},
@@ -116,7 +125,7 @@ TEST_F(E2EServer, RoutesAnswerWithTheirStatuses) {
   auto alice = (*accounts)->FindByFingerprint(kAlice.Fingerprint);
   ASSERT_TRUE(alice);
   EXPECT_EQ(kAlice.Email, alice->Email);
-  EXPECT_TRUE((*accounts)->ConsumeNonce("n1"));
+  EXPECT_TRUE((*accounts)->Consume({n1}));
 }
 
 TEST_F(E2EServer, ChunkedBodiesOverTheLimitAre413) {
@@ -147,10 +156,11 @@ TEST_F(E2EServer, LogsOneLinePerRequestWithoutSecretsAndStopsOnSignals) {
                kMultipart.c_str());
   EXPECT_EQ(0, server_->Stop(SIGTERM));
   std::string log = server_->Log();
-  EXPECT_NE(std::string::npos, log.find("INF request method=GET path=/calendar_wait status=401 duration="))
+  EXPECT_NE(std::string::npos, log.find("INF request method=GET path=/calendar_wait status=400 duration="))
       << log;
-  EXPECT_NE(std::string::npos, log.find("INF request method=POST path=/update status=401 duration="))
+  EXPECT_NE(std::string::npos, log.find("INF request method=POST path=/update status=400 duration="))
       << log;
+  EXPECT_NE(std::string::npos, log.find("ms client=127.0.0.1\n")) << log;
   EXPECT_NE(std::string::npos, log.find("INF stopping signal=TERM")) << log;
   EXPECT_NE(std::string::npos, log.find("INF stopped")) << log;
   EXPECT_EQ(std::string::npos, log.find("SECRET")) << log;

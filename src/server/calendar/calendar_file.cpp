@@ -2,12 +2,9 @@
 
 #include <cerrno>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 #include <fmt/format.h>
-
-#include "server/calendar/ics_events.h"
 
 namespace vintu::server::calendar {
 
@@ -17,28 +14,31 @@ LocalDay LocalDayAt(std::time_t now) {
   return LocalDay{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-Result<std::string> CalendarPath(std::string_view dir, std::string_view email) {
-  if (email.empty() || email.front() == '.' || email.find_first_of("/\\") != std::string_view::npos) {
-    return std::unexpected(Error{ErrorCode::kMalformed, "invalid e-mail address"});
+Result<std::string> CalendarFileName(std::string_view fingerprint) {
+  std::string name;
+  for (char c : fingerprint) {
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == ':' || c == '+' || c == '/' || c == '=';
+    if (!allowed) return std::unexpected(Error{ErrorCode::kMalformed, "invalid fingerprint"});
+    name.push_back(c == '/' ? '_' : c);
   }
-  return fmt::format("{}/{}.ics", dir, email);
+  if (name.empty()) return std::unexpected(Error{ErrorCode::kMalformed, "invalid fingerprint"});
+  return name + ".ics";
 }
 
-Result<std::vector<CalendarEvent>> LoadEventsOnDay(std::string_view dir, std::string_view email,
-                                                   const LocalDay& day) {
-  auto path = CalendarPath(dir, email);
-  if (!path) return std::unexpected(path.error());
-  std::ifstream in(*path, std::ios::binary);
+Result<std::optional<std::string>> ReadCalendarFile(std::string_view dir,
+                                                    std::string_view fingerprint) {
+  auto name = CalendarFileName(fingerprint);
+  if (!name) return std::unexpected(name.error());
+  std::string path = fmt::format("{}/{}", dir, *name);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (errno == ENOENT) return std::vector<CalendarEvent>{};
-    return std::unexpected(ErrnoError("read", *path, errno));
+    if (errno == ENOENT) return std::nullopt;
+    return std::unexpected(ErrnoError("read", path, errno));
   }
   std::stringstream text;
   text << in.rdbuf();
-  // libical's zone cache is shared by all threads.
-  static std::mutex parse_mutex;
-  std::lock_guard lock(parse_mutex);
-  return EventsOnDay(text.str(), day);
+  return text.str();
 }
 
 }  // namespace vintu::server::calendar

@@ -1,11 +1,12 @@
-// The calendars of accounts: one iCalendar file per account, named
-// "<e-mail>.ics", in the server's calendar directory.
+// The operator's calendar files: an iCalendar file per account, named by the
+// account's key fingerprint, in the server's calendar directory. An account's
+// own upload (kept in the account storage) takes their place.
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "server/calendar/calendar_event.h"
 #include "types/error.h"
@@ -15,15 +16,15 @@ namespace vintu::server::calendar {
 // The local date (process TZ) at instant `now`.
 LocalDay LocalDayAt(std::time_t now);
 
-// The path of the calendar file of `email` in `dir`. An address that could
-// leave the directory (containing "/" or "\", starting with ".", or empty):
-// kMalformed "invalid e-mail address".
-Result<std::string> CalendarPath(std::string_view dir, std::string_view email);
+// The name of the calendar file of the key with `fingerprint` (the
+// "SHA256:..." form ssh-keygen -l prints): the fingerprint with each "/"
+// written as "_", then ".ics". A fingerprint of other characters than
+// letters, digits, ":", "+", "/" and "=": kMalformed "invalid fingerprint".
+Result<std::string> CalendarFileName(std::string_view fingerprint);
 
-// The events of `email`'s calendar on `day` (EventsOnDay). No file: no
-// events. An unreadable file: error "read <path>: <reason>"; a file that is
-// not iCalendar: kMalformed. Safe to call from several threads.
-Result<std::vector<CalendarEvent>> LoadEventsOnDay(std::string_view dir, std::string_view email,
-                                                   const LocalDay& day);
+// The text of the calendar file of `fingerprint` in `dir`; nothing when there
+// is no such file. Unreadable: error "read <path>: <reason>".
+Result<std::optional<std::string>> ReadCalendarFile(std::string_view dir,
+                                                    std::string_view fingerprint);
 
 }  // namespace vintu::server::calendar

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -211,10 +212,31 @@ std::vector<icalcomponent*> Calendars(icalcomponent* root) {
   return out;
 }
 
+// libical's zone cache is shared by all threads.
+std::mutex& LibicalMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
+
+Result<size_t> CountEvents(std::string_view ics) {
+  std::string text(ics);
+  std::lock_guard lock(LibicalMutex());
+  std::unique_ptr<icalcomponent, ComponentFree> root(icalparser_parse_string(text.c_str()));
+  if (root == nullptr) return std::unexpected(Error{ErrorCode::kMalformed, "not an iCalendar file"});
+  std::vector<icalcomponent*> calendars = Calendars(root.get());
+  if (calendars.empty()) return std::unexpected(Error{ErrorCode::kMalformed, "not an iCalendar file"});
+  size_t count = 0;
+  for (icalcomponent* cal : calendars) {
+    count += static_cast<size_t>(icalcomponent_count_components(cal, ICAL_VEVENT_COMPONENT));
+  }
+  return count;
+}
 
 Result<std::vector<CalendarEvent>> EventsOnDay(std::string_view ics, const LocalDay& day) {
   std::string text(ics);
+  std::lock_guard lock(LibicalMutex());
   std::unique_ptr<icalcomponent, ComponentFree> root(icalparser_parse_string(text.c_str()));
   if (root == nullptr) return std::unexpected(Error{ErrorCode::kMalformed, "not an iCalendar file"});
   std::vector<icalcomponent*> calendars = Calendars(root.get());

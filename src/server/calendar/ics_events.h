@@ -23,7 +23,12 @@ namespace vintu::server::calendar {
 // - RRULE and RDATE add occurrences and EXDATE removes them; an instance
 //   overridden by a VEVENT with the same UID and a RECURRENCE-ID is replaced by
 //   that VEVENT. STATUS:CANCELLED events are left out.
-// Not an iCalendar object: kMalformed "not an iCalendar file".
+// Not an iCalendar object: kMalformed "not an iCalendar file". Safe to call
+// from several threads (libical's shared zone cache is used by one at a time).
 Result<std::vector<CalendarEvent>> EventsOnDay(std::string_view ics, const LocalDay& day);
+
+// The number of VEVENTs in the VCALENDARs of `ics`, as EventsOnDay reads
+// them. Not an iCalendar object: kMalformed "not an iCalendar file".
+Result<size_t> CountEvents(std::string_view ics);
 
 }  // namespace vintu::server::calendar

@@ -26,7 +26,8 @@ class Connection {
   // Runs one statement with `params` bound by position to $1, $2, ... as
   // text, and returns its rows with every column as text (NULL reads as "").
   // A violated unique constraint gives kTaken whose text names the column as
-  // "table.column" (accounts.email, accounts.fingerprint, used_nonces.nonce).
+  // "table.column" (accounts.email, accounts.email_key, accounts.fingerprint,
+  // used_nonces.nonce, used_signatures.digest).
   virtual Result<std::vector<Row>> Run(std::string_view sql,
                                        const std::vector<std::string>& params) = 0;
 

@@ -30,7 +30,9 @@ constexpr char kUpdateVersionSql[] = "UPDATE schema_version SET version = $1";
 std::string ConstraintColumn(std::string_view constraint) {
   if (constraint == "accounts_email_unique") return "accounts.email";
   if (constraint == "accounts_fingerprint_unique") return "accounts.fingerprint";
+  if (constraint == "accounts_email_key_unique") return "accounts.email_key";
   if (constraint == "used_nonces_pkey") return "used_nonces.nonce";
+  if (constraint == "used_signatures_pkey") return "used_signatures.digest";
   return std::string(constraint);
 }
 

@@ -20,6 +20,20 @@ constexpr std::string_view kSqliteSteps[] = {
     "CREATE TABLE used_nonces ("
     " nonce TEXT NOT NULL PRIMARY KEY,"
     " used_at INTEGER NOT NULL) WITHOUT ROWID",
+    // 2: addresses compared without ASCII case; spent signatures; records
+    // that expire; calendars uploaded per account.
+    "ALTER TABLE accounts ADD COLUMN email_key TEXT;"
+    "UPDATE accounts SET email_key = lower(email);"
+    "CREATE UNIQUE INDEX accounts_email_key ON accounts (email_key);"
+    "CREATE INDEX used_nonces_used_at ON used_nonces (used_at);"
+    "CREATE TABLE used_signatures ("
+    " digest TEXT NOT NULL PRIMARY KEY,"
+    " used_at INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE INDEX used_signatures_used_at ON used_signatures (used_at);"
+    "CREATE TABLE calendars ("
+    " account_id INTEGER NOT NULL PRIMARY KEY REFERENCES accounts (id),"
+    " ics TEXT NOT NULL,"
+    " uploaded_at INTEGER NOT NULL)",
 };
 
 constexpr std::string_view kPostgresSteps[] = {
@@ -32,6 +46,19 @@ constexpr std::string_view kPostgresSteps[] = {
     "CREATE TABLE used_nonces ("
     " nonce TEXT NOT NULL CONSTRAINT used_nonces_pkey PRIMARY KEY,"
     " used_at BIGINT NOT NULL)",
+    "ALTER TABLE accounts ADD COLUMN email_key TEXT;"
+    "UPDATE accounts SET email_key ="
+    " translate(email, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz');"
+    "ALTER TABLE accounts ADD CONSTRAINT accounts_email_key_unique UNIQUE (email_key);"
+    "CREATE INDEX used_nonces_used_at ON used_nonces (used_at);"
+    "CREATE TABLE used_signatures ("
+    " digest TEXT NOT NULL CONSTRAINT used_signatures_pkey PRIMARY KEY,"
+    " used_at BIGINT NOT NULL);"
+    "CREATE INDEX used_signatures_used_at ON used_signatures (used_at);"
+    "CREATE TABLE calendars ("
+    " account_id BIGINT NOT NULL PRIMARY KEY REFERENCES accounts (id),"
+    " ics TEXT NOT NULL,"
+    " uploaded_at BIGINT NOT NULL)",
 };
 
 static_assert(std::size(kSqliteSteps) == std::size(kPostgresSteps));
@@ -77,6 +104,11 @@ Result<> UpgradeSchema(Connection& conn) {
     if (done) done = conn.SetSchemaVersion(v + 1);
     if (!done) {
       conn.Rollback();
+      if (done.error().code == ErrorCode::kTaken && done.error().text == "accounts.email_key") {
+        return Fail(
+            "cannot upgrade the account database: two accounts have e-mail addresses that differ "
+            "only in the case of their letters; change one of them first");
+      }
       return std::unexpected(done.error());
     }
   }

@@ -12,24 +12,42 @@ namespace vintu::server::storage {
 namespace {
 
 constexpr char kInsertNonceSql[] = "INSERT INTO used_nonces (nonce, used_at) VALUES ($1, $2)";
+constexpr char kInsertSignatureSql[] =
+    "INSERT INTO used_signatures (digest, used_at) VALUES ($1, $2)";
 constexpr char kInsertAccountSql[] =
-    "INSERT INTO accounts (email, fingerprint, public_key, created_at) VALUES ($1, $2, $3, $4)";
+    "INSERT INTO accounts (email, email_key, fingerprint, public_key, created_at) "
+    "VALUES ($1, $2, $3, $4, $5)";
 constexpr char kFindByFingerprintSql[] =
-    "SELECT email, fingerprint, public_key FROM accounts WHERE fingerprint = $1";
+    "SELECT id, email, fingerprint, public_key FROM accounts WHERE fingerprint = $1";
 constexpr char kChangeEmailSql[] =
-    "UPDATE accounts SET email = $1 WHERE fingerprint = $2 AND email = $3 RETURNING id";
-constexpr char kChangeKeySql[] =
-    "UPDATE accounts SET fingerprint = $1, public_key = $2 WHERE fingerprint = $3 AND email = $4 "
+    "UPDATE accounts SET email = $1, email_key = $2 WHERE fingerprint = $3 AND email_key = $4 "
     "RETURNING id";
+constexpr char kChangeKeySql[] =
+    "UPDATE accounts SET fingerprint = $1, public_key = $2 WHERE fingerprint = $3 "
+    "AND email_key = $4 RETURNING id";
+constexpr char kSaveCalendarSql[] =
+    "INSERT INTO calendars (account_id, ics, uploaded_at) "
+    "SELECT id, CAST($2 AS TEXT), CAST($3 AS BIGINT) FROM accounts WHERE id = $1 "
+    "ON CONFLICT (account_id) DO UPDATE SET ics = excluded.ics, uploaded_at = excluded.uploaded_at "
+    "RETURNING account_id";
+constexpr char kLoadCalendarSql[] =
+    "SELECT ics, uploaded_at FROM calendars WHERE account_id = $1";
+constexpr char kForgetNoncesSql[] = "DELETE FROM used_nonces WHERE used_at < $1";
+constexpr char kForgetSignaturesSql[] = "DELETE FROM used_signatures WHERE used_at < $1";
 
 std::string Now() { return std::to_string(std::time(nullptr)); }
 
 // Gives a violated unique constraint the meaning callers test for.
 Error Explain(Error err) {
   if (err.code != ErrorCode::kTaken) return err;
-  if (err.text == "accounts.email") return Error{ErrorCode::kTaken, "e-mail already registered"};
+  if (err.text == "accounts.email" || err.text == "accounts.email_key") {
+    return Error{ErrorCode::kTaken, "e-mail already registered"};
+  }
   if (err.text == "accounts.fingerprint") return Error{ErrorCode::kTaken, "key already registered"};
   if (err.text == "used_nonces.nonce") return Error{ErrorCode::kNonceUsed, "nonce already used"};
+  if (err.text == "used_signatures.digest") {
+    return Error{ErrorCode::kNonceUsed, "signature already used"};
+  }
   return Error{ErrorCode::kOther, "unique constraint failed: " + err.text};
 }
 
@@ -69,26 +87,52 @@ Result<bool> RunForRow(Connection& conn, std::string_view sql, const std::vector
   return !rows->empty();
 }
 
-Result<> RecordNonce(Connection& conn, std::string_view nonce) {
-  if (nonce.empty()) return {};
-  auto done = RunForRow(conn, kInsertNonceSql, {std::string(nonce), Now()});
-  if (!done) return std::unexpected(done.error());
+// Records what a request spent, inside the caller's transaction.
+Result<> RecordSpent(Connection& conn, const Spent& spent) {
+  const std::string now = Now();
+  if (!spent.Nonce.empty()) {
+    auto done = RunForRow(conn, kInsertNonceSql, {spent.Nonce, now});
+    if (!done) return std::unexpected(done.error());
+  }
+  for (const std::string& digest : spent.SignatureDigests) {
+    if (digest.empty()) continue;
+    auto done = RunForRow(conn, kInsertSignatureSql, {digest, now});
+    if (!done) return std::unexpected(done.error());
+  }
   return {};
+}
+
+// Runs `sql` with `params` and records `spent` in one transaction; an
+// update that finds no row is NoRows.
+Result<> WriteSpending(Connection& conn, std::string_view sql, const std::vector<std::string>& params,
+                       const Spent& spent, bool needs_row) {
+  Transaction tx(conn);
+  auto begun = tx.Begin();
+  if (!begun) return std::unexpected(begun.error());
+  auto recorded = RecordSpent(conn, spent);
+  if (!recorded) return std::unexpected(recorded.error());
+  auto written = RunForRow(conn, sql, params);
+  if (!written) return std::unexpected(written.error());
+  if (needs_row && !*written) return std::unexpected(NoRows());
+  return tx.Commit();
 }
 
 }  // namespace
 
-Result<> Storage::Register(const Account& account, std::string_view nonce) {
+std::string EmailKey(std::string_view email) {
+  std::string key(email);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+Result<> Storage::Register(const Account& account, const Spent& spent) {
   auto conn = pool_->Acquire();
-  Transaction tx(*conn);
-  auto begun = tx.Begin();
-  if (!begun) return std::unexpected(begun.error());
-  auto recorded = RecordNonce(*conn, nonce);
-  if (!recorded) return std::unexpected(recorded.error());
-  auto inserted =
-      RunForRow(*conn, kInsertAccountSql, {account.Email, account.Fingerprint, account.PublicKey, Now()});
-  if (!inserted) return std::unexpected(inserted.error());
-  return tx.Commit();
+  return WriteSpending(*conn, kInsertAccountSql,
+                       {account.Email, EmailKey(account.Email), account.Fingerprint,
+                        account.PublicKey, Now()},
+                       spent, false);
 }
 
 Result<Account> Storage::FindByFingerprint(std::string_view fingerprint) {
@@ -97,39 +141,64 @@ Result<Account> Storage::FindByFingerprint(std::string_view fingerprint) {
   if (!rows) return std::unexpected(rows.error());
   if (rows->empty()) return std::unexpected(NoRows());
   const Row& row = rows->front();
-  return Account{row[0], row[1], row[2]};
+  return Account{row[1], row[2], row[3], row[0]};
 }
 
 Result<> Storage::ChangeEmail(std::string_view fingerprint, std::string_view current_email,
-                              std::string_view new_email, std::string_view nonce) {
+                              std::string_view new_email, const Spent& spent) {
+  auto conn = pool_->Acquire();
+  return WriteSpending(*conn, kChangeEmailSql,
+                       {std::string(new_email), EmailKey(new_email), std::string(fingerprint),
+                        EmailKey(current_email)},
+                       spent, true);
+}
+
+Result<> Storage::ChangeKey(std::string_view fingerprint, std::string_view email,
+                            std::string_view new_fingerprint, std::string_view new_public_key,
+                            const Spent& spent) {
+  auto conn = pool_->Acquire();
+  return WriteSpending(*conn, kChangeKeySql,
+                       {std::string(new_fingerprint), std::string(new_public_key),
+                        std::string(fingerprint), EmailKey(email)},
+                       spent, true);
+}
+
+Result<> Storage::Consume(const Spent& spent) {
+  if (spent.Nonce.empty()) return std::unexpected(Error{ErrorCode::kMalformed, "empty nonce"});
   auto conn = pool_->Acquire();
   Transaction tx(*conn);
   auto begun = tx.Begin();
   if (!begun) return std::unexpected(begun.error());
-  auto recorded = RecordNonce(*conn, nonce);
+  auto recorded = RecordSpent(*conn, spent);
   if (!recorded) return std::unexpected(recorded.error());
-  auto updated = RunForRow(*conn, kChangeEmailSql,
-                           {std::string(new_email), std::string(fingerprint), std::string(current_email)});
-  if (!updated) return std::unexpected(updated.error());
-  if (!*updated) return std::unexpected(NoRows());
   return tx.Commit();
 }
 
-Result<> Storage::ChangeKey(std::string_view fingerprint, std::string_view email,
-                            std::string_view new_fingerprint, std::string_view new_public_key) {
+Result<> Storage::SaveCalendar(std::string_view account_id, std::string_view ics, std::time_t now) {
   auto conn = pool_->Acquire();
-  auto updated = RunForRow(*conn, kChangeKeySql,
-                           {std::string(new_fingerprint), std::string(new_public_key),
-                            std::string(fingerprint), std::string(email)});
-  if (!updated) return std::unexpected(updated.error());
-  if (!*updated) return std::unexpected(NoRows());
+  auto saved = RunForRow(*conn, kSaveCalendarSql,
+                         {std::string(account_id), std::string(ics), std::to_string(now)});
+  if (!saved) return std::unexpected(saved.error());
+  if (!*saved) return std::unexpected(NoRows());
   return {};
 }
 
-Result<> Storage::ConsumeNonce(std::string_view nonce) {
-  if (nonce.empty()) return std::unexpected(Error{ErrorCode::kMalformed, "empty nonce"});
+Result<std::optional<StoredCalendar>> Storage::LoadCalendar(std::string_view account_id) {
   auto conn = pool_->Acquire();
-  return RecordNonce(*conn, nonce);
+  auto rows = conn->Run(kLoadCalendarSql, {std::string(account_id)});
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->empty()) return std::nullopt;
+  const Row& row = rows->front();
+  return StoredCalendar{row[0], static_cast<std::time_t>(std::stoll(row[1]))};
+}
+
+Result<> Storage::ForgetSpentBefore(std::time_t before) {
+  auto conn = pool_->Acquire();
+  for (const char* sql : {kForgetNoncesSql, kForgetSignaturesSql}) {
+    auto done = conn->Run(sql, {std::to_string(before)});
+    if (!done) return std::unexpected(done.error());
+  }
+  return {};
 }
 
 Result<std::unique_ptr<Storage>> OpenStorage(const std::string& db, size_t connections) {
