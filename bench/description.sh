@@ -7,10 +7,14 @@
 #               block) repeated to 1 MB
 #   list-10k    a bullet list nested 10,000 levels deep, one item per line,
 #               each indented two spaces deeper than the one before (100 MB)
+#   marked-1mb, marked-2mb, marked-4mb, marked-8mb
+#               paragraphs of prose with bold and italic words, code spans and
+#               links, and a few asterisks inside words, of 1, 2, 4 and 8 MB:
+#               the view's time should grow linearly with the size
 # Prints hyperfine's summaries (medians) for adding and viewing, then
 # /usr/bin/time's user, system and elapsed seconds and peak memory of one
 # view of each. Needs hyperfine and python3.
-# Usage: description.sh [names...]   (default: all three)
+# Usage: description.sh [names...]   (default: all of them)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -40,10 +44,20 @@ open(f"{work}/page-1mb.md", "w").write(page * (1_000_000 // len(page)))
 with open(f"{work}/list-10k.md", "w") as f:
     for level in range(10_000):
         f.write(" " * (2 * level) + "- level\n")
+marks = [lambda w: f"**{w}**", lambda w: f"*{w}*", lambda w: f"`{w}`",
+         lambda w: f"[{w}](https://example.com/{w})", lambda w: f"{w}*{w}*{w}"]
+for mb in (1, 2, 4, 8):
+    paragraphs, size = [], 0
+    while size < mb * 1_000_000:
+        p = " ".join(rng.choice(marks)(rng.choice(words)) if rng.random() < 0.2 else rng.choice(words)
+                     for _ in range(rng.randint(20, 120)))
+        paragraphs.append(p)
+        size += len(p) + 2
+    open(f"{work}/marked-{mb}mb.md", "w").write("\n\n".join(paragraphs) + "\n")
 PY
 
 names=("$@")
-[[ ${#names[@]} -gt 0 ]] || names=(prose-1mb page-1mb list-10k)
+[[ ${#names[@]} -gt 0 ]] || names=(prose-1mb page-1mb list-10k marked-1mb marked-2mb marked-4mb marked-8mb)
 for name in "${names[@]}"; do
   file="$work/$name.md"
   dir="$work/$name"
@@ -51,7 +65,7 @@ for name in "${names[@]}"; do
   cd "$dir"
   echo "== $name: $(wc -c <"$file") bytes"
   runs=10
-  [[ $name == list-10k ]] && runs=5
+  [[ $name == list-10k || $name == marked-8mb ]] && runs=5
   hyperfine -N --runs "$runs" --export-json "$out/description-$name-add.json" \
     --prepare "rm -f $dir/database.db $dir/config.toml" \
     -n "add $name" "$vintu add -t X --desc=$file --open-interval=false"

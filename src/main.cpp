@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cmd/commands.h"
+#include "cmd/companion.h"
 #include "cmd/entry_points.h"
 #include "config/config.h"
 #include "interactions/init/init.h"
@@ -27,9 +28,17 @@ int main(int argc, char** argv) {
     config::SetConfig(config::MergeConfigs(config::DefaultConfig(), config::DefaultConfig()));
   }
   logger::Setup(config::GetConfig().LogLevel);
-  if (auto ready = interactions::init::InitDatabase(); !ready) {
+  // "vintu check" reports and mends damaged rows that every other command refuses.
+  namespace init = interactions::init;
+  const init::Purpose purpose = cmd::FirstCommandWord(argc, argv) == "check"
+                                    ? init::Purpose::kCheck
+                                    : init::Purpose::kCommand;
+  if (auto ready = init::InitDatabase(purpose); !ready) {
     LogFatal(fmt::format("Could not init local DB: {}", ready.error().text));
   }
+  // "vintu check" runs SQLite's full integrity check itself, also on a file
+  // the periodic quick check would refuse.
+  if (purpose == init::Purpose::kCheck) localdb::SetIntegrityCheckEvery(0);
   int status = cmd::Execute(argc, argv);
   // A damaged file ends every command as a failure, whatever it printed.
   if (const Error* damage = localdb::Damage()) {

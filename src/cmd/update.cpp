@@ -32,6 +32,8 @@ int reportFailure(const node::ChangeFailure& failure) {
     case Step::kClearTimer:
       logger::Errorf("Could not clear interval after closing.");
       break;
+    case Step::kLogged:
+      LogFatal("Could not add to the logged time.", failure.error);
     case Step::kUpdate:
       std::cout << "Could not update node.\n";
       break;

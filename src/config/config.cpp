@@ -30,6 +30,7 @@ Config BuiltInDefaults() {
   c.DefaultTreeOrdering = "desc";
   c.DayStart = 9;
   c.DayEnd = 5;
+  c.IntegrityCheckEvery = 500;
   return c;
 }
 
@@ -109,6 +110,7 @@ Config MergeConfigs(const Config& a, const Config& b) {
   m.DefaultTreeOrdering = PickString(a.DefaultTreeOrdering, b.DefaultTreeOrdering);
   m.DayStart = PickInt(a.DayStart, b.DayStart);
   m.DayEnd = PickInt(a.DayEnd, b.DayEnd);
+  m.IntegrityCheckEvery = b.IntegrityCheckEvery ? b.IntegrityCheckEvery : a.IntegrityCheckEvery;
   m.Security = b.Security;
   return m;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "types/error.h"
@@ -32,6 +33,10 @@ struct Config {
   std::string DefaultTreeOrdering;  // default_tree_order
   int64_t DayStart = 0;             // day_start
   int64_t DayEnd = 0;               // day_end
+  // integrity_check_every: write transactions between two quick checks of
+  // the database file; 0 (or less) turns them off. Unlike the numbers above,
+  // 0 is a value here: only an absent key means the default.
+  std::optional<int64_t> IntegrityCheckEvery;
   config::Security Security;        // [Security]
 
   // True exactly when DefaultTreeOrdering is "desc" (case-sensitive).
@@ -62,7 +67,8 @@ Result<> InitConfig();
 // force.
 Result<Config> ReadExistingConfig();
 
-// Each plain field from `b` unless it is zero or empty there; Security from `b`.
+// Each plain field from `b` unless it is zero or empty there; an optional
+// field from `b` when it has a value there; Security from `b`.
 Config MergeConfigs(const Config& a, const Config& b);
 
 // $EDITOR when set and not empty, else "nano".

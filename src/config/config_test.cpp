@@ -27,6 +27,7 @@ constexpr char kDefaultText[] =
     "default_tree_order = 'desc'\n"
     "day_start = 9\n"
     "day_end = 5\n"
+    "integrity_check_every = 500\n"
     "\n"
     "[Security]\n"
     "public_key_fingerprint = ''\n"

@@ -92,6 +92,15 @@ std::optional<Error> ReadInt(const toml::table& table, std::string_view key, int
   return std::nullopt;
 }
 
+std::optional<Error> ReadOptionalInt(const toml::table& table, std::string_view key,
+                                     std::optional<int64_t>* out) {
+  if (Lookup(table, key) == nullptr) return std::nullopt;
+  int64_t value = 0;
+  auto err = ReadInt(table, key, &value);
+  if (!err) *out = value;
+  return err;
+}
+
 // toml++ 3.3 asks whether a character is whitespace outside strings and
 // comments, after a backslash in a multi-line basic string and after the
 // whitespace that a line-ending backslash trims; for the characters below
@@ -250,6 +259,7 @@ std::string EncodeConfig(const Config& c) {
       "default_tree_order = {}\n"
       "day_start = {}\n"
       "day_end = {}\n"
+      "{}"
       "\n"
       "[Security]\n"
       "public_key_fingerprint = {}\n"
@@ -257,6 +267,9 @@ std::string EncodeConfig(const Config& c) {
       "email = {}\n",
       Quote(c.DBFilePath), Quote(c.Editor), c.LogLevel, c.ParentHeight, c.ChildDepth,
       c.DaysPerWeek, c.HoursPerDay, Quote(c.DefaultTreeOrdering), c.DayStart, c.DayEnd,
+      c.IntegrityCheckEvery
+          ? fmt::format("integrity_check_every = {}\n", *c.IntegrityCheckEvery)
+          : std::string(),
       Quote(c.Security.PublicKeyFingerprint), Quote(c.Security.PrivateKeyLocation),
       Quote(c.Security.Email));
 }
@@ -284,7 +297,8 @@ Result<Config> DecodeConfig(std::string_view text) {
       (err = ReadInt(table, "hours_per_day", &c.HoursPerDay)) ||
       (err = ReadString(table, "default_tree_order", &c.DefaultTreeOrdering)) ||
       (err = ReadInt(table, "day_start", &c.DayStart)) ||
-      (err = ReadInt(table, "day_end", &c.DayEnd))) {
+      (err = ReadInt(table, "day_end", &c.DayEnd)) ||
+      (err = ReadOptionalInt(table, "integrity_check_every", &c.IntegrityCheckEvery))) {
     return std::unexpected(*err);
   }
 

@@ -8,6 +8,9 @@
 // - Begin inside a read transaction fails ("cannot write inside a read
 //   transaction"): upgrading a read lock could only fail later with
 //   SQLITE_BUSY, after reads a check relied on.
+// - An outermost Begin runs SQLite's quick check first once in every
+//   localdb::IntegrityCheckEvery() write transactions (counted by the file's
+//   change counter, across processes), and refuses a damaged file.
 // - BeginRead outside any transaction runs a deferred BEGIN: one consistent
 //   snapshot for a group of reads. Inside any transaction it joins it with a
 //   savepoint.

@@ -109,5 +109,37 @@ TEST_F(TransactionTest, AWriteTakesTheLockAtOnce) {
   sqlite3_close(other);
 }
 
+TEST_F(TransactionTest, EveryNthWriteChecksTheFileFirstAndRefusesDamage) {
+  Run("CREATE INDEX t_v ON t (v)");
+  for (int i = 0; i < 50; ++i) Run("INSERT INTO t (v) VALUES (" + std::to_string(i) + ")");
+  // Garbage over the start of the index's root page.
+  auto root = Statement::Prepare("SELECT rootpage FROM sqlite_schema WHERE name = 't_v'");
+  ASSERT_TRUE(root && root->Step().value());
+  const int64_t page = GetInt(*root, 0);
+  root = std::unexpected(Error{});
+  ASSERT_TRUE(localdb::OpenInMemoryForTesting());  // closes the file
+  const std::string path = dir_.File("db");
+  std::string bytes = testutil::ReadFile(path);
+  bytes.replace(static_cast<size_t>((page - 1) * 4096), 16, std::string(16, '\xff'));  // 4096-byte pages
+  testutil::WriteFile(path, bytes);
+  ASSERT_TRUE(localdb::OpenFileForTesting(path));
+
+  // Off: the damage goes unseen.
+  localdb::SetIntegrityCheckEvery(0);
+  {
+    auto tx = Transaction::Begin();
+    ASSERT_TRUE(tx) << tx.error().text;
+  }
+  // Due at every write transaction: refused, and the handle marked damaged.
+  localdb::SetIntegrityCheckEvery(1);
+  auto refused = Transaction::Begin();
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().text.starts_with(path + " is damaged: ")) << refused.error().text;
+  EXPECT_TRUE(refused.error().text.ends_with("; the file was left unchanged"));
+  ASSERT_NE(nullptr, localdb::Damage());
+  EXPECT_EQ(bytes, testutil::ReadFile(path));
+  localdb::SetIntegrityCheckEvery(0);
+}
+
 }  // namespace
 }  // namespace vintu::dbutils

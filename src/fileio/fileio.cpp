@@ -1,6 +1,7 @@
 #include "fileio/fileio.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,9 +15,9 @@
 
 namespace vintu::fileio {
 
-Result<std::string> ReadWholeFile(const std::string& path) {
-  ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return std::unexpected(ErrnoError("open", path, errno));
+namespace {
+
+Result<std::string> readAll(const ScopedFd& fd, const std::string& path) {
   std::string out;
   char buf[65536];
   for (;;) {
@@ -29,6 +30,24 @@ Result<std::string> ReadWholeFile(const std::string& path) {
     out.append(buf, static_cast<size_t>(n));
   }
   return out;
+}
+
+}  // namespace
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(ErrnoError("open", path, errno));
+  return readAll(fd, path);
+}
+
+Result<std::string> ReadRegularFileNoFollow(const std::string& path) {
+  // O_NONBLOCK: a FIFO put in the file's place does not block the open.
+  ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) return std::unexpected(ErrnoError("open", path, errno));
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) return std::unexpected(ErrnoError("stat", path, errno));
+  if (!S_ISREG(info.st_mode)) return Fail(fmt::format("open {}: not a regular file", path));
+  return readAll(fd, path);
 }
 
 Result<> WriteAll(int fd, std::string_view data, std::string_view path) {

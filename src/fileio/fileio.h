@@ -11,6 +11,12 @@ namespace vintu::fileio {
 
 Result<std::string> ReadWholeFile(const std::string& path);
 
+// ReadWholeFile of a regular file that `path` names itself: a symbolic link
+// there is not followed ("open <path>: too many levels of symbolic links")
+// and anything but a regular file is refused ("open <path>: not a regular
+// file").
+Result<std::string> ReadRegularFileNoFollow(const std::string& path);
+
 // Writes `content` to a new temporary file beside `path` (permission bits
 // `mode` before the umask) and renames it over `path`: readers see the old
 // file or the new one, never a part. On error `path` is unchanged and the

@@ -26,6 +26,7 @@ struct Database {
   SqliteHandle handle;
   std::string path;
   std::optional<Error> damage;
+  int64_t integrity_check_every = 0;
 };
 Database g_db;
 
@@ -41,7 +42,10 @@ Result<> open(const std::string& path, int flags) {
     return Fail(raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
   }
   sqlite3_busy_timeout(handle.get(), kBusyTimeoutMs);
-  g_db = Database{std::move(handle), path == ":memory:" ? std::string() : path, std::nullopt};
+  // Cheap checks of every page's cells as it is read: more damage is seen
+  // before anything is written.
+  sqlite3_exec(handle.get(), "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr);
+  g_db = Database{std::move(handle), path == ":memory:" ? std::string() : path, std::nullopt, 0};
   return {};
 }
 
@@ -61,8 +65,15 @@ Result<> OpenDB() {
     if (fd < 0) return std::unexpected(ErrnoError("open", path, errno));
     close(fd);
   }
-  return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  auto opened = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  if (!opened) return opened;
+  g_db.integrity_check_every = config::GetConfig().IntegrityCheckEvery.value_or(0);
+  return {};
 }
+
+int64_t IntegrityCheckEvery() { return g_db.integrity_check_every; }
+
+void SetIntegrityCheckEvery(int64_t every) { g_db.integrity_check_every = every; }
 
 Result<> OpenExistingReadOnly(const std::string& path) {
   return open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);

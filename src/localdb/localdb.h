@@ -21,13 +21,19 @@ const std::string& Path();
 // with permission bits 0666 before the umask, and logging "Database file did
 // not exist, so it has been created." at info level) and opens the handle on
 // it, with a busy timeout so that concurrent processes wait for each other's
-// locks. Opening reads nothing. Errors: the file cannot be stat'ed, created
+// locks and SQLite's checks of each page's cells as it reads them
+// (cell_size_check). Opening reads nothing. Errors: the file cannot be stat'ed, created
 // or opened.
 Result<> OpenDB();
 
 // Opens the handle read-only on the existing file at `path`; nothing is ever
 // created or written. Errors: the file does not exist or cannot be opened.
 Result<> OpenExistingReadOnly(const std::string& path);
+
+// How many write transactions pass between two of SQLite's quick checks of
+// the file (0: none). OpenDB sets it from the configuration.
+int64_t IntegrityCheckEvery();
+void SetIntegrityCheckEvery(int64_t every);
 
 // Records that SQLite reported the file corrupt or not a database, with
 // `error` as the text every later statement fails with.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -173,6 +174,26 @@ std::string Scratch::Query(const std::string& sql, const std::vector<std::string
 
 std::string Scratch::Exec(const std::string& sql, const std::vector<std::string>& params) const {
   return runSql(dir_.File("database.db"), SQLITE_OPEN_READWRITE, sql, params);
+}
+
+std::string Scratch::ReplaceDatabase(const std::string& script) const {
+  const std::string path = dir_.File("database.db");
+  std::remove(path.c_str());
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    std::string error = std::string("error: ") + sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return error;
+  }
+  char* message = nullptr;
+  std::string result;
+  if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    result = std::string("error: ") + (message != nullptr ? message : "unknown");
+  }
+  sqlite3_free(message);
+  sqlite3_close(db);
+  return result;
 }
 
 }  // namespace vintu::testutil

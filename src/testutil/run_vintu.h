@@ -49,6 +49,9 @@ class Scratch {
   // Runs `sql` read-write (for planting faults); returns what Query returns,
   // or "error: <message>".
   std::string Exec(const std::string& sql, const std::vector<std::string>& params = {}) const;
+  // Replaces the scratch database by a new one made by running the SQL text
+  // `script` (several statements); returns "" or "error: <message>".
+  std::string ReplaceDatabase(const std::string& script) const;
 
  private:
   ScopedTempDir dir_;

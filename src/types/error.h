@@ -15,6 +15,7 @@ enum class ErrorCode {
   kTaken,      // a unique value (an account's e-mail or key) is already stored
   kNonceUsed,  // a single-use nonce was seen before
   kMalformed,  // outside input does not follow its format
+  kInterrupted,  // a termination signal (SIGHUP, SIGTERM) ended the wait for a child
 };
 
 struct Error {

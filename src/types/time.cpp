@@ -20,4 +20,10 @@ std::string FormatLocal(Time t) {
   return buf;
 }
 
+std::optional<Duration> AddDurations(Duration a, Duration b) {
+  Duration::rep sum = 0;
+  if (__builtin_add_overflow(a.count(), b.count(), &sum)) return std::nullopt;
+  return Duration{sum};
+}
+
 }  // namespace vintu

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vintu {
@@ -22,6 +23,10 @@ Time Now();
 
 inline int64_t UnixSeconds(Time t) { return t.time_since_epoch().count(); }
 inline Time FromUnixSeconds(int64_t s) { return Time{std::chrono::seconds{s}}; }
+
+// `a` + `b`, or nothing when the sum lies outside the nanosecond range (the
+// error callers show is "duration out of range").
+std::optional<Duration> AddDurations(Duration a, Duration b);
 
 // "2006-01-02 15:04:05" in the local zone; "0001-01-01 00:00:00 +0000 UTC" for the unset time.
 std::string FormatLocal(Time t);

@@ -13,7 +13,7 @@ int64_t TreeRecord::BatchSetFlags(bool logged, bool status, bool prio, bool diff
   return Flags;
 }
 
-TreeRecord MergeRecords(const TreeRecord& a, const TreeRecord& b) {
+std::optional<TreeRecord> MergeRecords(const TreeRecord& a, const TreeRecord& b) {
   TreeRecord m;
   m.Id = a.Id;
   m.ParentId = a.ParentId;
@@ -34,7 +34,9 @@ TreeRecord MergeRecords(const TreeRecord& a, const TreeRecord& b) {
   m.Estimate = PickDuration(a.Estimate, b.Estimate);
   m.Category = PickCat(a.Category, b.Category);
 
-  m.Logged = a.Logged + b.Logged;
+  auto logged = AddDurations(a.Logged, b.Logged);
+  if (!logged) return std::nullopt;
+  m.Logged = *logged;
   m.Flags = a.Flags | b.Flags;
 
   m.TimeOpened = PickTime(a.TimeOpened, b.TimeOpened);

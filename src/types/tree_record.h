@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "types/types.h"
@@ -74,7 +75,8 @@ struct TreeUpdateRecord {
 
 // Merges the update `b` into the stored record `a` and returns the result:
 // address links from `a`; texts, status, numbers and category from `b` unless
-// zero there; logged times added; flags ORed; times picked.
-TreeRecord MergeRecords(const TreeRecord& a, const TreeRecord& b);
+// zero there; logged times added; flags ORed; times picked. A sum of logged
+// times outside the nanosecond range: nothing.
+std::optional<TreeRecord> MergeRecords(const TreeRecord& a, const TreeRecord& b);
 
 }  // namespace vintu

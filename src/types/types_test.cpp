@@ -80,7 +80,7 @@ TEST(MergeRecords, AddsLoggedTimeKeepsStoredValuesForZerosAndOrsFlags) {
   update.Flags = 4;
   update.CreatedAt = FromUnixSeconds(99);
 
-  TreeRecord merged = MergeRecords(stored, update);
+  TreeRecord merged = MergeRecords(stored, update).value();
   EXPECT_EQ("id", merged.Id);
   EXPECT_EQ("parent", merged.ParentId);
   EXPECT_EQ(7, merged.NumericId);
@@ -92,6 +92,13 @@ TEST(MergeRecords, AddsLoggedTimeKeepsStoredValuesForZerosAndOrsFlags) {
   EXPECT_EQ(21, merged.Flags);
   EXPECT_EQ(FromUnixSeconds(10), merged.CreatedAt);
   EXPECT_EQ(kUnsetTime, merged.AddressSpaceRecord::CreatedAt);
+
+  // A sum outside the nanosecond range is no record.
+  stored.Logged = Duration::max() - minutes(29);
+  EXPECT_FALSE(MergeRecords(stored, update));
+  stored.Logged = Duration::min();
+  update.Logged = Duration{-1};
+  EXPECT_FALSE(MergeRecords(stored, update));
 }
 
 }  // namespace

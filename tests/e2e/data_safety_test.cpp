@@ -83,19 +83,58 @@ TEST(E2EDataSafety, OverlappingCopiesAndDeletesLeaveNoOrphans) {
   EXPECT_EQ(0, check.status);
 }
 
-TEST(E2EDataSafety, AnUnversionedDatabaseIsUpgradedInPlace) {
-  Scratch s;
-  ASSERT_EQ(0, s.Run({"add", "-t", "Kept"}).status);
-  // As an older vintu left it: no recorded version and no lookup indexes.
-  ASSERT_EQ("", s.Exec("PRAGMA user_version = 0"));
-  ASSERT_EQ("", s.Exec("DROP INDEX address_space_parent_id"));
+// The rows of every data table, whatever the schema version, with each
+// item's description beside it.
+std::string DataRows(const Scratch& s, bool descs_apart) {
+  const std::string desc = descs_apart
+                               ? "(SELECT desc FROM descs d WHERE d.id = t.id)"
+                               : "NULLIF(t.desc, '')";
+  std::string out;
+  for (const std::string& sql : std::vector<std::string>{
+           "SELECT group_concat(row, char(10)) FROM (SELECT quote(t.id) || quote(t.parent_id) ||"
+           " quote(t.title) || quote(t.status) || quote(t.logged) || quote(t.estimate) ||"
+           " quote(t.flags) || quote(" + desc + ") AS row FROM tree t ORDER BY t.id)",
+           "SELECT group_concat(row, char(10)) FROM (SELECT quote(id) || quote(parent_id) ||"
+           " quote(numeric_id) || quote(alias) || quote(object_id) AS row FROM address_space"
+           " ORDER BY numeric_id)",
+           "SELECT group_concat(quote(type) || quote(cursor), char(10)) FROM cursors",
+           "SELECT group_concat(quote(id) || quote(opening_interval), char(10)) FROM intervals",
+           "SELECT group_concat(quote(num) || quote(body), char(10)) FROM refs",
+           "SELECT group_concat(quote(model_type) || quote(param_1), char(10)) FROM estimators"}) {
+    out += s.Query(sql) + "\n";
+  }
+  return out;
+}
 
-  auto run = s.Run({});
-  EXPECT_EQ(0, run.status) << run.out << run.err;
-  EXPECT_NE(std::string::npos, run.out.find("Kept"));
-  EXPECT_EQ("1", s.Query("PRAGMA user_version"));
-  EXPECT_EQ("1", s.Query("SELECT count(*) FROM sqlite_schema WHERE name = "
-                         "'address_space_parent_id'"));
+TEST(E2EDataSafety, OlderDatabasesAreUpgradedInPlaceWithTheirDataUnchanged) {
+  const std::string version1 = ReadFile(std::string(VINTU_SOURCE_DIR) + "/tests/e2e/version1.sql");
+  struct Case {
+    const char* name;
+    std::vector<std::string> plant;
+  };
+  const Case cases[] = {
+      {"version 1, as the previous release left it", {}},
+      // As an older vintu left it: no recorded version and no lookup indexes.
+      {"version 0", {"PRAGMA user_version = 0", "DROP INDEX address_space_parent_id"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    ASSERT_EQ("", s.ReplaceDatabase(version1));
+    for (const std::string& sql : c.plant) ASSERT_EQ("", s.Exec(sql));
+    const std::string before = DataRows(s, false);
+
+    auto run = s.Run({"pwd"});
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_EQ("vintu://you/rel\n", run.out);
+    EXPECT_EQ("2", s.Query("PRAGMA user_version"));
+    EXPECT_EQ("1", s.Query("SELECT count(*) FROM sqlite_schema WHERE name = "
+                           "'address_space_parent_id'"));
+    EXPECT_EQ(before, DataRows(s, true));
+    EXPECT_EQ("ok\n", s.Run({"check"}).out);
+    auto view = s.Run({});
+    EXPECT_NE(std::string::npos, view.out.find("https://example.com/plan")) << view.out;
+  }
 }
 
 TEST(E2EDataSafety, NewerOrDamagedDatabasesAreRefusedAndLeftUnchanged) {
@@ -105,8 +144,8 @@ TEST(E2EDataSafety, NewerOrDamagedDatabasesAreRefusedAndLeftUnchanged) {
     const char* message;
   };
   const Case cases[] = {
-      {"newer version", "PRAGMA user_version = 2",
-       "database.db has schema version 2, which is newer than this vintu understands (1); the "
+      {"newer version", "PRAGMA user_version = 3",
+       "database.db has schema version 3, which is newer than this vintu understands (2); the "
        "file was left unchanged"},
       {"missing table", "DROP TABLE cursors",
        "database.db is damaged: table cursors is missing; the file was left unchanged"},
@@ -199,6 +238,139 @@ TEST(E2EDataSafety, CheckFindsAndRepairsCyclesOrphansAndADanglingCursor) {
   auto view = s.Run({});
   for (const char* title : {"Recovered", "Ta", "Tb", "Td", "Ta1"}) {
     EXPECT_NE(std::string::npos, view.out.find(title)) << view.out;
+  }
+}
+
+// Makes the index `index` of the scratch database an empty leaf page: a
+// well-formed index that finds nothing, as a damaged one may.
+void EmptyIndex(const Scratch& s, const std::string& index) {
+  int64_t page = std::stoll(s.Query("SELECT rootpage FROM sqlite_schema WHERE name = $1", {index}));
+  int64_t size = std::stoll(s.Query("PRAGMA page_size"));
+  std::string bytes = ReadFile(s.File("database.db"));
+  ASSERT_GE(static_cast<int64_t>(bytes.size()), page * size);
+  const int64_t at = (page - 1) * size;
+  // A leaf index page: no cells, its content area starting at the page's end.
+  const char header[8] = {'\x0a', 0, 0, 0, 0, static_cast<char>((size >> 8) & 0xff),
+                          static_cast<char>(size & 0xff), 0};
+  bytes.replace(static_cast<size_t>(at), sizeof header, header, sizeof header);
+  WriteFile(s.File("database.db"), bytes);
+}
+
+TEST(E2EDataSafety, ADamagedCursorIndexIsRefusedByEveryCommandAndMendedByRepair) {
+  Scratch s;
+  ASSERT_EQ(0, s.Run({"add", "-t", "Kept", "-a", "kept"}).status);
+  ASSERT_EQ(0, s.Run({"go", "kept"}).status);
+  EmptyIndex(s, "sqlite_autoindex_cursors_1");
+  const std::string before = ReadFile(s.File("database.db"));
+
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"pwd"}, {}, {"add", "-t", "New"}, {"q"}}) {
+    SCOPED_TRACE(args.empty() ? "view" : args[0]);
+    auto run = s.Run(args);
+    EXPECT_EQ(1, run.status) << run.out;
+    EXPECT_NE(std::string::npos,
+              run.err.find("database.db is damaged: the index of the cursor table does not find "
+                           "the cursor \"user\"; run \"vintu check --repair\" to mend it; the "
+                           "file was left unchanged"))
+        << run.err;
+  }
+  EXPECT_EQ(before, ReadFile(s.File("database.db")));  // byte for byte
+
+  auto check = s.Run({"check"});
+  EXPECT_EQ(1, check.status);
+  EXPECT_NE(std::string::npos, check.out.find("integrity: ")) << check.out;
+  EXPECT_EQ(before, ReadFile(s.File("database.db")));
+  auto repair = s.Run({"check", "--repair"});
+  EXPECT_EQ(0, repair.status) << repair.out << repair.err;
+  EXPECT_NE(std::string::npos, repair.out.find("rebuilt the indexes")) << repair.out;
+  EXPECT_EQ("ok\n", s.Run({"check"}).out);
+  // The cursor is where it was.
+  EXPECT_EQ("vintu://you/kept\n", s.Run({"pwd"}).out);
+}
+
+TEST(E2EDataSafety, ADuplicatedCursorIsRefusedAndRepairKeepsTheFirst) {
+  Scratch s;
+  ASSERT_EQ(0, s.Run({"add", "-t", "Kept", "-a", "kept"}).status);
+  ASSERT_EQ(0, s.Run({"go", "kept"}).status);
+  // A second row for the cursor, past its unique index (as a damaged index lets it in).
+  EmptyIndex(s, "sqlite_autoindex_cursors_1");
+  ASSERT_EQ("", s.Exec("INSERT INTO cursors (type, cursor) SELECT 'user', id FROM "
+                       "address_space WHERE alias = 'you'"));
+  for (const char* command : {"pwd", "go"}) {
+    auto run = s.Run({command});
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("is damaged: the cursor \"user\" is stored 2 times"))
+        << run.err;
+  }
+  auto check = s.Run({"check"});
+  EXPECT_NE(std::string::npos, check.out.find("cursor: \"user\" is stored 2 times\n")) << check.out;
+  auto repair = s.Run({"check", "--repair"});
+  EXPECT_EQ(0, repair.status) << repair.out << repair.err;
+  EXPECT_NE(std::string::npos, repair.out.find("kept the first of the 2 rows of the cursor \"user\""))
+      << repair.out;
+  EXPECT_EQ("ok\n", s.Run({"check"}).out);
+  EXPECT_EQ("vintu://you/kept\n", s.Run({"pwd"}).out);
+}
+
+TEST(E2EDataSafety, CheckFindsWhatCommandsTripOverAndRepairMendsIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> plant;  // SQL run on the database after the items are made
+    std::vector<std::string> reported;
+    std::vector<std::string> repaired;
+  };
+  const Case cases[] = {
+      {"a queue entry whose item was deleted",
+       {"DELETE FROM tree WHERE alias = 'b'",
+        "DELETE FROM address_space WHERE alias = 'b' AND object_type = 'tree'"},
+       {"queue entry 6 \"b\" names an item that does not exist"},
+       {"removed the queue entry 6 \"b\", whose item does not exist"}},
+      {"an item stored twice",
+       {"INSERT INTO tree SELECT * FROM tree WHERE alias = 'a'",
+        "UPDATE tree SET title = 'Newer', updated_at = updated_at + 10 WHERE rowid = "
+        "(SELECT max(rowid) FROM tree)"},
+       {"item \"Newer\" ("},
+       {"kept the newest of the 2 rows of item \"Newer\" ("}},
+      {"a reference to a missing item",
+       {"INSERT INTO address_space (id, parent_id, tln_id, object_type, object_id, alias, special)"
+        " SELECT 'ref-1', id, tln_id, 'ref', 'gone', 'r', 0 FROM address_space WHERE alias = 'a'"},
+       {"reference 7 \"r\" names an item that does not exist"},
+       {"removed the reference 7 \"r\", whose item does not exist"}},
+      {"you inside a cycle",
+       {"UPDATE address_space SET parent_id = (SELECT id FROM address_space WHERE alias = 'a')"
+        " WHERE alias = 'you'",
+        "UPDATE tree SET parent_id = (SELECT id FROM tree WHERE alias = 'a') WHERE alias = 'you'"},
+       {"cycle: 1 \"you\", 4 \"a\" are each other's ancestors",
+        "namespace: there is no top-level namespace \"you\""},
+       {"created a new top-level namespace \"you\"", "moved 1 \"you\" under Recovered ("}},
+      {"you missing",
+       {"DELETE FROM tree WHERE alias = 'you'", "DELETE FROM address_space WHERE alias = 'you'"},
+       {"orphan: 4 \"a\" names a parent that does not exist",
+        "namespace: there is no top-level namespace \"you\""},
+       {"created a new top-level namespace \"you\"", "moved 4 \"a\" under Recovered ("}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    ASSERT_EQ(0, s.Run({"add", "-t", "Ta", "-a", "a"}).status);
+    ASSERT_EQ(0, s.Run({"add", "-t", "Tb", "-a", "b"}).status);
+    ASSERT_EQ(0, s.Run({"q", "b"}).status);
+    for (const std::string& sql : c.plant) ASSERT_EQ("", s.Exec(sql)) << sql;
+
+    auto check = s.Run({"check"});
+    EXPECT_EQ(1, check.status);
+    for (const std::string& line : c.reported) {
+      EXPECT_NE(std::string::npos, check.out.find(line)) << check.out;
+    }
+    auto repair = s.Run({"check", "--repair"});
+    EXPECT_EQ(0, repair.status) << repair.out << repair.err;
+    for (const std::string& line : c.repaired) {
+      EXPECT_NE(std::string::npos, repair.out.find(line)) << repair.out;
+    }
+    EXPECT_EQ("ok\n", s.Run({"check"}).out);
+    auto view = s.Run({});
+    EXPECT_EQ(0, view.status) << view.out << view.err;
+    EXPECT_EQ(0, s.Run({"q"}).status);
   }
 }
 

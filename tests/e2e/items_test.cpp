@@ -24,6 +24,13 @@ std::string Field(const Scratch& s, const std::string& column, const std::string
 
 std::string IdOf(const Scratch& s, const std::string& title) { return Field(s, "id", title); }
 
+// The description of the item titled `title`.
+std::string DescOf(const Scratch& s, const std::string& title) {
+  return s.Query("SELECT IFNULL(d.desc, '') FROM tree t LEFT JOIN descs d ON d.id = t.id"
+                 " WHERE t.title = $1",
+                 {title});
+}
+
 TEST(E2EAdd, CreatesAnItemWithARunningTimerUnlessTurnedOff) {
   Scratch s;
   auto add = s.Run({"add", "-t", "X"});
@@ -149,18 +156,42 @@ TEST(E2EUpdate, RestartingARunningTimerKeepsItsTime) {
                          {IdOf(s, "T")}));
 }
 
+TEST(E2EUpdate, LoggedTimeNeverWrapsAround) {
+  Scratch s;
+  ASSERT_EQ(0, s.Run({"add", "-t", "Long", "-a", "long", "-l", "15000w", "--open-interval=false"})
+                   .status);
+  const std::string logged = Field(s, "logged", "Long");
+  const std::string before = ReadFile(s.File("database.db"));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"update", "long", "-l", "15000w"}, {"update", "long", "-l", "300w"}}) {
+    auto run = s.Run(args);
+    EXPECT_EQ(1, run.status) << run.out;
+    EXPECT_NE(std::string::npos, run.err.find("duration out of range")) << run.err;
+  }
+  EXPECT_EQ(logged, Field(s, "logged", "Long"));
+  EXPECT_EQ(before, ReadFile(s.File("database.db")));
+  // A running timer's time counts too.
+  ASSERT_EQ(0, s.Run({"update", "long", "-["}).status);
+  s.Exec("UPDATE intervals SET opening_interval = unixepoch() - 60 * 60 * 24 * 7 * 300 WHERE id = $1",
+         {IdOf(s, "Long")});
+  auto closed = s.Run({"update", "long", "-]"});
+  EXPECT_EQ(1, closed.status);
+  EXPECT_NE(std::string::npos, closed.err.find("duration out of range")) << closed.err;
+  EXPECT_EQ(logged, Field(s, "logged", "Long"));
+}
+
 TEST(E2EDescriptions, FileBytesAreStoredExactly) {
   Scratch s;
   WriteFile(s.File("notes.md"), "line one\r\nline two\r\n\x01tail");
   ASSERT_EQ(0, s.Run({"add", "-t", "D", "--desc=notes.md", "--open-interval=false"}).status);
-  EXPECT_EQ("line one\r\nline two\r\n\x01tail", Field(s, "desc", "D"));
+  EXPECT_EQ("line one\r\nline two\r\n\x01tail", DescOf(s, "D"));
 
   WriteFile(s.File("other.md"), "replaced");
   auto update = s.Run({"update", "--desc=other.md", s.Query("SELECT numeric_id FROM address_space "
                                                              "WHERE id = $1", {IdOf(s, "D")})});
   EXPECT_EQ(0, update.status);
   EXPECT_EQ("From file here.\n", update.out);
-  EXPECT_EQ("replaced", Field(s, "desc", "D"));
+  EXPECT_EQ("replaced", DescOf(s, "D"));
 }
 
 TEST(E2EDescriptions, UnreadableFileFailsBeforeAnythingIsWritten) {
@@ -185,7 +216,7 @@ TEST(E2EDescriptions, EditorWritesTheDescriptionAndAFailingEditorChangesNothing)
 
   WriteFile(s.File("config.toml"), "editor = '" + good + "'\n");
   ASSERT_EQ(0, s.Run({"add", "-t", "E", "--desc", "-a", "e"}, tmp).status);
-  EXPECT_EQ("from editor\r\n", Field(s, "desc", "E"));
+  EXPECT_EQ("from editor\r\n", DescOf(s, "E"));
 
   WriteFile(s.File("config.toml"), "editor = '" + bad + "'\n");
   auto failed = s.Run({"update", "e", "--desc"}, tmp);
@@ -199,7 +230,7 @@ TEST(E2EDescriptions, EditorWritesTheDescriptionAndAFailingEditorChangesNothing)
   struct stat st {};
   ASSERT_EQ(0, stat(kept.c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777u);
-  EXPECT_EQ("from editor\r\n", Field(s, "desc", "E"));
+  EXPECT_EQ("from editor\r\n", DescOf(s, "E"));
 
   // add runs the editor before creating anything: a failed edit leaves no item.
   auto no_item = s.Run({"add", "-t", "F", "--desc"}, tmp);
@@ -207,6 +238,49 @@ TEST(E2EDescriptions, EditorWritesTheDescriptionAndAFailingEditorChangesNothing)
   EXPECT_EQ(0u, no_item.out.rfind(kept_prefix, 0)) << no_item.out;
   EXPECT_EQ("0", s.Query("SELECT count(*) FROM tree WHERE title = 'F'"));
   EXPECT_EQ("0", s.Query("SELECT count(*) FROM intervals WHERE id NOT IN (SELECT id FROM tree)"));
+}
+
+// Editors that end their run in some way, each writing the text "typed".
+TEST(E2EDescriptions, TypedTextSurvivesASignalWhileTheEditorRuns) {
+  struct Case {
+    const char* name;
+    const char* editor_body;  // after the text is written to "$1"
+    int status;
+    bool kept;                // "Your text is kept in ..." is printed
+    const char* stored;       // the description afterwards
+  };
+  const Case cases[] = {
+      {"SIGINT goes to the editor, not to vintu", "kill -INT $PPID; sleep 0.3", 0, false, "typed"},
+      {"SIGQUIT goes to the editor, not to vintu", "kill -QUIT $PPID; sleep 0.3", 0, false, "typed"},
+      {"SIGHUP keeps the text", "kill -HUP $PPID; sleep 5", 1, true, "old"},
+      {"SIGTERM keeps the text", "kill -TERM $PPID; sleep 5", 1, true, "old"},
+      {"SIGTERM after the editor removed its file", "rm -f \"$1\"; kill -TERM $PPID; sleep 5", 1,
+       false, "old"},
+      {"a link put in the file's place is not followed",
+       "printf secret > \"$1.target\"; rm \"$1\"; ln -s \"$1.target\" \"$1\"", 1, true, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    WriteFile(s.File("old.md"), "old");
+    ASSERT_EQ(0, s.Run({"add", "-t", "E", "-a", "e", "--desc=old.md"}).status);
+    const std::string editor = s.File("editor");
+    WriteFile(editor, std::string("#!/bin/sh\nprintf typed > \"$1\"\n") + c.editor_body + "\n");
+    chmod(editor.c_str(), 0755);
+    WriteFile(s.File("config.toml"), "editor = '" + editor + "'\n");
+    RunOptions tmp;
+    tmp.set_env = {{"TMPDIR", s.path()}};
+    auto run = s.Run({"update", "e", "--desc"}, tmp);
+    EXPECT_EQ(c.status, run.status) << run.out << run.err;
+    EXPECT_EQ(c.kept, run.out.find("Your text is kept in ") != std::string::npos) << run.out;
+    EXPECT_EQ(c.stored, DescOf(s, "E"));
+    if (c.kept && c.status == 1 && std::string(c.name).starts_with("SIG")) {
+      const std::string prefix = "Your text is kept in ";
+      std::string path = run.out.substr(run.out.find(prefix) + prefix.size());
+      path = path.substr(0, path.find('\n'));
+      EXPECT_EQ("typed", ReadFile(path));
+    }
+  }
 }
 
 TEST(E2EConcurrency, TwoStreamsOfAddsAllSucceed) {

@@ -68,5 +68,23 @@ TEST(E2ENavigation, RelativeAndAbsolutePathsOfAliasesAndNumbers) {
   EXPECT_EQ("vintu://you/proj/5\n", s.Run({"pwd"}).out);
 }
 
+TEST(E2ENavigation, CompletionOffersOnlyAliasesSafeForTheTerminal) {
+  Scratch s;
+  for (const char* alias : {"plain", "caf\xc3\xa9"}) {
+    ASSERT_EQ(0, s.Run({"add", "-t", "T", "-a", alias}).status);
+  }
+  // Aliases that no command line can make: a C1 control (CSI) and invalid UTF-8.
+  for (const char* alias : {"p\xc2\x9b" "2J", "p\xff"}) {
+    ASSERT_EQ("", s.Exec("INSERT INTO address_space (id, parent_id, tln_id, object_type, alias,"
+                         " special) SELECT lower(hex(randomblob(16))), id, id, 'tree', $1, 0"
+                         " FROM address_space WHERE alias = 'you'",
+                         {alias}));
+  }
+  auto run = s.Run({"__complete", "p"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("plain\n", run.out);
+  EXPECT_EQ("caf\xc3\xa9\n", s.Run({"__complete", "c"}).out);
+}
+
 }  // namespace
 }  // namespace vintu

@@ -210,10 +210,10 @@ TEST(E2EStats, TenThousandHugeLoggedTimesGiveAFiniteSummary) {
   // Logged times near the end of the nanosecond range, estimates near its start.
   std::string sql =
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-      "INSERT INTO tree (id, parent_id, numeric_id, alias, title, desc, status, logged, prio, "
+      "INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, logged, prio, "
       "difficulty, estimate, category, tag, message, flags, time_opened, time_closed, "
       "created_at, updated_at) "
-      "SELECT 'item' || i, '', 0, '', 'x', '', 'Done', 9223372036854775807 - i, i % 5, i % 13, "
+      "SELECT 'item' || i, '', 0, '', 'x', 'Done', 9223372036854775807 - i, i % 5, i % 13, "
       "-9223372036854775807 + i, 'MissingCat', '', '', 1|4|8|16, 0, 0, 0, 0 FROM n";
   ASSERT_EQ("", Exec(s, sql));
   auto run = s.Run({"stats"});

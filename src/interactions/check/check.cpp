@@ -106,12 +106,18 @@ std::string itemLabel(const integrity::ItemFacts& item) {
   return fmt::format("\"{}\" ({})", libs::safetext::Printable(item.Title), item.Id);
 }
 
-// The problems of the queue and the cursor; empty when both are sound.
+// The problems of "you", the queue and the cursor; empty when all are sound.
 Result<std::vector<std::string>> queueAndCursorProblems() {
   std::vector<std::string> problems;
+  auto you = as::Find("you", 0, "");
+  if (!you && !IsNoRows(you.error())) return std::unexpected(you.error());
+  if (!you) problems.push_back("namespace: there is no top-level namespace \"you\"");
   auto queue = q::GetQ();
   if (!queue && !IsNoRows(queue.error())) return std::unexpected(queue.error());
   if (!queue) problems.push_back("queue: the work queue's root is missing");
+  auto rows = as::CountCursorRows(as::kUserCursor);
+  if (!rows) return std::unexpected(rows.error());
+  if (*rows > 1) problems.push_back(fmt::format("cursor: \"user\" is stored {} times", *rows));
   auto cursor = as::LoadCursor(as::kUserCursor);
   if (!cursor && !IsNoRows(cursor.error())) return std::unexpected(cursor.error());
   if (!cursor) {
@@ -149,10 +155,38 @@ Result<std::vector<std::string>> treeProblems() {
     problems.push_back(
         fmt::format("item {}: its parent differs from its address's", itemLabel(item)));
   }
+  auto duplicates = integrity::DuplicateItems();
+  if (!duplicates) return std::unexpected(duplicates.error());
+  for (const auto& d : *duplicates) {
+    problems.push_back(fmt::format("item {} is stored {} times", itemLabel(d.Item), d.Rows));
+  }
+  auto queue = q::GetQ();
+  if (!queue && !IsNoRows(queue.error())) return std::unexpected(queue.error());
+  auto dangling = integrity::DanglingReferences();
+  if (!dangling) return std::unexpected(dangling.error());
+  for (const auto& ref : *dangling) {
+    problems.push_back(fmt::format("{} {} names an item that does not exist",
+                                   queue && ref.ParentId == *queue ? "queue entry" : "reference",
+                                   label(ref)));
+  }
   auto rest = queueAndCursorProblems();
   if (!rest) return std::unexpected(rest.error());
   problems.insert(problems.end(), rest->begin(), rest->end());
   return problems;
+}
+
+// A new top-level namespace "you" with its item; its id.
+Result<std::string> createYou() {
+  AddressSpaceRecord you;
+  you.Alias = "you";
+  you.ObjectType = "tree";
+  auto address = as::CreateAddress(you);
+  if (!address) return std::unexpected(address.error());
+  TreeRecord item;
+  item.Title = "(you)";
+  auto created = store::tree::CreateNode(*address, item);
+  if (!created) return std::unexpected(created.error());
+  return address->Id;
 }
 
 Result<> reparent(std::string_view id, std::string_view parent) {
@@ -181,17 +215,39 @@ Result<std::vector<std::string>> Check() {
 Result<std::vector<std::string>> Repair() {
   auto tx = dbutils::Transaction::Begin();
   if (!tx) return std::unexpected(tx.error());
+  std::vector<std::string> done;
+
+  // A cursor stored twice is read past its index; a damaged index is
+  // rebuilt from its table. Damage beyond the indexes is not repaired here.
+  auto cursor_rows = as::CountCursorRows(as::kUserCursor);
+  if (!cursor_rows) return std::unexpected(cursor_rows.error());
+  if (*cursor_rows > 1) {
+    auto kept = integrity::KeepFirstCursorRow(as::kUserCursor);
+    if (!kept) return std::unexpected(kept.error());
+    done.push_back(fmt::format("kept the first of the {} rows of the cursor \"user\"", *cursor_rows));
+  }
   auto file = integrity::IntegrityCheck();
   if (!file) return std::unexpected(file.error());
   if (!file->empty()) {
-    return Fail(fmt::format("the database file is damaged; restore it from a copy: {}",
-                            file->front()));
+    auto rebuilt = integrity::Reindex();
+    auto again = rebuilt ? integrity::IntegrityCheck() : Result<std::vector<std::string>>(*file);
+    if (!again) return std::unexpected(again.error());
+    if (!again->empty()) {
+      return Fail(fmt::format("the database file is damaged; restore it from a copy: {}",
+                              again->front()));
+    }
+    done.push_back("rebuilt the indexes");
   }
-  auto you = as::Find("you", 0, "");
-  if (!you && IsNoRows(you.error())) return Fail("no top-level namespace \"you\" to recover into");
-  if (!you) return std::unexpected(you.error());
 
-  std::vector<std::string> done;
+  auto you = as::Find("you", 0, "");
+  if (!you && !IsNoRows(you.error())) return std::unexpected(you.error());
+  if (!you) {
+    auto created = createYou();
+    if (!created) return std::unexpected(created.error());
+    you = *created;
+    done.push_back("created a new top-level namespace \"you\"");
+  }
+
   auto unreachable = integrity::UnreachableAddresses();
   if (!unreachable) return std::unexpected(unreachable.error());
   auto homeless = integrity::ItemsWithoutAddress();
@@ -224,6 +280,29 @@ Result<std::vector<std::string>> Repair() {
       done.push_back(fmt::format("gave {} the address {} {}", itemLabel(item), created->NumericId,
                                  where));
     }
+  }
+
+  auto duplicates = integrity::DuplicateItems();
+  if (!duplicates) return std::unexpected(duplicates.error());
+  for (const auto& d : *duplicates) {
+    auto kept = integrity::KeepNewestItemRow(d.Item.Id);
+    if (!kept) return std::unexpected(kept.error());
+    done.push_back(fmt::format("kept the newest of the {} rows of item {}", d.Rows, itemLabel(d.Item)));
+  }
+
+  auto queue_root = q::GetQ();
+  if (!queue_root && !IsNoRows(queue_root.error())) return std::unexpected(queue_root.error());
+  auto dangling = integrity::DanglingReferences();
+  if (!dangling) return std::unexpected(dangling.error());
+  for (const auto& ref : *dangling) {
+    auto address = as::GetThinAddress(ref.Id);
+    if (!address) return std::unexpected(address.error());
+    if (!*address) continue;
+    auto removed = as::DeleteAddress(**address);
+    if (!removed) return std::unexpected(removed.error());
+    done.push_back(fmt::format("removed the {} {}, whose item does not exist",
+                               queue_root && ref.ParentId == *queue_root ? "queue entry" : "reference",
+                               label(ref)));
   }
 
   auto empty = integrity::AddressesWithoutItem();

@@ -1,8 +1,10 @@
 // Checking the database against its invariants and repairing what is safe
 // to repair: the file as SQLite sees it, every address reachable from a
 // top-level namespace (no parent cycle, no orphan), an item row for every
-// item address and the reverse, equal parent links in both tables, the
-// queue root, and a cursor that names an address or the top.
+// item address and the reverse, equal parent links in both tables, one row
+// per item, references (queue entries among them) that name an item, the
+// top-level namespace "you", the queue root, and one cursor that names an
+// address or the top.
 #pragma once
 
 #include <string>
@@ -15,22 +17,27 @@ namespace vintu::interactions::check {
 // One line per problem found, in this order: what SQLite's integrity check
 // reports ("integrity: <its line>"), then each orphan subtree and each cycle
 // of parent links, items without an address, item addresses without an
-// item, unequal parent links, a missing queue root and a cursor that names
-// nothing. Empty when everything holds. Reads in one read transaction;
-// stored texts are quoted with their control characters replaced.
+// item, unequal parent links, items stored more than once, references whose
+// item does not exist, a missing "you", a missing queue root, a cursor
+// stored more than once and a cursor that names nothing. Empty when
+// everything holds. Reads in one read transaction; stored texts are quoted
+// with their control characters replaced.
 Result<std::vector<std::string>> Check();
 
 // Repairs, in one write transaction, what can be repaired without losing
-// anything, and returns one line per repair: every orphan subtree and every
+// anything, and returns one line per repair: a cursor stored more than once
+// keeps its first row; damaged indexes are rebuilt from their tables; a
+// missing top-level "you" is created again; every orphan subtree and every
 // cycle is moved under a new item titled "Recovered" under "you" (a cycle is
 // broken at its lowest-numbered item); an item without an address gets one
-// there; an item address without an item gets an empty item titled
-// "(recovered item)"; the item table's parent links are set to the address
-// space's; a missing queue is created again; a cursor that names nothing
-// returns to "you". Errors: SQLite finds the file itself damaged ("the
-// database file is damaged; restore it from a copy: <first problem>"),
-// nothing is changed; "no top-level namespace \"you\" to recover into";
-// store errors (nothing is changed).
+// there; an item stored more than once keeps its newest row; a reference
+// whose item does not exist is removed; an item address without an item gets
+// an empty item titled "(recovered item)"; the item table's parent links are
+// set to the address space's; a missing queue is created again; a missing
+// cursor, or one that names nothing, returns to "you". Errors: SQLite finds
+// the file damaged beyond its indexes ("the database file is damaged;
+// restore it from a copy: <first problem>"); store errors. On error nothing
+// is changed.
 Result<std::vector<std::string>> Repair();
 
 }  // namespace vintu::interactions::check

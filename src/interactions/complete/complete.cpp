@@ -6,6 +6,7 @@
 
 #include "dbutils/transaction.h"
 #include "interactions/address/address.h"
+#include "libs/safetext/safetext.h"
 #include "parsers/integer.h"
 #include "store/address_space/address_space.h"
 #include "store/address_space/queries.h"
@@ -15,14 +16,14 @@ namespace {
 
 namespace as = store::address_space;
 
-// True when `alias` reaches its address as one step of a typed path.
+// True when `alias` reaches its address as one step of a typed path, and is
+// safe to hand to the shell and the terminal: valid UTF-8 with no control
+// character (C0, DEL or C1), no space and no "/".
 bool typable(std::string_view alias) {
   if (alias.empty() || alias == "." || alias == "..") return false;
   if (parsers::ParseInteger(alias)) return false;  // a number step means the number
-  return std::none_of(alias.begin(), alias.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return c == '/' || u <= ' ' || u == 0x7f;
-  });
+  if (libs::safetext::Printable(alias) != alias) return false;
+  return std::none_of(alias.begin(), alias.end(), [](char c) { return c == '/' || c == ' '; });
 }
 
 }  // namespace

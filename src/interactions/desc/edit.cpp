@@ -1,5 +1,7 @@
 #include "interactions/desc/edit.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -43,11 +45,21 @@ std::expected<EditedText, EditOutcome> RunEditor(std::string_view desc) {
     return std::unexpected(EditOutcome{message, 1});
   }
   auto waited = editor->Wait();
+  if (!waited && waited.error().code == ErrorCode::kInterrupted) {
+    // Ended by SIGHUP or SIGTERM: the text stays where the editor left it.
+    struct stat info {};
+    if (lstat(file->path().c_str(), &info) != 0) {
+      file->Keep();  // the editor removed it: nothing to keep or remove
+      return std::unexpected(EditOutcome{"", 1});
+    }
+    return std::unexpected(EditOutcome{keepLine(*file), 1});
+  }
   if (!waited) {
     return std::unexpected(
         failKeeping(*file, fmt::format("Cannot open editor: {}\n", waited.error().text)));
   }
-  auto content = fileio::ReadWholeFile(file->path());
+  // The file is read as the editor left it, never through a link put in its place.
+  auto content = fileio::ReadRegularFileNoFollow(file->path());
   if (!content) {
     return std::unexpected(
         failKeeping(*file, fmt::format("Cannot read tmp file: {}\n", content.error().text)));

@@ -37,7 +37,10 @@ struct EditedText {
 //   "Cannot clean up tmp file: %v\n" follows);
 // - "Cannot open editor: %v\n" (non-zero exit or failed wait) and
 //   "Your text is kept in <path>\n", the file kept;
-// - "Cannot read tmp file: %v\n" and "Your text is kept in <path>\n".
+// - "Cannot read tmp file: %v\n" and "Your text is kept in <path>\n" (a
+//   symbolic link or anything but a regular file in its place included);
+// - on SIGHUP or SIGTERM while the editor runs, "Your text is kept in
+//   <path>\n", or nothing when the editor removed the file.
 std::expected<EditedText, EditOutcome> RunEditor(std::string_view desc);
 
 // Removes the file of a stored edit: "" or "Cannot clean up tmp file: %v\n",

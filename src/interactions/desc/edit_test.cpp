@@ -39,6 +39,7 @@ class EditDescTest : public testutil::DatabaseTest {
     item.Title = "item";
     item.Desc = "old";
     ASSERT_TRUE(store::tree::CreateNode(address, item));
+    ASSERT_TRUE(store::tree::UpdateDesc(kItem, item.Desc));
   }
   void TearDown() override {
     if (old_tmpdir_)
@@ -68,7 +69,7 @@ class EditDescTest : public testutil::DatabaseTest {
     return files;
   }
   static std::string Desc() {
-    return QueryText("SELECT \"desc\" FROM tree WHERE id = $1", {kItem});
+    return QueryText("SELECT \"desc\" FROM descs WHERE id = $1", {kItem});
   }
 
   ScopedTempDir scripts_;
@@ -143,7 +144,7 @@ TEST_F(EditDescTest, EditorThatCannotStartLeavesNoFile) {
 
 TEST_F(EditDescTest, DescriptionThatCannotBeStoredKeepsTheFile) {
   QueryText(
-      "CREATE TRIGGER refuse BEFORE UPDATE ON tree BEGIN SELECT RAISE(ABORT, 'refused'); END");
+      "CREATE TRIGGER refuse BEFORE UPDATE ON descs BEGIN SELECT RAISE(ABORT, 'refused'); END");
   UseEditor("printf 'new' > \"$1\"");
   EditOutcome got = EditDesc(kItem, "old");
   auto files = TempFiles();

@@ -1,7 +1,11 @@
 // The user's editor as a child process: started on a file with this
-// process's standard streams, and waited for.
+// process's standard streams, and waited for the way a shell's system()
+// waits: while the editor runs, this process ignores SIGINT and SIGQUIT
+// (the editor gets them, with their default handling), and a SIGHUP or
+// SIGTERM ends the wait.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string_view>
@@ -28,13 +32,25 @@ class EditorProcess {
 
   // Blocks until the editor exits. Errors: "exit status <n>" for a non-zero
   // exit, "signal: <name>" when a signal ended it, "wait: <reason>" when
-  // waiting fails.
+  // waiting fails; kInterrupted "interrupted: <signal name>" when this
+  // process got SIGHUP or SIGTERM, which is passed on to the editor (waited
+  // for up to two seconds more, so that it can save what it holds).
   Result<> Wait();
 
  private:
-  explicit EditorProcess(pid_t pid) : pid_(pid) {}
+  // The signal dispositions and mask this process had before the editor.
+  struct Saved {
+    struct sigaction interrupt {};
+    struct sigaction quit {};
+    sigset_t mask{};
+  };
+
+  EditorProcess(pid_t pid, const Saved& saved) : pid_(pid), saved_(saved) {}
+  void Restore();
 
   pid_t pid_;
+  Saved saved_;
+  bool restored_ = false;
 };
 
 }  // namespace vintu::interactions::desc

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -37,8 +38,11 @@ namespace schema = store::schema;
 struct FileState {
   int64_t version = 0;
   std::vector<std::string> tables;  // which of the six exist
-  bool cursor = false;
+  int64_t cursor_rows = 0;          // rows of the cursor "user", read from the table itself
+  bool cursor = false;              // the cursor "user" found through the table's index
+  bool you = false;                 // the top-level namespace "you"
   bool queue = false;
+  bool addresses = false;           // any address at all
 };
 
 Result<FileState> readState() {
@@ -49,21 +53,52 @@ Result<FileState> readState() {
   auto tables = schema::ExistingTables();
   if (!tables) return std::unexpected(tables.error());
   state.tables = std::move(*tables);
-  if (state.tables.size() != schema::TableNames().size()) return state;
+  if (state.tables.size() != schema::TableNames(state.version).size()) return state;
+  auto rows = as::CountCursorRows(as::kUserCursor);
+  if (!rows) return std::unexpected(rows.error());
+  state.cursor_rows = *rows;
   auto cursor = as::LoadCursor(as::kUserCursor);
   if (!cursor && !IsNoRows(cursor.error())) return std::unexpected(cursor.error());
   state.cursor = cursor.has_value();
+  auto you = as::Find("you", 0, "");
+  if (!you && !IsNoRows(you.error())) return std::unexpected(you.error());
+  state.you = you.has_value();
   auto queue = q::GetQ();
   if (!queue && !IsNoRows(queue.error())) return std::unexpected(queue.error());
   state.queue = queue.has_value();
+  auto any = as::AnyAddress();
+  if (!any) return std::unexpected(any.error());
+  state.addresses = *any;
   return state;
 }
 
 bool isNew(const FileState& s) { return s.tables.empty() && s.version == 0; }
 
-bool isReady(const FileState& s) {
-  return s.version == schema::kCurrentVersion &&
-         s.tables.size() == schema::TableNames().size() && s.cursor && s.queue;
+bool hasSchema(const FileState& s) {
+  return s.version == schema::kCurrentVersion && s.tables.size() == schema::TableNames().size();
+}
+
+// The tables of the current version without a single row: a first run that
+// never happened, not a loss.
+bool isEmpty(const FileState& s) {
+  return hasSchema(s) && s.cursor_rows == 0 && !s.addresses;
+}
+
+// What is wrong with the rows every command relies on; nothing when they are
+// whole.
+std::optional<std::string> rowDamage(const FileState& s) {
+  if (s.cursor_rows == 0) return "the cursor \"user\" is missing";
+  if (s.cursor_rows > 1) return fmt::format("the cursor \"user\" is stored {} times", s.cursor_rows);
+  if (!s.cursor) return "the index of the cursor table does not find the cursor \"user\"";
+  if (!s.you) return "the top-level namespace \"you\" is missing";
+  if (!s.queue) return "the work queue's root is missing";
+  return std::nullopt;
+}
+
+Result<> refuseDamaged(const std::string& problem) {
+  return Fail(fmt::format(
+      "{} is damaged: {}; run \"vintu check --repair\" to mend it; the file was left unchanged",
+      localdb::Path(), problem));
 }
 
 // Refuses a file this program must not touch: one from a newer version, or
@@ -76,9 +111,10 @@ Result<> checkUsable(const FileState& s) {
         "the file was left unchanged",
         path, s.version, schema::kCurrentVersion));
   }
-  if (isNew(s) || s.tables.size() == schema::TableNames().size()) return {};
+  const std::vector<std::string> expected = schema::TableNames(s.version);
+  if (isNew(s) || s.tables.size() == expected.size()) return {};
   std::string missing;
-  for (const std::string& name : schema::TableNames()) {
+  for (const std::string& name : expected) {
     if (std::find(s.tables.begin(), s.tables.end(), name) != s.tables.end()) continue;
     missing += missing.empty() ? name : ", " + name;
   }
@@ -88,19 +124,27 @@ Result<> checkUsable(const FileState& s) {
 
 // Brings the file one step closer to ready inside one write transaction,
 // deciding on a fresh read: another process may have done the step first.
-// Returns true when the file is ready.
-Result<bool> step() {
+// Returns true when the file is ready for `purpose`.
+Result<bool> step(Purpose purpose) {
   auto tx = dbutils::Transaction::Begin();
   if (!tx) return std::unexpected(tx.error());
   auto state = readState();
   if (!state) return std::unexpected(state.error());
   auto usable = checkUsable(*state);
   if (!usable) return std::unexpected(usable.error());
-  if (isReady(*state)) return true;
 
-  if (isNew(*state)) {
-    auto created = schema::Create();
-    if (!created) return std::unexpected(created.error());
+  if (isNew(*state) || isEmpty(*state)) {
+    if (isNew(*state)) {
+      auto created = schema::Create();
+      if (!created) return std::unexpected(created.error());
+    }
+    auto self = InitSelfNamespace();
+    if (!self) {
+      tx->Rollback();
+      ExitWithPlainLine(self.error());
+    }
+    auto queue = q::InitQ();
+    if (!queue) return std::unexpected(queue.error());
   } else if (state->version < schema::kCurrentVersion) {
     // One version per transaction: an interrupted upgrade resumes where it stopped.
     auto upgraded = schema::UpgradeStep(state->version);
@@ -108,14 +152,11 @@ Result<bool> step() {
     auto committed = tx->Commit();
     if (!committed) return std::unexpected(committed.error());
     return false;
+  } else if (auto problem = rowDamage(*state); problem && purpose == Purpose::kCommand) {
+    return std::unexpected(refuseDamaged(*problem).error());
+  } else {
+    return true;
   }
-  auto self = InitSelfNamespace();
-  if (!self) {
-    tx->Rollback();
-    ExitWithPlainLine(self.error());
-  }
-  auto queue = q::InitQ();
-  if (!queue) return std::unexpected(queue.error());
   auto committed = tx->Commit();
   if (!committed) return std::unexpected(committed.error());
   return true;
@@ -124,20 +165,6 @@ Result<bool> step() {
 }  // namespace
 
 Result<std::string> InitSelfNamespace() {
-  auto cursor = as::LoadCursor(as::kUserCursor);
-  if (cursor) return cursor;
-  if (!IsNoRows(cursor.error())) return cursor;
-
-  // A lost cursor row is pointed back at the existing namespace rather than
-  // at a second one.
-  auto existing = as::Find("you", 0, "");
-  if (existing) {
-    auto pointed = as::InitCursor(*existing, as::kUserCursor);
-    if (!pointed) return std::unexpected(pointed.error());
-    return *existing;
-  }
-  if (!IsNoRows(existing.error())) return existing;
-
   AddressSpaceRecord you;
   you.Alias = "you";
   you.ObjectType = "tree";
@@ -154,11 +181,12 @@ Result<std::string> InitSelfNamespace() {
   return std::string();
 }
 
-Result<> InitDatabase() {
+Result<> InitDatabase(Purpose purpose) {
   auto opened = localdb::OpenDB();
   if (!opened) return opened;
 
-  // Every run but the first finds everything in place and only reads.
+  // Every run but the first finds everything in place and only reads; so
+  // does every run on a file whose rows are damaged, which is refused.
   {
     auto read = dbutils::Transaction::BeginRead();
     if (!read) return std::unexpected(read.error());
@@ -166,10 +194,20 @@ Result<> InitDatabase() {
     if (!state) return std::unexpected(state.error());
     auto usable = checkUsable(*state);
     if (!usable) return usable;
-    if (isReady(*state)) return read->Commit();
+    if (hasSchema(*state) && !isEmpty(*state)) {
+      auto problem = rowDamage(*state);
+      if (problem && purpose == Purpose::kCommand) return refuseDamaged(*problem);
+      // A malformed b-tree that the command might never read is found
+      // before anything is written.
+      if (purpose == Purpose::kCommand) {
+        auto probed = schema::ProbeRoots();
+        if (!probed) return probed;
+      }
+      return read->Commit();
+    }
   }
   for (;;) {
-    auto ready = step();
+    auto ready = step(purpose);
     if (!ready) return std::unexpected(ready.error());
     if (*ready) return {};
   }

@@ -37,7 +37,7 @@ TEST_F(FirstRunTest, CreatesTheNamespaceTheCursorAndTheQueueOnce) {
   EXPECT_EQ(3, Count("address_space"));
   EXPECT_EQ(2, Count("tree"));
   EXPECT_EQ(1, Count("cursors"));
-  for (const char* table : {"refs", "estimators", "intervals"}) EXPECT_EQ(0, Count(table));
+  for (const char* table : {"refs", "estimators", "intervals", "descs"}) EXPECT_EQ(0, Count(table));
 
   std::string you = DatabaseTest::QueryText("SELECT cursor FROM cursors WHERE type = 'user'");
   EXPECT_EQ(you, DatabaseTest::QueryText(
@@ -48,7 +48,7 @@ TEST_F(FirstRunTest, CreatesTheNamespaceTheCursorAndTheQueueOnce) {
                    "SELECT count(*) FROM tree WHERE id = $1 AND title = '(you)' AND alias = 'you' "
                    "AND numeric_id = 0 AND status = 'MissingStatus' AND category = 'MissingCat' "
                    "AND flags = 0 AND logged = 0 AND time_opened = -62135596800 "
-                   "AND time_closed = -62135596800 AND desc = '' AND parent_id = ''",
+                   "AND time_closed = -62135596800 AND parent_id = ''",
                    {you}));
   std::string node = DatabaseTest::QueryText(
       "SELECT object_id FROM address_space WHERE numeric_id = 2 AND alias = 'your_q' AND "

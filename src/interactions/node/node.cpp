@@ -47,6 +47,10 @@ Result<> InsertCopies(const std::vector<AddressSpaceRecord>& addresses,
     if (!created) return std::unexpected(created.error());
     auto item = tree::CreateNode(*created, *record);
     if (!item) return std::unexpected(item.error());
+    if (!record->Desc.empty()) {
+      auto described = tree::UpdateDesc(*item, record->Desc);
+      if (!described) return std::unexpected(described.error());
+    }
   }
   return {};
 }
@@ -114,6 +118,10 @@ Result<std::string> CreateNodeWithAddress(const TreeRecord& tree_node,
   if (!created) return std::unexpected(created.error());
   auto id = tree::CreateNode(*created, tree_node);
   if (!id) return std::unexpected(id.error());
+  if (!tree_node.Desc.empty()) {
+    auto described = tree::UpdateDesc(*id, tree_node.Desc);
+    if (!described) return std::unexpected(described.error());
+  }
   auto committed = tx->Commit();
   if (!committed) return std::unexpected(committed.error());
   return id;
@@ -145,7 +153,9 @@ Result<> UpdateNodeWithAddress(std::string_view cursor_id, Duration log_duration
   auto stored = tree::GetNode(address);
   if (!stored) return std::unexpected(stored.error());
   tree_node.Logged = log_duration;
-  TreeRecord merged = MergeRecords(*stored, tree_node);
+  auto sum = MergeRecords(*stored, tree_node);
+  if (!sum) return Fail("duration out of range");
+  TreeRecord& merged = *sum;
   logger::Tracef("Merging logged time: {} + {} = {}", stored->Logged.count(),
                  log_duration.count(), merged.Logged.count());
   logger::Tracef("Updating with: {}", merged.Logged.count());
@@ -169,7 +179,9 @@ std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemCha
     auto running = closeRunningTimer(id);
     if (!running) return failAt(Step::kOpenTimer, running.error());
     if (*running) {
-      elapsed += **running;
+      auto sum = AddDurations(elapsed, **running);
+      if (!sum) return failAt(Step::kLogged, Error{ErrorCode::kOther, "duration out of range"});
+      elapsed = *sum;
       fields.SetLogged();
     }
     auto opened = intervals::SetOpeningInterval(id);
@@ -178,14 +190,22 @@ std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemCha
   if (change.close_timer) {
     auto closed = intervals::SetClosingInterval(id);
     if (!closed) return failAt(Step::kCloseTimer, closed.error());
-    elapsed += *closed;
+    auto sum = AddDurations(elapsed, *closed);
+    if (!sum) return failAt(Step::kLogged, Error{ErrorCode::kOther, "duration out of range"});
+    elapsed = *sum;
     fields.SetLogged();
     auto cleared = intervals::ClearIntervals(id);
     if (!cleared) return failAt(Step::kClearTimer, cleared.error());
   }
   logger::Debugf("Adding duration: {}", elapsed.count());
-  auto updated = UpdateNodeWithAddress(id, elapsed + change.log, fields);
-  if (!updated) return failAt(Step::kUpdate, updated.error());
+  auto added = AddDurations(elapsed, change.log);
+  if (!added) return failAt(Step::kLogged, Error{ErrorCode::kOther, "duration out of range"});
+  // The stored logged time is added inside: its sum is checked there.
+  auto updated = UpdateNodeWithAddress(id, *added, fields);
+  if (!updated) {
+    const bool overflow = updated.error().text == "duration out of range";
+    return failAt(overflow ? Step::kLogged : Step::kUpdate, updated.error());
+  }
   if (change.desc) {
     auto stored = tree::UpdateDesc(id, *change.desc);
     if (!stored) return failAt(Step::kDesc, stored.error());

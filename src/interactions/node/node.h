@@ -51,7 +51,9 @@ struct ItemChange {
 
 // The step of ChangeItem that failed, with its error.
 struct ChangeFailure {
-  enum class Step { kOpenTimer, kCloseTimer, kClearTimer, kUpdate, kDesc };
+  // kLogged: the logged time would leave the nanosecond range ("duration
+  // out of range").
+  enum class Step { kOpenTimer, kCloseTimer, kClearTimer, kLogged, kUpdate, kDesc };
   Step step;
   Error error;
 };

@@ -165,7 +165,7 @@ TEST_F(NodeTest, ChangeItemTimersKeepEveryTrackedSecond) {
 
 TEST_F(NodeTest, ChangeItemIsAllOrNothing) {
   QueryText(
-      "CREATE TRIGGER refuse_desc BEFORE UPDATE OF \"desc\" ON tree WHEN NEW.\"desc\" = 'bad' "
+      "CREATE TRIGGER refuse_desc BEFORE INSERT ON descs WHEN NEW.\"desc\" = 'bad' "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   ItemChange change;
   change.fields.Title = "Renamed";
@@ -182,7 +182,8 @@ TEST_F(NodeTest, ChangeItemIsAllOrNothing) {
   change.desc = "good";
   ASSERT_TRUE(ChangeItem(b_, change));
   EXPECT_EQ("renamed|renamed|good",
-            QueryText("SELECT a.alias || '|' || t.alias || '|' || t.\"desc\" FROM tree t JOIN "
+            QueryText("SELECT a.alias || '|' || t.alias || '|' || d.\"desc\" FROM tree t JOIN descs d "
+                      "ON d.id = t.id JOIN "
                       "address_space a ON a.id = t.id WHERE t.id = $1",
                       {b_}));
 }

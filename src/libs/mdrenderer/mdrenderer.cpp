@@ -315,7 +315,9 @@ int64_t Renderer::addTextRef(std::string body) {
 Description Render(std::string_view markdown, std::vector<TextRef> refs) {
   std::string cleaned;
   std::string limited;
-  const std::string_view source = LimitNesting(CleanSource(markdown, &cleaned), &limited);
+  std::string split;
+  const std::string_view source =
+      LimitParagraphs(LimitNesting(CleanSource(markdown, &cleaned), &limited), &split);
   const SourceLines lines(source);
   NodeHandle doc = parse(source);
   Renderer renderer(lines, std::move(refs));

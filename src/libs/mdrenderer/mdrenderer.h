@@ -29,9 +29,10 @@ struct Description {
 // holds no escape sequence. Emphasis inside a word ("a*b*c") is shown as the
 // literal text. Any input gives a text in time linear in its size: invalid
 // UTF-8 and control characters are shown as U+FFFD, blocks nest no deeper
-// than LimitNesting lets them, list items deeper than 50 levels are indented
-// as at level 50, and what is nested more than 256 levels deep (inline
-// emphasis can be) is shown as plain text. Logs every text node and
+// than LimitNesting lets them, a paragraph longer than 16 KB is shown as
+// paragraphs of at most that size (LimitParagraphs), list items deeper than
+// 50 levels are indented as at level 50, and what is nested more than 256
+// levels deep (inline emphasis can be) is shown as plain text. Logs every text node and
 // top-level paragraph at trace level.
 Description Render(std::string_view markdown, std::vector<TextRef> refs);
 

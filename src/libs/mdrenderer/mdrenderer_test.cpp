@@ -233,8 +233,14 @@ TEST_F(MdRendererTest, SurvivesHostileInput) {
       EXPECT_NE(std::string::npos, got.find("deep"));
     }
   }
-  // A long word is cut into 80-byte lines.
-  for (const std::string& line : SplitLines(Text(word))) ASSERT_EQ(80u, line.size());
+  // A long word is cut into lines of 80 bytes (the last of each paragraph
+  // shorter: a 16 KB piece of it is a paragraph), and nothing is lost.
+  size_t shown = 0;
+  for (const std::string& line : SplitLines(Text(word))) {
+    ASSERT_LE(line.size(), 80u);
+    shown += line.size();
+  }
+  EXPECT_EQ(word.size(), shown);
 }
 
 }  // namespace

@@ -162,6 +162,93 @@ std::string_view LimitNesting(std::string_view source, std::string* storage) {
   return *storage;
 }
 
+namespace {
+
+// The fence a line opens or closes: "```" or "~~~" (or longer) after at most
+// three spaces; "" for any other line.
+std::string_view fenceOf(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && i < 3 && line[i] == ' ') ++i;
+  if (i >= line.size() || (line[i] != '`' && line[i] != '~')) return {};
+  const char mark = line[i];
+  size_t n = i;
+  while (n < line.size() && line[n] == mark) ++n;
+  return n - i >= 3 ? line.substr(i, n - i) : std::string_view();
+}
+
+bool isBlank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// The length of the first piece of `line` when it is cut to at most `limit`
+// bytes: up to its last space within the limit, or else to the last
+// character boundary. REQUIRES: line.size() > limit.
+size_t firstPiece(std::string_view line, size_t limit) {
+  size_t space = line.rfind(' ', limit);
+  if (space != std::string_view::npos && space > 0) return space;
+  size_t cut = limit;
+  while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+}  // namespace
+
+std::string_view LimitParagraphs(std::string_view source, std::string* storage) {
+  if (source.size() <= kMaxRunBytes) return source;
+  std::string out;
+  bool edited = false;
+  size_t run = 0;           // bytes of the current run of non-blank lines
+  std::string_view fence;   // the open fence, "" outside one
+  size_t start = 0;
+  while (start < source.size()) {
+    size_t end = source.find('\n', start);
+    end = end == std::string_view::npos ? source.size() : end + 1;
+    std::string_view line = source.substr(start, end - start);
+    start = end;
+    if (!fence.empty()) {
+      std::string_view closing = fenceOf(line);
+      if (!closing.empty() && closing[0] == fence[0] && closing.size() >= fence.size() &&
+          isBlank(line.substr(line.find(closing) + closing.size()))) {
+        fence = {};
+      }
+      out.append(line);
+      continue;
+    }
+    if (isBlank(line)) {
+      run = 0;
+      out.append(line);
+      continue;
+    }
+    if (std::string_view opening = fenceOf(line);
+        !opening.empty() && (opening[0] == '~' || line.find('`', line.find(opening) + opening.size()) ==
+                                                      std::string_view::npos)) {
+      fence = opening;
+      run = 0;
+      out.append(line);
+      continue;
+    }
+    const bool breakable = line[0] != ' ' && line[0] != '\t' && line.find('|') == std::string_view::npos;
+    if (run > 0 && run + line.size() > kMaxRunBytes && breakable) {
+      out.append("\n");
+      edited = true;
+      run = 0;
+    }
+    while (breakable && line.size() > kMaxRunBytes) {
+      size_t piece = firstPiece(line, kMaxRunBytes - 1);  // and its line end
+      out.append(line.substr(0, piece));
+      out.append("\n\n");
+      edited = true;
+      line.remove_prefix(piece);
+      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    }
+    out.append(line);
+    run += line.size();
+  }
+  if (!edited) return source;
+  *storage = std::move(out);
+  return *storage;
+}
+
 std::string_view CleanSource(std::string_view markdown, std::string* storage) {
   if (markdown.starts_with(kByteOrderMark)) markdown.remove_prefix(kByteOrderMark.size());
   size_t i = 0;

@@ -34,6 +34,24 @@ inline constexpr int kMaxMarkerColumn = 149;
 // the result views it.
 std::string_view LimitNesting(std::string_view source, std::string* storage);
 
+// The most bytes of consecutive non-blank lines (a paragraph's source, at
+// most) that the parser gets as one piece. Its inline pass takes time that
+// grows with the product of a paragraph's links and its pending emphasis
+// delimiters; pieces this short keep that small.
+inline constexpr size_t kMaxRunBytes = 16 * 1024;
+
+// Returns `source` with every run of non-blank lines longer than
+// kMaxRunBytes, outside fenced code blocks, cut into pieces of at most that
+// many bytes, so that the parser's work is linear in the text: a blank line
+// is put before a line that starts a new piece when the line starts with
+// neither a space, a tab nor a "|" (which would make an indented code block
+// or cut a table), and a line longer than kMaxRunBytes is cut at its last
+// space within the limit (or else at a character boundary), the rest
+// following after a blank line. Texts whose paragraphs are all shorter are
+// untouched. When no line changes the result is a view of `source` itself;
+// otherwise the text is built in `*storage` and the result views it.
+std::string_view LimitParagraphs(std::string_view source, std::string* storage);
+
 // The bytes of a source by 1-based line and column, as the parser numbers
 // them: lines end at "\n", "\r\n" or "\r", and a column counts bytes.
 class SourceLines {

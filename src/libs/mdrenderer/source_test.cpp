@@ -90,6 +90,75 @@ TEST(LimitNesting, CopiesOnlyWhenALineChanges) {
   EXPECT_EQ("untouched", storage);
 }
 
+// Each run of non-blank lines of `text`, by size.
+std::vector<size_t> RunSizes(std::string_view text) {
+  std::vector<size_t> runs = {0};
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(start, end - start);
+    if (line == "\n") {
+      if (runs.back() != 0) runs.push_back(0);
+    } else {
+      runs.back() += line.size();
+    }
+    start = end;
+  }
+  return runs;
+}
+
+TEST(LimitParagraphs, CutsLongParagraphsIntoPiecesAtLinesAndSpaces) {
+  std::string storage;
+  const std::string short_text = "a paragraph\n\nanother one\n";
+  EXPECT_EQ(short_text.data(), LimitParagraphs(short_text, &storage).data());
+
+  // One line of words: cut at spaces, every piece within the limit.
+  std::string words;
+  while (words.size() < 3 * kMaxRunBytes) words += "word **bold** [link](u) ";
+  std::string_view cut = LimitParagraphs(words, &storage);
+  EXPECT_EQ(storage.data(), cut.data());
+  for (size_t run : RunSizes(cut)) EXPECT_LE(run, kMaxRunBytes);
+  std::string joined(cut);
+  std::erase(joined, '\n');
+  std::string spaced = words;
+  std::erase(spaced, ' ');
+  std::erase(joined, ' ');
+  EXPECT_EQ(spaced, joined);  // nothing but line breaks for spaces
+
+  // Many short lines: a blank line between pieces, lines whole.
+  std::string lines;
+  while (lines.size() < 3 * kMaxRunBytes) lines += "a line of text\n";
+  cut = LimitParagraphs(lines, &storage);
+  for (size_t run : RunSizes(cut)) EXPECT_LE(run, kMaxRunBytes);
+  std::string without_blank(cut);
+  for (size_t at; (at = without_blank.find("\n\n")) != std::string::npos;) without_blank.erase(at, 1);
+  EXPECT_EQ(lines, without_blank);
+
+  // A word longer than the limit is cut at a character boundary.
+  std::string long_word;
+  while (long_word.size() < 2 * kMaxRunBytes) long_word += "\xc3\xa9";
+  cut = LimitParagraphs(long_word, &storage);
+  std::string clean_storage;
+  EXPECT_EQ(cut.data(), CleanSource(cut, &clean_storage).data());  // still valid UTF-8
+  for (size_t run : RunSizes(cut)) EXPECT_LE(run, kMaxRunBytes);
+}
+
+TEST(LimitParagraphs, LeavesCodeBlocksTablesAndIndentedLinesWhole) {
+  std::string storage;
+  std::string code = "```\n";
+  while (code.size() < 3 * kMaxRunBytes) code += "code line\n";
+  code += "```\n";
+  EXPECT_EQ(code.data(), LimitParagraphs(code, &storage).data());
+
+  std::string table = "| a | b |\n|---|---|\n";
+  while (table.size() < 3 * kMaxRunBytes) table += "| x | y |\n";
+  EXPECT_EQ(table.data(), LimitParagraphs(table, &storage).data());
+
+  std::string indented;
+  while (indented.size() < 3 * kMaxRunBytes) indented += "    indented code\n";
+  EXPECT_EQ(indented.data(), LimitParagraphs(indented, &storage).data());
+}
+
 TEST(SourceLines, NumbersLinesAsTheParserDoes) {
   const std::string source = "ab\r\ncd\ref\ngh";
   SourceLines lines(source);

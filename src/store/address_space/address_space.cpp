@@ -10,6 +10,8 @@ namespace vintu::store::address_space {
 namespace {
 
 constexpr char kLoadCursorSql[] = "SELECT cursor FROM cursors WHERE type = $1 LIMIT 1";
+constexpr char kCountCursorRowsSql[] = "SELECT count(*) FROM cursors NOT INDEXED WHERE type = $1";
+constexpr char kAnyAddressSql[] = "SELECT EXISTS (SELECT 1 FROM address_space)";
 constexpr char kInitCursorSql[] = "INSERT INTO cursors (type, cursor) VALUES ($1, $2)";
 constexpr char kUpdateCursorSql[] = "UPDATE cursors SET cursor = $1 WHERE type = $2";
 constexpr char kTlnSql[] = "SELECT tln_id FROM address_space WHERE id = $1";
@@ -62,6 +64,23 @@ Result<std::string> LoadCursor(std::string_view c_type) {
   }
   if (!*row) return std::unexpected(NoRows());
   return dbutils::GetString(*stmt, 0);
+}
+
+Result<int64_t> CountCursorRows(std::string_view c_type) {
+  auto stmt = dbutils::Statement::Prepare(kCountCursorRowsSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->BindText(1, c_type);
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  return *row ? dbutils::GetInt(*stmt, 0) : 0;
+}
+
+Result<bool> AnyAddress() {
+  auto stmt = dbutils::Statement::Prepare(kAnyAddressSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  return *row && dbutils::GetInt(*stmt, 0) != 0;
 }
 
 Result<> InitCursor(std::string_view cursor_id, std::string_view c_type) {

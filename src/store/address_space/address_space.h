@@ -21,6 +21,13 @@ inline constexpr char kUserCursor[] = "user";
 // logged. Other failures log "Could not load cursor" at error level.
 Result<std::string> LoadCursor(std::string_view c_type);
 
+// How many rows the cursor table holds for `c_type`, counted by reading the
+// table itself, not its index: a damaged index cannot hide a row from it.
+Result<int64_t> CountCursorRows(std::string_view c_type);
+
+// Whether the address space holds any row at all.
+Result<bool> AnyAddress();
+
 // Inserts the cursor row (c_type, cursor_id). A second cursor of the same
 // type fails with the database's constraint error. Logs a warning when the
 // insert affects no row.

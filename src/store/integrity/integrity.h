@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "types/error.h"
@@ -46,5 +47,30 @@ Result<std::vector<ItemFacts>> ItemsWithoutAddress();
 // The item rows whose parent_id differs from their address row's; ParentId
 // is the address row's, the one the views follow.
 Result<std::vector<ItemFacts>> ItemParentMismatches();
+
+// An item id stored in more than one item row; Title is the newest row's.
+struct DuplicateItem {
+  ItemFacts Item;
+  int64_t Rows = 0;
+};
+
+// The item ids with more than one row, by title.
+Result<std::vector<DuplicateItem>> DuplicateItems();
+
+// Deletes every item row of `id` but the newest (latest updated_at, then
+// the last inserted).
+Result<> KeepNewestItemRow(std::string_view id);
+
+// The reference addresses (object type "ref", below the top level: queue
+// entries among them) whose object names no address, by number; ParentId is
+// where they stand.
+Result<std::vector<AddressFacts>> DanglingReferences();
+
+// Deletes every row of the cursor `c_type` but the first stored, reading the
+// table itself rather than its index.
+Result<> KeepFirstCursorRow(std::string_view c_type);
+
+// Rebuilds every index from its table (SQLite's REINDEX).
+Result<> Reindex();
 
 }  // namespace vintu::store::integrity

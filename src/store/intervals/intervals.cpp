@@ -77,8 +77,19 @@ Result<Duration> SetClosingInterval(std::string_view id) {
   if (!record) return std::unexpected(record.error());
   if (IsUnset(record->OpenningInverval)) return Fail("no opening interval");
   auto closing = std::chrono::system_clock::now();
-  auto elapsed = std::chrono::duration_cast<Duration>(closing - record->OpenningInverval);
-  auto stored = setTime(kSetClosingSql, std::chrono::floor<std::chrono::seconds>(closing), id);
+  auto whole = std::chrono::floor<std::chrono::seconds>(closing);
+  // Whole seconds first: an opening time far from now (a damaged or hostile
+  // row) must not overflow the nanosecond count.
+  using std::chrono::seconds;
+  const seconds limit = std::chrono::duration_cast<seconds>(Duration::max()) - seconds(1);
+  int64_t span_count = 0;
+  if (__builtin_sub_overflow(UnixSeconds(whole), UnixSeconds(record->OpenningInverval), &span_count) ||
+      seconds(span_count) > limit || seconds(span_count) < -limit) {
+    return Fail("duration out of range");
+  }
+  const seconds span(span_count);
+  const Duration elapsed = std::chrono::duration_cast<Duration>(span) + (closing - whole);
+  auto stored = setTime(kSetClosingSql, whole, id);
   if (!stored) return std::unexpected(stored.error());
   return elapsed;
 }

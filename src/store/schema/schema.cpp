@@ -7,6 +7,22 @@
 namespace vintu::store::schema {
 namespace {
 
+// Version 2: descriptions apart from the rest of an item. An item's
+// description row goes with its last item row.
+constexpr char kCreateDescs[] =
+    "CREATE TABLE IF NOT EXISTS descs (\n"
+    "  id TEXT PRIMARY KEY,\n"
+    "  desc TEXT NOT NULL\n"
+    ")";
+constexpr char kCreateDescsTrigger[] =
+    "CREATE TRIGGER IF NOT EXISTS tree_delete_desc AFTER DELETE ON tree"
+    " WHEN NOT EXISTS (SELECT 1 FROM tree WHERE id = OLD.id)"
+    " BEGIN DELETE FROM descs WHERE id = OLD.id; END";
+constexpr char kMoveDescs[] =
+    "INSERT OR IGNORE INTO descs (id, desc)"
+    " SELECT id, desc FROM tree WHERE IFNULL(desc, '') <> '' ORDER BY rowid DESC";
+constexpr char kDropTreeDesc[] = "ALTER TABLE tree DROP COLUMN desc";
+
 constexpr const char* kCreateTables[] = {
     "CREATE TABLE IF NOT EXISTS tree (\n"
     "  id TEXT,\n"
@@ -14,7 +30,6 @@ constexpr const char* kCreateTables[] = {
     "  numeric_id INTEGER,\n"
     "  alias TEXT,\n"
     "  title TEXT,\n"
-    "  desc TEXT,\n"
     "  status TEXT,\n"
     "  logged INTEGER,\n"
     "  prio INTEGER,\n"
@@ -63,6 +78,7 @@ constexpr const char* kCreateTables[] = {
     "  type TEXT PRIMARY KEY,\n"
     "  cursor TEXT\n"
     ")",
+    kCreateDescs,
 };
 
 // Lookup indexes: children by parent, the queue root by alias, items by id.
@@ -73,10 +89,24 @@ constexpr const char* kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS tree_parent_id ON tree(parent_id)",
 };
 
+// Each subquery opens one b-tree: a table by its first row (never through
+// an index), an index (the automatic ones of UNIQUE and PRIMARY KEY columns
+// included) by a lookup.
+constexpr char kProbeRootsSql[] =
+    "SELECT (SELECT 1 FROM tree NOT INDEXED LIMIT 1), (SELECT 1 FROM refs NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM address_space NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM estimators NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM intervals NOT INDEXED LIMIT 1), (SELECT 1 FROM cursors NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM descs NOT INDEXED LIMIT 1), (SELECT 1 FROM sqlite_sequence LIMIT 1),"
+    " (SELECT 1 FROM address_space WHERE id = $1), (SELECT 1 FROM address_space WHERE parent_id = $1),"
+    " (SELECT 1 FROM address_space WHERE alias = $1), (SELECT 1 FROM tree WHERE id = $1),"
+    " (SELECT 1 FROM tree WHERE parent_id = $1), (SELECT 1 FROM intervals WHERE id = $1),"
+    " (SELECT 1 FROM cursors WHERE type = $1), (SELECT 1 FROM descs WHERE id = $1)";
+
 constexpr char kVersionSql[] = "PRAGMA user_version";
 constexpr char kExistingTablesSql[] =
     "SELECT name FROM sqlite_schema WHERE type = 'table' AND name IN "
-    "('tree', 'refs', 'address_space', 'estimators', 'intervals', 'cursors')";
+    "('tree', 'refs', 'address_space', 'estimators', 'intervals', 'cursors', 'descs')";
 
 Result<> exec(const char* sql) {
   auto stmt = dbutils::Statement::Prepare(sql);
@@ -99,9 +129,10 @@ Result<> createIndexes() {
 
 }  // namespace
 
-const std::vector<std::string>& TableNames() {
-  static const std::vector<std::string> names = {"tree",       "refs",      "address_space",
-                                                 "estimators", "intervals", "cursors"};
+std::vector<std::string> TableNames(int64_t version) {
+  std::vector<std::string> names = {"tree",       "refs",      "address_space",
+                                    "estimators", "intervals", "cursors"};
+  if (version >= 2) names.push_back("descs");
   return names;
 }
 
@@ -111,6 +142,13 @@ Result<int64_t> Version() {
   auto row = stmt->Step();
   if (!row) return std::unexpected(row.error());
   return *row ? dbutils::GetInt(*stmt, 0) : 0;
+}
+
+Result<> ProbeRoots() {
+  auto stmt = dbutils::Statement::Prepare(kProbeRootsSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->BindText(1, "\x01");  // no id, alias or type is this
+  return stmt->Exec();
 }
 
 Result<std::vector<std::string>> ExistingTables() {
@@ -139,6 +177,8 @@ Result<> Create() {
   }
   auto indexed = createIndexes();
   if (!indexed) return indexed;
+  auto triggered = exec(kCreateDescsTrigger);
+  if (!triggered) return triggered;
   return setVersion(kCurrentVersion);
 }
 
@@ -147,6 +187,13 @@ Result<> UpgradeStep(int64_t from) {
     auto indexed = createIndexes();
     if (!indexed) return indexed;
     return setVersion(1);
+  }
+  if (from == 1) {
+    for (const char* sql : {kCreateDescs, kMoveDescs, kDropTreeDesc, kCreateDescsTrigger}) {
+      auto done = exec(sql);
+      if (!done) return done;
+    }
+    return setVersion(2);
   }
   return Fail(fmt::format("no upgrade from schema version {}", from));
 }

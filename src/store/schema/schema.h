@@ -1,7 +1,9 @@
-// The database's schema: the six tables with their lookup indexes, and the
-// schema version recorded in the file (PRAGMA user_version). Version 1 is the
-// six-table schema; a later version is reached from an earlier one by
-// UpgradeStep, one version at a time.
+// The database's schema: its tables with their lookup indexes and triggers,
+// and the schema version recorded in the file (PRAGMA user_version).
+// Version 1 is the six-table schema; version 2 keeps the items'
+// descriptions in a table of their own ("descs"), so that the rest of an
+// item is read and written without them. A later version is reached from an
+// earlier one by UpgradeStep, one version at a time.
 #pragma once
 
 #include <cstdint>
@@ -13,26 +15,36 @@
 namespace vintu::store::schema {
 
 // The version this program creates and understands.
-inline constexpr int64_t kCurrentVersion = 1;
+inline constexpr int64_t kCurrentVersion = 2;
 
-// The six tables, in creation order.
-const std::vector<std::string>& TableNames();
+// The tables of schema `version` (at most kCurrentVersion), in creation
+// order: the six of versions 0 and 1, then "descs" from version 2 on.
+std::vector<std::string> TableNames(int64_t version = kCurrentVersion);
 
 // The version recorded in the file; 0 for a file that never recorded one.
 Result<int64_t> Version();
 
-// Which of the six tables exist, in creation order.
+// Which of the tables of TableNames() exist, in creation order.
 Result<std::vector<std::string>> ExistingTables();
 
-// Creates the six tables and their indexes and records kCurrentVersion.
-// Tables that already exist are kept as they are. REQUIRES: a write
-// transaction, so a failure leaves nothing behind.
+// Reads the root page of every table and index of kCurrentVersion, and a
+// path down from it, in one statement: a b-tree whose root SQLite finds
+// malformed fails with its "database disk image is malformed" error (the
+// handle then marks the file damaged). Costs a few page reads whatever the
+// file's size. REQUIRES: a file of kCurrentVersion.
+Result<> ProbeRoots();
+
+// Creates the tables of kCurrentVersion with their indexes and triggers and
+// records the version. Tables that already exist are kept as they are.
+// REQUIRES: a write transaction, so a failure leaves nothing behind.
 Result<> Create();
 
-// Brings a database of version `from` (with all six tables) to `from` + 1.
-// Version 0 (the tables without a recorded version) becomes 1 by adding the
-// lookup indexes; no table changes. Errors: `from` has no upgrade step.
-// REQUIRES: a write transaction.
+// Brings a database of version `from` (with all of its version's tables) to
+// `from` + 1. Version 0 (the tables without a recorded version) becomes 1
+// by adding the lookup indexes; no table changes. Version 1 becomes 2 by
+// moving every non-empty description into "descs" (of an id stored twice,
+// the last row's) and dropping the item table's "desc" column. Errors:
+// `from` has no upgrade step. REQUIRES: a write transaction.
 Result<> UpgradeStep(int64_t from);
 
 }  // namespace vintu::store::schema

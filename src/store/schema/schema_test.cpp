@@ -23,7 +23,7 @@ std::string Columns(const std::string& table) {
   return out;
 }
 
-TEST(Schema, SixTablesWithTheirColumnsInOrder) {
+TEST(Schema, SevenTablesWithTheirColumnsInOrder) {
   ASSERT_TRUE(localdb::OpenInMemoryForTesting());
   EXPECT_EQ(0, Version().value());
   EXPECT_TRUE(ExistingTables().value().empty());
@@ -32,7 +32,7 @@ TEST(Schema, SixTablesWithTheirColumnsInOrder) {
   EXPECT_EQ(kCurrentVersion, Version().value());
   EXPECT_EQ(TableNames(), ExistingTables().value());
   EXPECT_EQ(
-      "id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title TEXT, desc TEXT, "
+      "id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title TEXT, "
       "status TEXT, logged INTEGER, prio INTEGER, difficulty INTEGER, estimate INTEGER, "
       "category TEXT, tag TEXT, message TEXT, flags INTEGER, time_opened INTEGER, "
       "time_closed INTEGER, created_at INTEGER, updated_at INTEGER",
@@ -46,6 +46,45 @@ TEST(Schema, SixTablesWithTheirColumnsInOrder) {
             Columns("estimators"));
   EXPECT_EQ("id TEXT, opening_interval INTEGER, closing_interval INTEGER", Columns("intervals"));
   EXPECT_EQ("type TEXT, cursor TEXT", Columns("cursors"));
+  EXPECT_EQ("id TEXT, desc TEXT", Columns("descs"));
+}
+
+// Runs `sql` on the open database; fails the test when it fails.
+void RunSql(const std::string& sql) {
+  auto stmt = dbutils::Statement::Prepare(sql);
+  ASSERT_TRUE(stmt) << stmt.error().text;
+  ASSERT_TRUE(stmt->Exec()) << sql;
+}
+
+TEST(Schema, VersionOneUpgradesToTwoByMovingTheDescriptions) {
+  ASSERT_TRUE(localdb::OpenInMemoryForTesting());
+  // The item table of version 1, with two items and one id stored twice.
+  RunSql("CREATE TABLE tree (id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title TEXT,"
+      " desc TEXT, status TEXT, logged INTEGER, prio INTEGER, difficulty INTEGER,"
+      " estimate INTEGER, category TEXT, tag TEXT, message TEXT, flags INTEGER,"
+      " time_opened INTEGER, time_closed INTEGER, created_at INTEGER, updated_at INTEGER)");
+  RunSql("INSERT INTO tree (id, title, desc) VALUES ('a', 'A', 'text of a'), ('b', 'B', ''),"
+      " ('c', 'C', NULL), ('d', 'old D', 'old'), ('d', 'D', 'newer')");
+  RunSql("PRAGMA user_version = 1");
+
+  ASSERT_TRUE(UpgradeStep(1));
+  EXPECT_EQ(2, Version().value());
+  EXPECT_EQ("id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title TEXT, status TEXT,"
+            " logged INTEGER, prio INTEGER, difficulty INTEGER, estimate INTEGER, category TEXT,"
+            " tag TEXT, message TEXT, flags INTEGER, time_opened INTEGER, time_closed INTEGER,"
+            " created_at INTEGER, updated_at INTEGER",
+            Columns("tree"));
+  auto descs = dbutils::Statement::Prepare(
+      "SELECT group_concat(id || '=' || desc, ';') FROM (SELECT id, desc FROM descs ORDER BY id)");
+  ASSERT_TRUE(descs && descs->Step().value());
+  EXPECT_EQ("a=text of a;d=newer", dbutils::GetString(*descs, 0));
+
+  // A description goes with the last item row of its id.
+  RunSql("DELETE FROM tree WHERE title = 'old D'");
+  RunSql("DELETE FROM tree WHERE id = 'a'");
+  auto left = dbutils::Statement::Prepare("SELECT group_concat(id, ';') FROM descs");
+  ASSERT_TRUE(left && left->Step().value());
+  EXPECT_EQ("d", dbutils::GetString(*left, 0));
 }
 
 TEST(Schema, VersionZeroUpgradesToOneByAddingTheIndexes) {
@@ -65,7 +104,7 @@ TEST(Schema, VersionZeroUpgradesToOneByAddingTheIndexes) {
 
   auto unknown = UpgradeStep(kCurrentVersion);
   ASSERT_FALSE(unknown);
-  EXPECT_EQ("no upgrade from schema version 1", unknown.error().text);
+  EXPECT_EQ("no upgrade from schema version 2", unknown.error().text);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ namespace vintu::store::tree {
 namespace {
 
 constexpr char kCreateNodeSql[] =
-    "INSERT INTO tree (id, parent_id, numeric_id, alias, title, desc, status, logged, prio, "
+    "INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, logged, prio, "
     "difficulty, estimate, category, tag, message, flags, time_opened, time_closed, created_at, "
     "updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
-    "$17, $18, $19) RETURNING id";
+    "$17, $18) RETURNING id";
 
 // Runs a statement whose one text parameter is `id` to completion.
 Result<> execWithId(const char* sql, std::string_view id) {
@@ -59,20 +59,19 @@ Result<std::string> CreateNode(const AddressSpaceRecord& address, const TreeReco
   stmt->BindInt(3, address.NumericId);
   stmt->BindText(4, address.Alias);
   stmt->BindText(5, tree_node.Title);
-  stmt->BindText(6, tree_node.Desc);
-  stmt->BindText(7, ToString(tree_node.Status));
-  stmt->BindDuration(8, tree_node.Logged);
-  stmt->BindInt(9, tree_node.Prio);
-  stmt->BindInt(10, tree_node.Difficulty);
-  stmt->BindDuration(11, tree_node.Estimate);
-  stmt->BindText(12, ToString(tree_node.Category));
-  stmt->BindText(13, tree_node.Tag);
-  stmt->BindText(14, tree_node.Message);
-  stmt->BindInt(15, tree_node.Flags);
-  stmt->BindTime(16, tree_node.TimeOpened);
-  stmt->BindTime(17, tree_node.TimeClosed);
+  stmt->BindText(6, ToString(tree_node.Status));
+  stmt->BindDuration(7, tree_node.Logged);
+  stmt->BindInt(8, tree_node.Prio);
+  stmt->BindInt(9, tree_node.Difficulty);
+  stmt->BindDuration(10, tree_node.Estimate);
+  stmt->BindText(11, ToString(tree_node.Category));
+  stmt->BindText(12, tree_node.Tag);
+  stmt->BindText(13, tree_node.Message);
+  stmt->BindInt(14, tree_node.Flags);
+  stmt->BindTime(15, tree_node.TimeOpened);
+  stmt->BindTime(16, tree_node.TimeClosed);
+  stmt->BindTime(17, Now());
   stmt->BindTime(18, Now());
-  stmt->BindTime(19, Now());
   auto row = stmt->Step();
   if (!row) return std::unexpected(row.error());
   if (!*row) return std::unexpected(NoRows());
@@ -90,19 +89,18 @@ constexpr char kUpdateNodeSql[] =
     "UPDATE tree SET"
     " alias = IFNULL(NULLIF($1, ''), alias),"
     " title = IFNULL(NULLIF($2, ''), title),"
-    " desc = IFNULL(NULLIF($3, ''), desc),"
-    " prio = IFNULL(NULLIF($4, 0), prio),"
-    " difficulty = IFNULL(NULLIF($5, 0), difficulty),"
-    " estimate = IFNULL(NULLIF($6, 0), estimate),"
-    " logged = IFNULL(NULLIF($7, 0), logged),"
-    " category = IFNULL(NULLIF(NULLIF($8, 'Missing'), ''), category),"
-    " status = IFNULL(NULLIF(NULLIF($9, 'Missing'), ''), status),"
-    " tag = IFNULL(NULLIF($10, ''), tag),"
-    " message = IFNULL(NULLIF($11, ''), message),"
-    " flags = IFNULL(flags, 0) | $12,"
-    " time_opened = IFNULL(NULLIF($13, 0), time_opened),"
-    " time_closed = IFNULL(NULLIF($14, 0), time_closed)"
-    " WHERE id = $15";
+    " prio = IFNULL(NULLIF($3, 0), prio),"
+    " difficulty = IFNULL(NULLIF($4, 0), difficulty),"
+    " estimate = IFNULL(NULLIF($5, 0), estimate),"
+    " logged = IFNULL(NULLIF($6, 0), logged),"
+    " category = IFNULL(NULLIF(NULLIF($7, 'Missing'), ''), category),"
+    " status = IFNULL(NULLIF(NULLIF($8, 'Missing'), ''), status),"
+    " tag = IFNULL(NULLIF($9, ''), tag),"
+    " message = IFNULL(NULLIF($10, ''), message),"
+    " flags = IFNULL(flags, 0) | $11,"
+    " time_opened = IFNULL(NULLIF($12, 0), time_opened),"
+    " time_closed = IFNULL(NULLIF($13, 0), time_closed)"
+    " WHERE id = $14";
 
 }  // namespace
 
@@ -111,28 +109,29 @@ Result<> UpdateNode(const TreeUpdateRecord& tree) {
   if (!stmt) return std::unexpected(stmt.error());
   stmt->BindText(1, tree.Alias);
   stmt->BindText(2, tree.Title);
-  stmt->BindText(3, tree.Desc);
-  stmt->BindInt(4, tree.Prio);
-  stmt->BindInt(5, tree.Difficulty);
-  stmt->BindDuration(6, tree.Estimate);
-  stmt->BindDuration(7, tree.Logged);
-  stmt->BindText(8, tree.Category);
-  stmt->BindText(9, tree.Status);
-  stmt->BindText(10, tree.Tag);
-  stmt->BindText(11, tree.Message);
-  stmt->BindInt(12, tree.Flags);
-  stmt->BindTime(13, tree.TimeOpened);
-  stmt->BindTime(14, tree.TimeClosed);
-  stmt->BindText(15, tree.Id);
+  stmt->BindInt(3, tree.Prio);
+  stmt->BindInt(4, tree.Difficulty);
+  stmt->BindDuration(5, tree.Estimate);
+  stmt->BindDuration(6, tree.Logged);
+  stmt->BindText(7, tree.Category);
+  stmt->BindText(8, tree.Status);
+  stmt->BindText(9, tree.Tag);
+  stmt->BindText(10, tree.Message);
+  stmt->BindInt(11, tree.Flags);
+  stmt->BindTime(12, tree.TimeOpened);
+  stmt->BindTime(13, tree.TimeClosed);
+  stmt->BindText(14, tree.Id);
   return stmt->Exec();
 }
 
 namespace {
 
 constexpr char kListNodesSql[] =
-    "SELECT id, parent_id, numeric_id, alias, title, desc, status, logged, prio, difficulty, "
-    "estimate, category, tag, message, flags, time_opened, time_closed, created_at, updated_at "
-    "FROM tree WHERE id IN (SELECT value FROM json_each($1))";
+    "SELECT t.id, t.parent_id, t.numeric_id, t.alias, t.title, IFNULL(d.desc, ''), t.status,"
+    " t.logged, t.prio, t.difficulty, t.estimate, t.category, t.tag, t.message, t.flags,"
+    " t.time_opened, t.time_closed, t.created_at, t.updated_at"
+    " FROM tree t LEFT JOIN descs d ON d.id = t.id"
+    " WHERE t.id IN (SELECT value FROM json_each($1))";
 
 }  // namespace
 
@@ -161,15 +160,20 @@ Result<std::vector<TreeRecord>> ListNodesByAddresses(
 
 namespace {
 
+// The description is left out: an item's fields are read and written
+// without its text, which UpdateDesc and GetDesc handle.
 constexpr char kGetNodeSql[] =
-    "SELECT id, parent_id, numeric_id, alias, title, desc, status, logged, prio, difficulty, "
+    "SELECT id, parent_id, numeric_id, alias, title, '', status, logged, prio, difficulty, "
     "estimate, category, tag, message, flags, time_opened, time_closed, created_at, updated_at "
     "FROM tree WHERE id = $1";
 constexpr char kMoveChildrenSql[] = "UPDATE tree SET parent_id = $1 WHERE parent_id = $2";
 constexpr char kSetParentSql[] = "UPDATE tree SET parent_id = $1 WHERE id = $2";
 constexpr char kDeleteSql[] = "DELETE FROM tree WHERE id = $1";
-constexpr char kUpdateDescSql[] = "UPDATE tree SET desc = $1 WHERE id = $2";
-constexpr char kGetDescSql[] = "SELECT desc FROM tree WHERE id = $1";
+constexpr char kUpdateDescSql[] =
+    "INSERT INTO descs (id, desc) SELECT id, $1 FROM tree WHERE id = $2 LIMIT 1"
+    " ON CONFLICT (id) DO UPDATE SET desc = excluded.desc";
+constexpr char kGetDescSql[] =
+    "SELECT IFNULL(d.desc, '') FROM tree t LEFT JOIN descs d ON d.id = t.id WHERE t.id = $1 LIMIT 1";
 // flags XOR m, with m = 1 << $1, in the operators SQLite has.
 constexpr char kToggleFlagSql[] =
     "UPDATE tree SET flags = ~(IFNULL(flags, 0) & (1 << $1)) & (IFNULL(flags, 0) | (1 << $1))"

@@ -13,13 +13,14 @@
 namespace vintu::store::tree {
 
 // Inserts one item row: id, parent, number and alias from `address`, the
-// content from `tree_node` (status and category as their names, times as Unix
-// seconds with the unset time -62135596800), created_at and updated_at now.
-// Returns the new row's id.
+// content from `tree_node` but its description, which UpdateDesc stores
+// (status and category as their names, times as Unix seconds with the unset
+// time -62135596800), created_at and updated_at now. Returns the new row's id.
 Result<std::string> CreateNode(const AddressSpaceRecord& address, const TreeRecord& tree_node);
 
-// Writes `tree` into the item row `tree.Id`, keeping the stored value of
-// every field the record leaves empty: texts that are "", numbers and
+// Writes `tree` into the item row `tree.Id`, but for its description, which
+// only UpdateDesc writes, keeping the stored value of every field the record
+// leaves empty: texts that are "", numbers and
 // durations that are 0, status and category that are "" or "Missing", times
 // whose Unix seconds are 0 (an unset time is written as -62135596800). Flags
 // are ORed into the stored flags. The address row's copy of the alias is
@@ -37,8 +38,9 @@ Result<std::vector<TreeRecord>> ListNodesByAddresses(
 // ListNodesByAddresses of the addresses with these ids.
 Result<std::vector<TreeRecord>> ListNodes(const std::vector<std::string>& ids);
 
-// The item row `address.Id` (only Id is used), or NoRows. Only Id,
-// ParentId, NumericId and Alias of the address part are filled. Logs
+// The item row `address.Id` (only Id is used) without its description (Desc
+// stays empty; GetDesc reads it), or NoRows. Only Id, ParentId, NumericId
+// and Alias of the address part are filled. Logs
 // "Address: <id>" at debug level.
 Result<TreeRecord> GetNode(const AddressSpaceRecord& address);
 

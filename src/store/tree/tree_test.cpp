@@ -35,6 +35,7 @@ class TreeTest : public DatabaseTest {
     if (!address) return "";
     auto id = CreateNode(*address, content);
     EXPECT_TRUE(id) << id.error().text;
+    if (id && !content.Desc.empty()) EXPECT_TRUE(UpdateDesc(*id, content.Desc));
     return id.value_or("");
   }
 
@@ -60,7 +61,7 @@ TreeRecord Stored() {
   return r;
 }
 
-TEST_F(TreeTest, GetNodeReadsEveryColumn) {
+TEST_F(TreeTest, GetNodeReadsEveryColumnButTheDescription) {
   std::string id = AddItem(you_id(), Stored(), "item");
   auto got = GetNode(At(id));
   ASSERT_TRUE(got) << got.error().text;
@@ -69,7 +70,8 @@ TEST_F(TreeTest, GetNodeReadsEveryColumn) {
   EXPECT_EQ(QueryInt("SELECT numeric_id FROM address_space WHERE id = $1", {id}), got->NumericId);
   EXPECT_EQ("item", got->Alias);
   EXPECT_EQ("Title", got->Title);
-  EXPECT_EQ("Desc", got->Desc);
+  EXPECT_EQ("", got->Desc);
+  EXPECT_EQ("Desc", GetDesc(id).value());
   EXPECT_EQ(Status::Doing, got->Status);
   EXPECT_EQ(Duration{1h}, got->Logged);
   EXPECT_EQ(3, got->Prio);
@@ -102,7 +104,6 @@ TEST_F(TreeTest, UpdateNodeKeepsWhatTheRecordLeavesEmpty) {
   ASSERT_TRUE(kept);
   EXPECT_EQ("old", kept->Alias);
   EXPECT_EQ("Title", kept->Title);
-  EXPECT_EQ("Desc", kept->Desc);
   EXPECT_EQ(3, kept->Prio);
   EXPECT_EQ(5, kept->Difficulty);
   EXPECT_EQ(Duration{2h}, kept->Estimate);
@@ -136,7 +137,7 @@ TEST_F(TreeTest, UpdateNodeKeepsWhatTheRecordLeavesEmpty) {
   ASSERT_TRUE(changed);
   EXPECT_EQ("x", changed->Alias);
   EXPECT_EQ("New", changed->Title);
-  EXPECT_EQ("D2", changed->Desc);
+  EXPECT_EQ("Desc", GetDesc(id).value());  // only UpdateDesc writes it
   EXPECT_EQ(Status::Done, changed->Status);
   EXPECT_EQ(Duration{3h}, changed->Logged);
   EXPECT_EQ(1, changed->Prio);
@@ -232,7 +233,7 @@ TEST_F(TreeTest, ClearResetsTheFieldsButKeepsTheTexts) {
   EXPECT_EQ("MissingStatus", QueryText("SELECT status FROM tree WHERE id = $1", {id}));
   EXPECT_EQ("MissingCat", QueryText("SELECT category FROM tree WHERE id = $1", {id}));
   EXPECT_EQ("Title", got->Title);
-  EXPECT_EQ("Desc", got->Desc);
+  EXPECT_EQ("Desc", GetDesc(id).value());
   EXPECT_EQ("tag", got->Tag);
   EXPECT_EQ("msg", got->Message);
   EXPECT_EQ("item", got->Alias);

@@ -1,0 +1,101 @@
+-- A database as the previous release (schema version 1) left it: items over
+-- two levels with a description, a Unicode title, a running timer, a queue,
+-- a stored model and a numbered reference. Loaded by the upgrade tests.
+BEGIN TRANSACTION;
+CREATE TABLE address_space (
+  id TEXT UNIQUE, -- uuid
+  parent_id TEXT, -- uuid
+  tln_id TEXT,
+  numeric_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  object_type TEXT,
+  object_id TEXT,
+  alias TEXT,
+  special INTEGER,
+  created_at INTEGER,
+  updated_at INTEGER
+);
+INSERT INTO "address_space" VALUES('13fe0119-2ff8-489a-9503-644869797724','','13fe0119-2ff8-489a-9503-644869797724',1,'tree','','you',0,1797407469,1797407469);
+INSERT INTO "address_space" VALUES('618e768e-9d3d-465a-af5a-84c861134940','','618e768e-9d3d-465a-af5a-84c861134940',2,'ref','d227f48a-ae85-4c62-97aa-d77656356593','your_q',0,1797407469,1797407469);
+INSERT INTO "address_space" VALUES('d227f48a-ae85-4c62-97aa-d77656356593','','d227f48a-ae85-4c62-97aa-d77656356593',3,'tree','','your_q',0,1797407469,1797407469);
+INSERT INTO "address_space" VALUES('f11d83f1-f5d5-4aec-bee2-644d9f112bd3','13fe0119-2ff8-489a-9503-644869797724','13fe0119-2ff8-489a-9503-644869797724',4,'tree','','rel',0,1797407469,1797407469);
+INSERT INTO "address_space" VALUES('3f35374c-138b-418f-bbb3-3064cd0a7747','f11d83f1-f5d5-4aec-bee2-644d9f112bd3','13fe0119-2ff8-489a-9503-644869797724',5,'tree','','',0,1797407469,1797407469);
+INSERT INTO "address_space" VALUES('d6db37ad-545e-4905-89fe-386b90ab1f00','f11d83f1-f5d5-4aec-bee2-644d9f112bd3','13fe0119-2ff8-489a-9503-644869797724',6,'tree','','cafe',0,1797407469,1797407469);
+INSERT INTO "address_space" VALUES('0c9bf943-2c6b-4f20-83ca-29712ca5b10b','13fe0119-2ff8-489a-9503-644869797724','13fe0119-2ff8-489a-9503-644869797724',7,'tree','','',0,1797407469,1797407469);
+INSERT INTO "address_space" VALUES('da9c46b8-0b5e-43f7-8921-144351c211b3','13fe0119-2ff8-489a-9503-644869797724','13fe0119-2ff8-489a-9503-644869797724',8,'tree','','',0,1797407469,1797407469);
+INSERT INTO "address_space" VALUES('267ee605-529a-4425-b974-b3a03021502d','13fe0119-2ff8-489a-9503-644869797724','13fe0119-2ff8-489a-9503-644869797724',9,'tree','','',0,1797407469,1797407469);
+INSERT INTO "address_space" VALUES('3485cd25-c8eb-4ed5-ba79-77d90692aece','13fe0119-2ff8-489a-9503-644869797724','13fe0119-2ff8-489a-9503-644869797724',10,'tree','','',0,1797407470,1797407470);
+INSERT INTO "address_space" VALUES('73a414f7-e047-4cc2-a605-9a0015b5950a','13fe0119-2ff8-489a-9503-644869797724','13fe0119-2ff8-489a-9503-644869797724',11,'tree','','',0,1797407470,1797407470);
+INSERT INTO "address_space" VALUES('a6b0d4dc-4560-4400-83e5-d5193d6ffb50','13fe0119-2ff8-489a-9503-644869797724','13fe0119-2ff8-489a-9503-644869797724',12,'tree','','',0,1797407470,1797407470);
+INSERT INTO "address_space" VALUES('97f82ee3-bade-4728-9b2c-825786514c75','13fe0119-2ff8-489a-9503-644869797724','13fe0119-2ff8-489a-9503-644869797724',13,'tree','','',0,1797407470,1797407470);
+INSERT INTO "address_space" VALUES('408fc8bb-5129-47b9-b90d-a3cc9cfc72a8','618e768e-9d3d-465a-af5a-84c861134940','618e768e-9d3d-465a-af5a-84c861134940',14,'ref','f11d83f1-f5d5-4aec-bee2-644d9f112bd3','rel',0,1797407470,1797407470);
+CREATE TABLE cursors (
+  type TEXT PRIMARY KEY,
+  cursor TEXT
+);
+INSERT INTO "cursors" VALUES('user','f11d83f1-f5d5-4aec-bee2-644d9f112bd3');
+CREATE TABLE estimators (
+  model_type TEXT,
+  param_1 REAL,
+  param_2 REAL,
+  param_3 REAL,
+  created_at INTEGER
+);
+INSERT INTO "estimators" VALUES('quadratic',3.68181818181818130151e+02,1.02272727272727354376e+03,1.47272727272727593124e+03,1797407470);
+CREATE TABLE intervals (
+  id TEXT UNIQUE PRIMARY KEY,
+  opening_interval INTEGER,
+  closing_interval INTEGER
+);
+INSERT INTO "intervals" VALUES('f11d83f1-f5d5-4aec-bee2-644d9f112bd3',1797407469,-62135596800);
+INSERT INTO "intervals" VALUES('3f35374c-138b-418f-bbb3-3064cd0a7747',1797407469,-62135596800);
+CREATE TABLE refs (
+  num INTEGER,
+  body TEXT,
+  created_at INTEGER,
+  updated_at INTEGER
+);
+INSERT INTO "refs" VALUES(0,'https://example.com/plan',1797407470,1797407470);
+CREATE TABLE tree (
+  id TEXT,
+  parent_id TEXT,
+  numeric_id INTEGER,
+  alias TEXT,
+  title TEXT,
+  desc TEXT,
+  status TEXT,
+  logged INTEGER,
+  prio INTEGER,
+  difficulty INTEGER,
+  estimate INTEGER,
+  category TEXT,
+  tag TEXT,
+  message TEXT,
+  flags INTEGER, -- 1 == loggable
+  time_opened INTEGER,
+  time_closed INTEGER,
+  created_at INTEGER,
+  updated_at INTEGER
+);
+INSERT INTO "tree" VALUES('13fe0119-2ff8-489a-9503-644869797724','',0,'you','(you)','','MissingStatus',0,0,0,0,'MissingCat','','',0,-62135596800,-62135596800,1797407469,1797407469);
+INSERT INTO "tree" VALUES('d227f48a-ae85-4c62-97aa-d77656356593','',0,'your_q','(Your Q)','','MissingStatus',0,0,0,0,'MissingCat','','',0,-62135596800,-62135596800,1797407469,1797407469);
+INSERT INTO "tree" VALUES('f11d83f1-f5d5-4aec-bee2-644d9f112bd3','13fe0119-2ff8-489a-9503-644869797724',4,'rel','Release 1.2','','MissingStatus',0,2,3,172800000000000,'MissingCat','ship','',28,-62135596800,-62135596800,1797407469,1797407469);
+INSERT INTO "tree" VALUES('3f35374c-138b-418f-bbb3-3064cd0a7747','f11d83f1-f5d5-4aec-bee2-644d9f112bd3',5,'','Write notes','# Notes
+
+See [the plan](https://example.com/plan) and **ship** it.
+','MissingStatus',5400000000000,0,3,0,'MissingCat','','',9,-62135596800,-62135596800,1797407469,1797407469);
+INSERT INTO "tree" VALUES('d6db37ad-545e-4905-89fe-386b90ab1f00','f11d83f1-f5d5-4aec-bee2-644d9f112bd3',6,'cafe','Café ☕','','MissingStatus',0,0,0,0,'MissingCat','','',0,-62135596800,-62135596800,1797407469,1797407469);
+INSERT INTO "tree" VALUES('0c9bf943-2c6b-4f20-83ca-29712ca5b10b','13fe0119-2ff8-489a-9503-644869797724',7,'','Done 1','','Done',3600000000000,1,1,7200000000000,'MissingCat','','',31,-62135596800,-62135596800,1797407469,1797407469);
+INSERT INTO "tree" VALUES('da9c46b8-0b5e-43f7-8921-144351c211b3','13fe0119-2ff8-489a-9503-644869797724',8,'','Done 2','','Done',7200000000000,2,2,10800000000000,'MissingCat','','',31,-62135596800,-62135596800,1797407469,1797407469);
+INSERT INTO "tree" VALUES('267ee605-529a-4425-b974-b3a03021502d','13fe0119-2ff8-489a-9503-644869797724',9,'','Done 3','','Done',10800000000000,0,3,14400000000000,'MissingCat','','',31,-62135596800,-62135596800,1797407469,1797407469);
+INSERT INTO "tree" VALUES('3485cd25-c8eb-4ed5-ba79-77d90692aece','13fe0119-2ff8-489a-9503-644869797724',10,'','Done 4','','Done',14400000000000,1,4,18000000000000,'MissingCat','','',31,-62135596800,-62135596800,1797407470,1797407470);
+INSERT INTO "tree" VALUES('73a414f7-e047-4cc2-a605-9a0015b5950a','13fe0119-2ff8-489a-9503-644869797724',11,'','Done 5','','Done',18000000000000,2,5,21600000000000,'MissingCat','','',31,-62135596800,-62135596800,1797407470,1797407470);
+INSERT INTO "tree" VALUES('a6b0d4dc-4560-4400-83e5-d5193d6ffb50','13fe0119-2ff8-489a-9503-644869797724',12,'','Done 6','','Done',21600000000000,0,6,25200000000000,'MissingCat','','',31,-62135596800,-62135596800,1797407470,1797407470);
+INSERT INTO "tree" VALUES('97f82ee3-bade-4728-9b2c-825786514c75','13fe0119-2ff8-489a-9503-644869797724',13,'','Done 7','','Done',25200000000000,1,7,28800000000000,'MissingCat','','',31,-62135596800,-62135596800,1797407470,1797407470);
+CREATE INDEX address_space_parent_id ON address_space(parent_id);
+CREATE INDEX address_space_alias ON address_space(alias);
+CREATE INDEX tree_id ON tree(id);
+CREATE INDEX tree_parent_id ON tree(parent_id);
+DELETE FROM "sqlite_sequence";
+INSERT INTO "sqlite_sequence" VALUES('address_space',14);
+PRAGMA user_version = 1;
+COMMIT;
