@@ -47,8 +47,8 @@ if ! up_to_date; then
   echo "run: building vintu in $build" >&2
   mkdir -p "$build"
   touch "$stamp.new"  # sources changed from now on count for the next call
-  "$root/scripts/build.sh" "$build" --progress "${targets[@]}" \
-    -DCMAKE_BUILD_TYPE=Release -DVINTU_WERROR=ON
+  source "$root/scripts/trees.sh"
+  "$root/scripts/build.sh" "$build" --progress "${targets[@]}" "${release_options[@]}"
   mv "$stamp.new" "$stamp"
 fi
 exec "$build/vintu" "$@"

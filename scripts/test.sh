@@ -1,40 +1,102 @@
 #!/usr/bin/env bash
-# Builds vintu and everything beside it, and runs the whole test suite:
-#   1. every test (unit, store, end-to-end) on an AddressSanitizer + UBSan build in build-asan/,
-#      so the end-to-end tests run the sanitized programs (installing and packaging aside);
-#   2. every libFuzzer target for a bounded time (VINTU_FUZZ_SECONDS each);
-#   3. every test on the release build in build/, the one scripts/run.sh runs, installing
-#      and packaging included.
+# Builds vintu and everything beside it, and runs the whole test suite in two
+# build trees and three stages, printing the wall and CPU seconds of each:
+#   1. build-asan/: every program, the test binary and the libFuzzer targets
+#      under AddressSanitizer and UBSan (fmt and spdlog linked shared there:
+#      quicker to build).
+#   2. at once: every test (unit, store and end-to-end, installing and
+#      packaging aside) on build-asan/, and the release build in build/ (the
+#      programs, their module and manual page: what scripts/run.sh runs and
+#      the package holds).
+#   3. at once: every libFuzzer target for VINTU_FUZZ_SECONDS (30) seconds,
+#      and the end-to-end tests again against the release programs, then
+#      installing build/ into a prefix and from its Debian package.
+# Each stage's output is in build-logs/<stage>.log, and shown when it fails.
 # Installs what it needs first (scripts/setup.sh test). A part that cannot be
 # configured (a library missing) fails the run; nothing is skipped silently.
-# Set VINTU_SKIP_SANITIZERS=1 or VINTU_SKIP_FUZZ=1 to skip step 1 or 2 while iterating locally.
+# While iterating locally, VINTU_SKIP_FUZZ=1 skips the fuzzing, and
+# VINTU_SKIP_SANITIZERS=1 builds and runs every test in build/ alone (no
+# sanitizers, no fuzzing).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
 jobs=$(nproc)
+logs="$root/build-logs"
+mkdir -p "$logs"
+started=$SECONDS
 
-# Configures (finding libraries installed since the last run) and builds every part.
-build_all() {
+# Runs a stage, its output kept in $logs/NAME.log, and prints one line with
+# its outcome and times; a failed stage's log follows. Returns its status.
+stage() {
+  local name=$1 status=0 wall user sys
+  shift
+  { TIMEFORMAT='%R %U %S'; time "$@" >"$logs/$name.log" 2>&1; } 2>"$logs/$name.time" || status=$?
+  read -r wall user sys <"$logs/$name.time"
+  LC_NUMERIC=C printf '== %s: %s, %.0f s wall, %.0f s CPU\n' "$name" \
+    "$([[ $status -eq 0 ]] && echo ok || echo FAILED)" "$wall" "$(awk "BEGIN { print $user + $sys }")"
+  if [[ $status -ne 0 ]]; then
+    echo "---- $logs/$name.log (last 300 lines)" >&2
+    tail -n 300 "$logs/$name.log" >&2
+  fi
+  return $status
+}
+
+# Configures (finding libraries installed since the last run) and builds a tree.
+build_tree() {
   local dir=$1
   shift
   "$root/scripts/build.sh" "$dir" --configure "$@"
-  for program in vintu vintu-account vintu-server vintu_tests; do
-    [[ -x "$dir/$program" ]] || { echo "test: $dir/$program was not built; see $dir/build.log" >&2; exit 1; }
+  local program
+  for program in vintu vintu-account vintu-server; do
+    [[ -x "$dir/$program" ]] || { echo "test: $dir/$program was not built" >&2; return 1; }
   done
 }
 
-if [[ "${VINTU_SKIP_SANITIZERS:-}" != "1" ]]; then
-  echo "== sanitizer build: all tests"
-  build_all "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVINTU_SANITIZE=ON -DVINTU_WERROR=ON
-  (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-     ctest --output-on-failure -j"$jobs" -E '^Install\.')
+source "$root/scripts/trees.sh"
+
+if [[ "${VINTU_SKIP_SANITIZERS:-}" == "1" ]]; then
+  stage release-build build_tree "$root/build" -DCMAKE_BUILD_TYPE=Release -DVINTU_WERROR=ON
+  stage release-tests ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+  echo "== all stages passed in $((SECONDS - started)) s"
+  exit 0
 fi
 
-if [[ "${VINTU_SKIP_FUZZ:-}" != "1" ]]; then
-  echo "== fuzzing"
+sanitizer_tests() {
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" -E '^Install\.'
+}
+
+release_tests() {
+  # The sanitizer tree's end-to-end tests, run on the release programs.
+  VINTU_TEST_PROGRAMS="$root/build" ctest --test-dir "$root/build-asan" --output-on-failure \
+    -j"$jobs" -R 'E2E'
+  ctest --test-dir "$root/build" --output-on-failure -R '^Install\.'
+}
+
+fuzzing() {
+  if [[ "${VINTU_SKIP_FUZZ:-}" == "1" ]]; then
+    echo "fuzzing skipped (VINTU_SKIP_FUZZ=1)"
+    return 0
+  fi
   "$root/scripts/fuzz.sh" "${VINTU_FUZZ_SECONDS:-30}"
-fi
+}
 
-echo "== release build: all tests"
-build_all "$root/build" -DCMAKE_BUILD_TYPE=Release -DVINTU_WERROR=ON
-(cd "$root/build" && ctest --output-on-failure -j"$jobs")
+stage sanitizer-build build_tree "$root/build-asan" "${sanitizer_options[@]}"
+
+failed=0
+stage sanitizer-tests sanitizer_tests &
+tests=$!
+stage release-build build_tree "$root/build" "${release_options[@]}" &
+release=$!
+wait $tests || failed=1
+wait $release || failed=1
+[[ $failed -eq 0 ]] || exit 1
+
+stage fuzzing fuzzing &
+fuzz=$!
+stage release-tests release_tests &
+release=$!
+wait $fuzz || failed=1
+wait $release || failed=1
+[[ $failed -eq 0 ]] || exit 1
+echo "== all stages passed in $((SECONDS - started)) s"

@@ -14,7 +14,7 @@ namespace {
 
 // Groups: 1 the prefix, 2 the scheme word, 3 the path, 4 a repeated step, 5 the last step.
 constexpr char kAddressPattern[] = R"((?m)((vintu:)?\/\/)?(([^\/]+\/)*([^\/]+))?$)";
-constexpr int kGroups = 6;  // the whole match and its five groups
+constexpr int kAddressGroups = 6;  // the whole match and its five groups
 
 const RE2& addressExpression() {
   static const RE2 kExpression(kAddressPattern);
@@ -55,9 +55,9 @@ Address transformMatches(const std::vector<std::string>& matches) {
 }
 
 Result<Address> ParseAddress(std::string_view user_input) {
-  re2::StringPiece groups[kGroups];
+  re2::StringPiece groups[kAddressGroups];
   if (!addressExpression().Match(user_input, 0, user_input.size(), RE2::UNANCHORED, groups,
-                                 kGroups)) {
+                                 kAddressGroups)) {
     return Fail("no matches");
   }
   // A group that took no part in the match has a null data pointer; an

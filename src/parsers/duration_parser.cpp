@@ -24,7 +24,7 @@ constexpr int64_t kNanosPerSecond = 1'000'000'000;
 // Groups 2, 4, 6, 8 and 10 are the digit runs of weeks, days, hours, minutes, seconds.
 constexpr char kDurationPattern[] =
     R"((?m)\-?((\d+)w){0,1}((\d+)d){0,1}((\d+)h){0,1}((\d+)m){0,1}((\d+)s){0,1})";
-constexpr int kGroups = 11;  // the whole match and its ten groups
+constexpr int kDurationGroups = 11;  // the whole match and its ten groups
 
 const RE2& durationExpression() {
   static const RE2 kExpression(kDurationPattern);
@@ -124,8 +124,8 @@ Result<EnhancedDuration> ParseDuration(std::string_view dur, int64_t dpw, int64_
   EnhancedDuration d = New(dpw, hpd);
   if (dur.empty()) return d;
 
-  re2::StringPiece groups[kGroups];
-  if (!durationExpression().Match(dur, 0, dur.size(), RE2::ANCHOR_BOTH, groups, kGroups)) {
+  re2::StringPiece groups[kDurationGroups];
+  if (!durationExpression().Match(dur, 0, dur.size(), RE2::ANCHOR_BOTH, groups, kDurationGroups)) {
     logger::Tracef(
         "Ambiguous duration given. Usually this is because the duration has been typed out of "
         "order.");
@@ -137,13 +137,13 @@ Result<EnhancedDuration> ParseDuration(std::string_view dur, int64_t dpw, int64_
   }
   logger::Tracef("{}: {}", 0, view(groups[0]));
 
-  double* fields[kGroups] = {};
+  double* fields[kDurationGroups] = {};
   fields[2] = &d.Weeks;
   fields[4] = &d.Days;
   fields[6] = &d.Hours;
   fields[8] = &d.Minutes;
   fields[10] = &d.Seconds;
-  for (int idx = 1; idx < kGroups; ++idx) {
+  for (int idx = 1; idx < kDurationGroups; ++idx) {
     std::string_view group = view(groups[idx]);
     logger::Tracef("{} {}", idx, group);
     if (group.empty() || fields[idx] == nullptr) continue;

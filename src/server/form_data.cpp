@@ -6,48 +6,25 @@
 #include <fmt/format.h>
 
 #include "server/multipart.h"
+#include "server/request_text.h"
 
 namespace vintu::server {
 namespace {
-
-std::unexpected<Error> Malformed(std::string text) {
-  return std::unexpected(Error{ErrorCode::kMalformed, std::move(text)});
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (Lower(text[i]) != Lower(prefix[i])) return false;
-  }
-  return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // The value of the parameter `name` of a Content-Disposition value such as
 // form-data; name="calendar"; filename="a.ics". Browsers write a quoted
 // string and escape the quote itself, so a value ends at the next quote.
 std::optional<std::string_view> DispositionParameter(std::string_view value, std::string_view name) {
   size_t semicolon = value.find(';');
-  if (!StartsWithIgnoringCase(Trim(value.substr(0, semicolon)), "form-data") ||
-      Trim(value.substr(0, semicolon)).size() != 9) {
-    return std::nullopt;
-  }
+  if (!EqualsIgnoringCase(TrimSpaces(value.substr(0, semicolon)), "form-data")) return std::nullopt;
   while (semicolon != std::string_view::npos) {
     value.remove_prefix(semicolon + 1);
     semicolon = value.find(';');
-    std::string_view param = Trim(value.substr(0, semicolon));
+    std::string_view param = TrimSpaces(value.substr(0, semicolon));
     size_t equals = param.find('=');
     if (equals == std::string_view::npos) continue;
-    std::string_view key = Trim(param.substr(0, equals));
-    if (key.size() != name.size() || !StartsWithIgnoringCase(key, name)) continue;
-    std::string_view v = Trim(param.substr(equals + 1));
+    if (!EqualsIgnoringCase(TrimSpaces(param.substr(0, equals)), name)) continue;
+    std::string_view v = TrimSpaces(param.substr(equals + 1));
     if (v.size() >= 2 && v.front() == '"') {
       size_t close = v.find('"', 1);
       if (close == std::string_view::npos) return std::nullopt;
@@ -74,7 +51,7 @@ Result<std::string_view> FormField(std::string_view content_type, std::string_vi
   for (;;) {
     if (rest.starts_with("--")) return Malformed(fmt::format("form data lacks the field \"{}\"", name));
     size_t line_end = rest.find("\r\n");
-    if (line_end == std::string_view::npos || !Trim(rest.substr(0, line_end)).empty()) {
+    if (line_end == std::string_view::npos || !TrimSpaces(rest.substr(0, line_end)).empty()) {
       return Malformed("form data boundary is not followed by a line end");
     }
     rest.remove_prefix(line_end + 2);
@@ -88,8 +65,7 @@ Result<std::string_view> FormField(std::string_view content_type, std::string_vi
       if (line.empty()) break;
       size_t colon = line.find(':');
       if (colon == std::string_view::npos) return Malformed("form data part has a malformed header");
-      std::string_view header = Trim(line.substr(0, colon));
-      if (header.size() == 19 && StartsWithIgnoringCase(header, "content-disposition")) {
+      if (EqualsIgnoringCase(TrimSpaces(line.substr(0, colon)), "content-disposition")) {
         part_name = DispositionParameter(line.substr(colon + 1), "name");
       }
     }

@@ -7,10 +7,10 @@
 namespace vintu::server {
 namespace {
 
-const std::string kType = "multipart/form-data; boundary=----WebKitFormBoundaryx7Ab";
+const std::string kFormType = "multipart/form-data; boundary=----WebKitFormBoundaryx7Ab";
 
 // What a browser sends for a form with a text field and the file field.
-const std::string kBody =
+const std::string kFormBody =
     "------WebKitFormBoundaryx7Ab\r\n"
     "Content-Disposition: form-data; name=\"note\"\r\n"
     "\r\n"
@@ -24,12 +24,12 @@ const std::string kBody =
     "------WebKitFormBoundaryx7Ab--\r\n";
 
 TEST(FormField, FindsTheNamedPartAsTheBrowserSentIt) {
-  auto got = FormField(kType, kBody, "calendar");
+  auto got = FormField(kFormType, kFormBody, "calendar");
   ASSERT_TRUE(got) << got.error().text;
   EXPECT_EQ("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", *got);
-  EXPECT_EQ("hello", *FormField(kType, kBody, "note"));
+  EXPECT_EQ("hello", *FormField(kFormType, kFormBody, "note"));
   // A preamble before the first boundary line is skipped.
-  EXPECT_EQ("hello", *FormField(kType, "ignored\r\n" + kBody, "note"));
+  EXPECT_EQ("hello", *FormField(kFormType, "ignored\r\n" + kFormBody, "note"));
   // An empty file is an empty field.
   const std::string empty =
       "--b\r\nContent-Disposition: form-data; name=\"calendar\"; filename=\"\"\r\n\r\n\r\n--b--";
@@ -43,10 +43,10 @@ TEST(FormField, RefusesOtherBodies) {
     const char* want;
   };
   const Case cases[] = {
-      {"multipart/mixed; boundary=----WebKitFormBoundaryx7Ab", kBody,
+      {"multipart/mixed; boundary=----WebKitFormBoundaryx7Ab", kFormBody,
        "content type is not multipart/form-data with a boundary"},
-      {"multipart/form-data", kBody, "content type is not multipart/form-data with a boundary"},
-      {kType, "no boundary at all", "form data has no boundary"},
+      {"multipart/form-data", kFormBody, "content type is not multipart/form-data with a boundary"},
+      {kFormType, "no boundary at all", "form data has no boundary"},
       {"multipart/form-data; boundary=b",
        "--b\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nx\r\n--b--\r\n",
        "form data lacks the field \"calendar\""},
@@ -71,10 +71,11 @@ TEST(FormField, RefusesOtherBodies) {
 
 TEST(FormField, EveryTruncationIsRefusedOrFindsTheWholeField) {
   const std::string delimiter = "\r\n------WebKitFormBoundaryx7Ab";
-  const size_t complete = kBody.find(delimiter + "--") + delimiter.size();
-  for (size_t n = 0; n < kBody.size(); ++n) {
+  const size_t complete = kFormBody.find(delimiter + "--") + delimiter.size();
+  for (size_t n = 0; n < kFormBody.size(); ++n) {
     SCOPED_TRACE(n);
-    auto got = FormField(kType, kBody.substr(0, n), "calendar");
+    const std::string truncated = kFormBody.substr(0, n);  // the views point into it
+    auto got = FormField(kFormType, truncated, "calendar");
     // The field is complete once its closing delimiter has arrived.
     if (got) {
       EXPECT_EQ("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", *got);

@@ -224,9 +224,9 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec) return Close();
     // One deadline for the whole request head and body.
     beast::get_lowest_layer(stream_).expires_after(state_->limits.RequestTimeout);
-    head_.emplace();
-    head_->header_limit(kMaxHeadBytes);
-    http::async_read_header(stream_, buffer_, *head_,
+    parser_.emplace();
+    parser_->header_limit(kMaxHeadBytes);
+    http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code e, size_t) { self->OnHead(e); });
   }
 
@@ -235,7 +235,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec == http::error::header_limit) return Answer(PlainReply(431, "request head too large\n"));
     if (IsMalformed(ec)) return Answer(PlainReply(400, "malformed request\n"));
     if (ec) return Close();
-    const auto& req = head_->get();
+    const auto& req = parser_->get();
     method_ = std::string(View(req.method_string()));
     const std::string_view target = View(req.target());
     size_t question = target.find('?');
@@ -255,27 +255,26 @@ class Session : public std::enable_shared_from_this<Session> {
 
     cap_ = request_.route == Route::kCalendarUpload ? state_->ctx.MaxCalendarBytes + kMaxBodyBytes
                                                     : kMaxBodyBytes;
-    if (auto length = head_->content_length(); length && *length > cap_ + kDrainLimit) {
+    if (auto length = parser_->content_length(); length && *length > cap_ + kDrainLimit) {
       return Answer(PlainReply(413, "request body too large\n"));
     }
     if (beast::iequals(req[http::field::expect], "100-continue")) {
-      auto go_on = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-      http::async_write(stream_, *go_on,
-                        [self = shared_from_this(), go_on](beast::error_code e, size_t) {
-                          if (e) return self->Close();
-                          self->ReadBody();
-                        });
+      response_.result(http::status::continue_);
+      response_.version(11);
+      http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code e, size_t) {
+        if (e) return self->Close();
+        self->response_ = {};
+        self->ReadBody();
+      });
       return;
     }
     ReadBody();
   }
 
   void ReadBody() {
-    body_.emplace(std::move(*head_));
-    head_.reset();
-    body_->body_limit(cap_ + kDrainLimit);
-    body_->get().body().cap = cap_;
-    http::async_read(stream_, buffer_, *body_,
+    parser_->body_limit(cap_ + kDrainLimit);
+    parser_->get().body().cap = cap_;
+    http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code e, size_t) { self->OnBody(e); });
   }
 
@@ -283,10 +282,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec == http::error::body_limit) return Answer(PlainReply(413, "request body too large\n"));
     if (IsMalformed(ec)) return Answer(PlainReply(400, "malformed request\n"));
     if (ec) return Close();
-    CappedBody::value_type& body = body_->get().body();
+    CappedBody::value_type& body = parser_->get().body();
     if (body.received > cap_) return Answer(PlainReply(413, "request body too large\n"));
     request_.body = std::move(body.data);
-    body_.reset();
+    parser_.reset();
 
     // The endpoint runs on a worker; the connection waits without a deadline.
     answering_ = true;
@@ -347,8 +346,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string address_;  // the peer's, counted against its limit
   std::string client_;   // the address the log names
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::empty_body>> head_;
-  std::optional<http::request_parser<CappedBody>> body_;
+  std::optional<http::request_parser<CappedBody>> parser_;
   http::response<http::string_body> response_;
   Request request_;
   std::string method_;

@@ -2,28 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "server/request_text.h"
+
 namespace vintu::server {
 namespace {
-
-std::unexpected<Error> Malformed(std::string text) {
-  return std::unexpected(Error{ErrorCode::kMalformed, std::move(text)});
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // The characters RFC 2046 allows in a boundary.
 bool IsBoundaryChar(char c) {

@@ -8,11 +8,11 @@
 namespace vintu::server {
 namespace {
 
-const std::string kBoundary(60, 'a');
-const std::string kType = "multipart/mixed; boundary=\"" + kBoundary + "\"";
+const std::string kMixedBoundary(60, 'a');
+const std::string kMixedType = "multipart/mixed; boundary=\"" + kMixedBoundary + "\"";
 
 // A body laid out exactly as the client writes it.
-std::string Body(const std::vector<std::string>& parts, const std::string& b = kBoundary) {
+std::string MixedBody(const std::vector<std::string>& parts, const std::string& b = kMixedBoundary) {
   std::string body;
   for (size_t i = 0; i < parts.size(); ++i) {
     body += (i == 0 ? "--" : "\r\n--") + b + "\r\nContent-Type: application/json\r\n\r\n" + parts[i];
@@ -23,20 +23,20 @@ std::string Body(const std::vector<std::string>& parts, const std::string& b = k
 TEST(ParseMultipart, SplitsTheClientLayoutIntoItsParts) {
   const std::string json = R"({"email":"a@b.c","public_key":"AAAA","nonce":""})";
   const std::string sig = R"({"fingerprint":"SHA256:x","signature_type":"ssh-ed25519","signature":"c2ln","nonce":""})";
-  std::string two = Body({json, sig});
-  auto got = ParseMultipart(kType, two, 3);
+  std::string two = MixedBody({json, sig});
+  auto got = ParseMultipart(kMixedType, two, 3);
   ASSERT_TRUE(got) << got.error().text;
   EXPECT_EQ((std::vector<std::string_view>{json, sig}), *got);
 
   // Three parts, a part whose content holds line breaks and dashes, empty content.
-  std::string three = Body({"{}\r\n--not-the-boundary\r\n", "", "x"});
-  got = ParseMultipart(kType, three, 3);
+  std::string three = MixedBody({"{}\r\n--not-the-boundary\r\n", "", "x"});
+  got = ParseMultipart(kMixedType, three, 3);
   ASSERT_TRUE(got) << got.error().text;
   EXPECT_EQ((std::vector<std::string_view>{"{}\r\n--not-the-boundary\r\n", "", "x"}), *got);
 }
 
 TEST(ParseMultipart, AcceptsTheContentTypeVariantsOfTheStandard) {
-  std::string body = Body({"{}", "{}"}, "b1");
+  std::string body = MixedBody({"{}", "{}"}, "b1");
   for (const char* type : {"multipart/mixed; boundary=\"b1\"", "multipart/mixed; boundary=b1",
                            "Multipart/Mixed;BOUNDARY=b1", "multipart/mixed ; boundary = \"b1\""}) {
     SCOPED_TRACE(type);
@@ -50,40 +50,40 @@ TEST(ParseMultipart, AcceptsTheContentTypeVariantsOfTheStandard) {
 }
 
 TEST(ParseMultipart, RejectsMalformedBodiesAsMalformed) {
-  const std::string good = Body({"{\"a\":1}", "{\"b\":2}"});
+  const std::string good = MixedBody({"{\"a\":1}", "{\"b\":2}"});
   struct Case {
     const char* name;
     std::string type;
     std::string body;
   };
-  const std::string b = kBoundary;
+  const std::string b = kMixedBoundary;
   std::vector<Case> cases = {
-      {"empty body", kType, ""},
-      {"garbage", kType, "hello world"},
-      {"truncated in the last part", kType, good.substr(0, good.size() - 20)},
-      {"truncated before the closing dashes", kType, good.substr(0, good.size() - 4)},
-      {"truncated after the first header", kType, good.substr(0, 70 + 34)},
-      {"no closing delimiter", kType, "--" + b + "\r\nContent-Type: application/json\r\n\r\n{}"},
-      {"preamble", kType, "hi\r\n" + good},
-      {"epilogue", kType, good + "more"},
-      {"second header", kType,
+      {"empty body", kMixedType, ""},
+      {"garbage", kMixedType, "hello world"},
+      {"truncated in the last part", kMixedType, good.substr(0, good.size() - 20)},
+      {"truncated before the closing dashes", kMixedType, good.substr(0, good.size() - 4)},
+      {"truncated after the first header", kMixedType, good.substr(0, 70 + 34)},
+      {"no closing delimiter", kMixedType, "--" + b + "\r\nContent-Type: application/json\r\n\r\n{}"},
+      {"preamble", kMixedType, "hi\r\n" + good},
+      {"epilogue", kMixedType, good + "more"},
+      {"second header", kMixedType,
        "--" + b + "\r\nContent-Type: application/json\r\nX-Other: 1\r\n\r\n{}\r\n--" + b + "--\r\n"},
-      {"no header", kType, "--" + b + "\r\n\r\n{}\r\n--" + b + "--\r\n"},
-      {"other content type", kType,
+      {"no header", kMixedType, "--" + b + "\r\n\r\n{}\r\n--" + b + "--\r\n"},
+      {"other content type", kMixedType,
        "--" + b + "\r\nContent-Type: text/plain\r\n\r\n{}\r\n--" + b + "--\r\n"},
-      {"bare line feeds", kType,
+      {"bare line feeds", kMixedType,
        "--" + b + "\nContent-Type: application/json\n\n{}\n--" + b + "--\n"},
-      {"junk after a delimiter", kType,
+      {"junk after a delimiter", kMixedType,
        "--" + b + "\r\nContent-Type: application/json\r\n\r\n{}\r\n--" + b + "x--\r\n"},
-      {"too many parts", kType, Body({"1", "2", "3", "4"})},
-      {"other boundary in the body", kType, Body({"{}", "{}"}, "zzz")},
+      {"too many parts", kMixedType, MixedBody({"1", "2", "3", "4"})},
+      {"other boundary in the body", kMixedType, MixedBody({"{}", "{}"}, "zzz")},
       {"not multipart", "application/json", good},
       {"form data", "multipart/form-data; boundary=\"" + b + "\"", good},
       {"no boundary parameter", "multipart/mixed", good},
       {"empty boundary", "multipart/mixed; boundary=\"\"", good},
       {"boundary too long", "multipart/mixed; boundary=" + std::string(71, 'a'), good},
       {"boundary with a control character", "multipart/mixed; boundary=\"a\nb\"", good},
-      {"oversized", kType, Body({std::string(kMaxBodyBytes, ' '), "{}"})},
+      {"oversized", kMixedType, MixedBody({std::string(kMaxBodyBytes, ' '), "{}"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,9 +95,9 @@ TEST(ParseMultipart, RejectsMalformedBodiesAsMalformed) {
 
 TEST(ParseMultipart, NeverReadsPastTheEndOfAnyPrefix) {
   // Every truncation of a valid body is refused, none crashes.
-  const std::string good = Body({"{\"email\":\"x\"}", "{\"nonce\":\"\"}", "{}"});
+  const std::string good = MixedBody({"{\"email\":\"x\"}", "{\"nonce\":\"\"}", "{}"});
   for (size_t n = 0; n + 2 < good.size(); ++n) {
-    auto got = ParseMultipart(kType, std::string_view(good).substr(0, n), 3);
+    auto got = ParseMultipart(kMixedType, std::string_view(good).substr(0, n), 3);
     ASSERT_FALSE(got) << n;
     EXPECT_EQ(ErrorCode::kMalformed, got.error().code);
   }

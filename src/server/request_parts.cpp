@@ -6,14 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "server/request_text.h"
 #include "types/uuid.h"
 
 namespace vintu::server {
 namespace {
-
-std::unexpected<Error> Malformed(std::string text) {
-  return std::unexpected(Error{ErrorCode::kMalformed, std::move(text)});
-}
 
 bool IsAsciiAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

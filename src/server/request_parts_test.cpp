@@ -11,7 +11,7 @@ namespace vintu::server {
 namespace {
 
 // A version-7 nonce made `offset` from `now`.
-std::string NonceAt(std::time_t now, std::chrono::seconds offset) {
+std::string NonceMadeAt(std::time_t now, std::chrono::seconds offset) {
   return UuidV7At(UnixMillis(std::chrono::seconds(now) + offset));
 }
 
@@ -21,7 +21,7 @@ TEST(CheckNonce, AcceptsVersion7UuidsOfTheWindowOnly) {
   const seconds day{86400};
   for (seconds offset : {seconds(0), -day + seconds(1), -day, kClockSkew, seconds(-1)}) {
     SCOPED_TRACE(offset.count());
-    EXPECT_TRUE(CheckNonce(NonceAt(now, offset), now, day));
+    EXPECT_TRUE(CheckNonce(NonceMadeAt(now, offset), now, day));
   }
   struct Case {
     std::string nonce;
@@ -32,9 +32,9 @@ TEST(CheckNonce, AcceptsVersion7UuidsOfTheWindowOnly) {
       {"", ErrorCode::kMalformed, "missing nonce"},
       {"n1", ErrorCode::kMalformed, "invalid nonce"},
       {"0b5c1f6e-2d9a-4c8e-9f3b-7a1d2e4c6b8a", ErrorCode::kMalformed, "invalid nonce"},  // version 4
-      {NonceAt(now, seconds(0)) + " ", ErrorCode::kMalformed, "invalid nonce"},
-      {NonceAt(now, -day - seconds(1)), ErrorCode::kNonceUsed, "nonce expired"},
-      {NonceAt(now, kClockSkew + seconds(1)), ErrorCode::kNonceUsed, "nonce is from the future"},
+      {NonceMadeAt(now, seconds(0)) + " ", ErrorCode::kMalformed, "invalid nonce"},
+      {NonceMadeAt(now, -day - seconds(1)), ErrorCode::kNonceUsed, "nonce expired"},
+      {NonceMadeAt(now, kClockSkew + seconds(1)), ErrorCode::kNonceUsed, "nonce is from the future"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nonce);

@@ -20,7 +20,22 @@ extern char** environ;
 
 namespace vintu::testutil {
 
-const char* VintuBinary() { return VINTU_BINARY; }
+namespace {
+
+// `built` (a path of this tree), or the program of the same name in
+// $VINTU_TEST_PROGRAMS when that is set.
+std::string programPath(const char* built) {
+  const char* dir = std::getenv("VINTU_TEST_PROGRAMS");
+  if (dir == nullptr || *dir == '\0') return built;
+  std::string name = built;
+  return std::string(dir) + "/" + name.substr(name.rfind('/') + 1);
+}
+
+}  // namespace
+
+std::string VintuBinary() { return programPath(VINTU_BINARY); }
+std::string AccountBinary() { return programPath(VINTU_ACCOUNT_BINARY); }
+std::string ServerBinary() { return programPath(VINTU_SERVER_BINARY); }
 
 RunResult RunVintu(const std::string& dir, const std::vector<std::string>& args,
                    const RunOptions& options) {

@@ -30,8 +30,12 @@ struct RunOptions {
 RunResult RunVintu(const std::string& dir, const std::vector<std::string>& args,
                    const RunOptions& options = {});
 
-// The path of the binary under test.
-const char* VintuBinary();
+// The paths of the programs under test: those of this build tree, or those
+// in the directory $VINTU_TEST_PROGRAMS when it is set (the release build's,
+// run by the sanitizer build's tests).
+std::string VintuBinary();
+std::string AccountBinary();
+std::string ServerBinary();
 
 // A scratch directory in which vintu has already run once (config.toml and
 // database.db exist), for tests that drive a sequence of commands.

@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "testutil/run_vintu.h"
+
 namespace vintu::testutil {
 namespace {
 
@@ -23,7 +25,7 @@ constexpr auto kPatience = std::chrono::seconds(20);
 Result<std::unique_ptr<ServerProcess>> ServerProcess::Start(const std::vector<std::string>& args) {
   std::unique_ptr<ServerProcess> server(new ServerProcess());
   std::string log = server->dir_.File("stderr");
-  std::vector<std::string> owned = {VINTU_SERVER_BINARY};
+  std::vector<std::string> owned = {ServerBinary()};
   owned.insert(owned.end(), args.begin(), args.end());
   owned.insert(owned.end(), {"--listen", "127.0.0.1:0"});
   std::vector<char*> argv;

@@ -335,7 +335,7 @@ TEST(E2ECompanion, OnlyTheCompanionLinksNetworkAndCrypto) {
   for (const char* lib : {"curl", "libssl", "libcrypto", "botan", "httplib"}) {
     EXPECT_EQ(std::string::npos, vintu.out.find(lib)) << lib << " in\n" << vintu.out;
   }
-  RunResult companion = testutil::RunVintu("/", {VINTU_ACCOUNT_BINARY}, o);
+  RunResult companion = testutil::RunVintu("/", {testutil::AccountBinary()}, o);
   EXPECT_NE(std::string::npos, companion.out.find("libcurl"));
   EXPECT_NE(std::string::npos, companion.out.find("libcrypto"));
 }

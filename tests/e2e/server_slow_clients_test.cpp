@@ -171,7 +171,7 @@ class E2EServerSlowClients : public testing::Test {
 };
 
 TEST_F(E2EServerSlowClients, IdleAndTricklingConnectionsDelayNobodyAndAreClosedAtTheirDeadlines) {
-  Start({"--handshake-timeout", "6", "--request-timeout", "5"});
+  Start({"--handshake-timeout", "15", "--request-timeout", "12"});
   // A thousand idle TCP connections, 25 from each of 40 loopback addresses
   // (below the limit per address), and eight clients sending a byte at a
   // time after their handshake.
@@ -186,29 +186,33 @@ TEST_F(E2EServerSlowClients, IdleAndTricklingConnectionsDelayNobodyAndAreClosedA
   for (int i = 0; i < 8; ++i) {
     trickling.push_back(std::make_unique<TricklingClient>(tls.get(), server_->port(), milliseconds(250)));
   }
-  const auto held_from = Clock::now();
 
-  // Twenty signed requests, one after the other, while all of them are held.
-  // Each is answered at once; the goal (100 ms) is measured by
-  // bench/server_load.sh, and a second here would mean a blocked server.
-  for (int i = 0; i < 20; ++i) {
-    auto [status, took] = SignedWait();
-    EXPECT_EQ(200, status) << i;
-    EXPECT_LT(took, milliseconds(1000)) << i;
-  }
-  ASSERT_LT(Clock::now() - held_from, std::chrono::seconds(5)) << "the test itself was too slow";
-  for (auto& c : trickling) EXPECT_TRUE(c->handshaken());
-
-  // The trickling clients are cut at the request deadline, though they send.
+  // Twenty signed requests, one after the other, are answered while all of
+  // those are still held open: a server that waited for them would answer
+  // only once their deadlines had closed them. (How fast the answers come is
+  // measured by bench/server_load.sh; a timed assertion here would depend on
+  // the machine.)
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(200, SignedWait().first) << i;
   for (auto& c : trickling) {
-    while (c->closed_at() == Clock::time_point{} && Clock::now() - held_from < std::chrono::seconds(12)) {
+    EXPECT_TRUE(c->handshaken());
+    EXPECT_EQ(Clock::time_point{}, c->closed_at()) << "closed before the requests were answered";
+  }
+  size_t open = 0;
+  for (auto& c : idle) open += !c->ClosedWithin(milliseconds(0));
+  EXPECT_EQ(1000u, open);
+
+  // Then the trickling clients are cut at the request deadline, though they
+  // send, and the idle ones at the handshake deadline.
+  const auto waited_from = Clock::now();
+  for (auto& c : trickling) {
+    while (c->closed_at() == Clock::time_point{} &&
+           Clock::now() - waited_from < std::chrono::seconds(20)) {
       std::this_thread::sleep_for(milliseconds(50));
     }
     EXPECT_NE(Clock::time_point{}, c->closed_at());
-    EXPECT_LT(c->sent(), 60u);
+    EXPECT_LT(c->sent(), 100u);
   }
-  // The idle ones at the handshake deadline.
-  for (auto& c : idle) EXPECT_TRUE(c->ClosedWithin(milliseconds(8000)));
+  for (auto& c : idle) EXPECT_TRUE(c->ClosedWithin(milliseconds(20000)));
   EXPECT_EQ(200, SignedWait().first);
 }
 

@@ -7,6 +7,8 @@
 #include <cmark-gfm.h>
 #include <utf8proc.h>
 
+#include "libs/mdrenderer/cmark_handles.h"
+
 namespace vintu::libs::mdrenderer {
 namespace {
 
@@ -117,17 +119,13 @@ void unwrap(cmark_node* node) {
   cmark_node_free(node);
 }
 
-struct IterFree {
-  void operator()(cmark_iter* i) const { cmark_iter_free(i); }
-};
-
 }  // namespace
 
 void UnwrapIntraWordEmphasis(cmark_node* document) {
   // Every decision is taken on the tree as parsed, before anything moves.
   std::vector<cmark_node*> literal;
   {
-    std::unique_ptr<cmark_iter, IterFree> iter(cmark_iter_new(document));
+    IterHandle iter(cmark_iter_new(document));
     cmark_event_type event;
     while ((event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE) {
       cmark_node* node = cmark_iter_get_node(iter.get());

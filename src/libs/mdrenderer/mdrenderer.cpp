@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "colormgmt/colormgmt.h"
+#include "libs/mdrenderer/cmark_handles.h"
 #include "libs/mdrenderer/code_box.h"
 #include "libs/mdrenderer/emphasis.h"
 #include "libs/mdrenderer/source.h"
@@ -36,20 +37,10 @@ constexpr size_t kTrimAfterBytes = 1 << 20;
 constexpr size_t kTrimsPerRender = 8;
 constexpr int kOptions = CMARK_OPT_SOURCEPOS | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE;
 
-struct ParserFree {
-  void operator()(cmark_parser* p) const { cmark_parser_free(p); }
-};
-struct NodeFree {
-  void operator()(cmark_node* n) const { cmark_node_free(n); }
-};
-struct IterFree {
-  void operator()(cmark_iter* i) const { cmark_iter_free(i); }
-};
-using NodeHandle = std::unique_ptr<cmark_node, NodeFree>;
 
 NodeHandle parse(std::string_view source) {
   cmark_gfm_core_extensions_ensure_registered();
-  std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(kOptions));
+  ParserHandle parser(cmark_parser_new(kOptions));
   for (const char* name : {"table", "strikethrough", "autolink"}) {
     if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) {
       cmark_parser_attach_syntax_extension(parser.get(), ext);
@@ -122,7 +113,7 @@ std::string renderHeading(cmark_node* node, int level) {
 // line. Walks iteratively, for subtrees nested too deep to recurse into.
 std::string plainText(cmark_node* root) {
   std::string out;
-  std::unique_ptr<cmark_iter, IterFree> iter(cmark_iter_new(root));
+  IterHandle iter(cmark_iter_new(root));
   cmark_event_type event;
   while ((event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE) {
     cmark_node* node = cmark_iter_get_node(iter.get());

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-constexpr sys_days kDay = 2024y / March / 5;
+constexpr sys_days kMarch5 = 2024y / March / 5;
 
 TEST(ParseRFC3339, KeepsTheInstantAndTheOffset) {
   struct Case {
@@ -22,13 +22,13 @@ TEST(ParseRFC3339, KeepsTheInstantAndTheOffset) {
     int32_t offset;
   };
   const Case cases[] = {
-      {"2024-03-05T11:00:00Z", kDay + 11h, 0, 0},
-      {"2024-03-05T11:00:00+01:00", kDay + 10h, 0, 3600},
-      {"2024-03-05T01:15:00-05:30", kDay + 6h + 45min, 0, -19800},
-      {"2024-03-05T00:30:00+01:00", kDay - 30min, 0, 3600},
-      {"2024-03-05t11:00:00.5z", kDay + 11h, 500'000'000, 0},
-      {"2024-03-05T11:00:00.123456789+00:00", kDay + 11h, 123'456'789, 0},
-      {"2024-03-05T11:00:00.123456789987-00:00", kDay + 11h, 123'456'789, 0},
+      {"2024-03-05T11:00:00Z", kMarch5 + 11h, 0, 0},
+      {"2024-03-05T11:00:00+01:00", kMarch5 + 10h, 0, 3600},
+      {"2024-03-05T01:15:00-05:30", kMarch5 + 6h + 45min, 0, -19800},
+      {"2024-03-05T00:30:00+01:00", kMarch5 - 30min, 0, 3600},
+      {"2024-03-05t11:00:00.5z", kMarch5 + 11h, 500'000'000, 0},
+      {"2024-03-05T11:00:00.123456789+00:00", kMarch5 + 11h, 123'456'789, 0},
+      {"2024-03-05T11:00:00.123456789987-00:00", kMarch5 + 11h, 123'456'789, 0},
       {"2024-02-29T23:59:59Z", sys_days{2024y / February / 29} + 23h + 59min + 59s, 0, 0},
       {"9999-12-31T23:59:59+23:59", sys_days{9999y / December / 31} + 59s, 0, 86340},
       {"0000-01-01T00:00:00Z", sys_days{0y / January / 1}, 0, 0},
@@ -123,11 +123,11 @@ TEST(OffsetTime, ComparesInstantsWhateverTheOffsets) {
 TEST(OffsetTime, AddAndSubCarryNanosecondsAndKeepTheOffset) {
   OffsetTime t = *ParseRFC3339("2024-03-05T11:00:00.9+01:00");
   OffsetTime later = Add(t, 200ms);
-  EXPECT_EQ(kDay + 10h + 1s, later.Seconds);
+  EXPECT_EQ(kMarch5 + 10h + 1s, later.Seconds);
   EXPECT_EQ(100'000'000, later.Nanos);
   EXPECT_EQ(3600, later.OffsetSeconds);
   OffsetTime earlier = Add(t, -1000ms - 1ns);
-  EXPECT_EQ(kDay + 10h - 1s, earlier.Seconds);
+  EXPECT_EQ(kMarch5 + 10h - 1s, earlier.Seconds);
   EXPECT_EQ(899'999'999, earlier.Nanos);
   EXPECT_EQ(Duration{1'000'000'001}, Sub(t, earlier));
   EXPECT_EQ(-1'000'000'001ns, Sub(earlier, t));
@@ -142,8 +142,8 @@ TEST(OffsetTime, SubSaturatesBeyondTheRangeOfDurations) {
 
 TEST(InLocalZone, TakesTheLocalOffsetOfThatInstant) {
   testutil::ScopedTimeZone zone("VTZ-05:30");
-  OffsetTime t = InLocalZone(kDay + 3h);
-  EXPECT_EQ(kDay + 3h, t.Seconds);
+  OffsetTime t = InLocalZone(kMarch5 + 3h);
+  EXPECT_EQ(kMarch5 + 3h, t.Seconds);
   EXPECT_EQ(19800, t.OffsetSeconds);
   EXPECT_EQ("8:30AM", FormatClock12(t));
 }

@@ -21,7 +21,7 @@ constexpr uint8_t kSignResponse = 14;
 // The largest reply accepted, as in OpenSSH.
 constexpr uint32_t kMaxReply = 256 * 1024;
 
-Error malformed() { return Error{ErrorCode::kOther, "agent: malformed reply"}; }
+Error malformedReply() { return Error{ErrorCode::kOther, "agent: malformed reply"}; }
 
 Result<> writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -77,7 +77,7 @@ Result<std::string> Agent::roundTrip(const std::string& request) {
   auto got = readExactly(fd_, header, sizeof header);
   if (!got) return std::unexpected(got.error());
   auto length = WireReader(std::string_view(header, 4)).ReadUint32();
-  if (!length || *length == 0 || *length > kMaxReply) return std::unexpected(malformed());
+  if (!length || *length == 0 || *length > kMaxReply) return std::unexpected(malformedReply());
   std::string reply(*length, '\0');
   got = readExactly(fd_, reply.data(), reply.size());
   if (!got) return std::unexpected(got.error());
@@ -91,17 +91,17 @@ Result<std::vector<AgentKey>> Agent::List() {
   WireReader r(*reply);
   auto type = r.ReadByte();
   auto count = r.ReadUint32();
-  if (*type != kIdentitiesAnswer || !count) return std::unexpected(malformed());
+  if (*type != kIdentitiesAnswer || !count) return std::unexpected(malformedReply());
   std::vector<AgentKey> keys;
   for (uint32_t i = 0; i < *count; ++i) {
     auto blob = r.ReadString();
     auto comment = blob ? r.ReadString() : blob;
-    if (!comment) return std::unexpected(malformed());
+    if (!comment) return std::unexpected(malformedReply());
     auto key_type = WireReader(*blob).ReadString();
-    if (!key_type) return std::unexpected(malformed());
+    if (!key_type) return std::unexpected(malformedReply());
     keys.push_back(AgentKey{std::string(*key_type), std::string(*blob), std::string(*comment)});
   }
-  if (!r.Empty()) return std::unexpected(malformed());
+  if (!r.Empty()) return std::unexpected(malformedReply());
   return keys;
 }
 
@@ -115,9 +115,9 @@ Result<Signature> Agent::Sign(std::string_view key_blob, std::string_view data, 
   WireReader r(*reply);
   auto type = r.ReadByte();
   auto wire = r.ReadString();
-  if (*type != kSignResponse || !wire || !r.Empty()) return std::unexpected(malformed());
+  if (*type != kSignResponse || !wire || !r.Empty()) return std::unexpected(malformedReply());
   auto sig = ParseSignature(*wire);
-  if (!sig) return std::unexpected(malformed());
+  if (!sig) return std::unexpected(malformedReply());
   return *sig;
 }
 

@@ -19,7 +19,7 @@ const Curve kCurves[] = {
 // The smallest RSA modulus accepted, in bits, as in OpenSSH.
 constexpr int kMinRSABits = 1024;
 
-Error invalidKey() { return Error{ErrorCode::kOther, "ssh: invalid public key"}; }
+Error invalidPublicKey() { return Error{ErrorCode::kOther, "ssh: invalid public key"}; }
 
 // Builds a public key of OpenSSL type `name` from `params`.
 Result<PkeyHandle> fromParams(const char* name, OSSL_PARAM_BLD* bld) {
@@ -29,7 +29,7 @@ Result<PkeyHandle> fromParams(const char* name, OSSL_PARAM_BLD* bld) {
   if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) <= 0 ||
       EVP_PKEY_fromdata(ctx.get(), &raw, EVP_PKEY_PUBLIC_KEY, params.get()) <= 0) {
     ERR_clear_error();
-    return std::unexpected(invalidKey());
+    return std::unexpected(invalidPublicKey());
   }
   return PkeyHandle(raw);
 }
@@ -74,12 +74,12 @@ Result<PkeyHandle> publicKeyToEVP(const PublicKey& key) {
   WireReader r(key.Blob);
   auto type = r.ReadString();
   if (!type) return std::unexpected(type.error());
-  if (*type != key.Type) return std::unexpected(invalidKey());
+  if (*type != key.Type) return std::unexpected(invalidPublicKey());
 
   if (*type == kEd25519) {
     auto pub = r.ReadString();
     if (!pub) return std::unexpected(pub.error());
-    if (pub->size() != 32 || !r.Empty()) return std::unexpected(invalidKey());
+    if (pub->size() != 32 || !r.Empty()) return std::unexpected(invalidPublicKey());
     PkeyHandle pkey(EVP_PKEY_new_raw_public_key(
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(pub->data()), 32));
     if (!pkey) return std::unexpected(openSSLError("ssh: invalid public key"));
@@ -92,7 +92,7 @@ Result<PkeyHandle> publicKeyToEVP(const PublicKey& key) {
     auto n = r.ReadMpint();
     if (!n) return std::unexpected(n.error());
     if (!r.Empty() || e->empty() || e->size() > 4 || (e->back() & 1) == 0) {
-      return std::unexpected(invalidKey());
+      return std::unexpected(invalidPublicKey());
     }
     BnHandle bn_n = bnFromBytes(*n);
     BnHandle bn_e = bnFromBytes(*e);
@@ -112,7 +112,7 @@ Result<PkeyHandle> publicKeyToEVP(const PublicKey& key) {
     auto point = r.ReadString();
     if (!point) return std::unexpected(point.error());
     if (*ident != curve->Ident || !r.Empty() || point->empty() || (*point)[0] != 0x04) {
-      return std::unexpected(invalidKey());
+      return std::unexpected(invalidPublicKey());
     }
     ParamBldHandle bld(OSSL_PARAM_BLD_new());
     if (!bld ||

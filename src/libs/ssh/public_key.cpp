@@ -13,7 +13,7 @@ namespace vintu::libs::ssh {
 namespace {
 
 Error didNotVerify() { return Error{ErrorCode::kOther, "ssh: signature did not verify"}; }
-Error malformed() { return Error{ErrorCode::kOther, "ssh: malformed signature"}; }
+Error malformedSignature() { return Error{ErrorCode::kOther, "ssh: malformed signature"}; }
 
 // Checks `sig` over `data` with `md` (null for Ed25519, which hashes itself).
 Result<> digestVerify(EVP_PKEY* pkey, const EVP_MD* md, std::string_view data,
@@ -35,7 +35,7 @@ Result<std::string> ecdsaBlobToDER(std::string_view blob) {
   WireReader r(blob);
   auto rr = r.ReadMpint();
   auto ss = rr ? r.ReadMpint() : rr;
-  if (!rr || !ss || !r.Empty()) return std::unexpected(malformed());
+  if (!rr || !ss || !r.Empty()) return std::unexpected(malformedSignature());
   EcdsaSigHandle sig(ECDSA_SIG_new());
   BnHandle bn_r = bnFromBytes(*rr);
   BnHandle bn_s = bnFromBytes(*ss);
@@ -80,7 +80,7 @@ Result<> Verify(const PublicKey& key, std::string_view data, const Signature& si
 
   if (key.Type == kEd25519) {
     if (sig.Format != kEd25519) return mismatch();
-    if (sig.Blob.size() != 64) return std::unexpected(malformed());
+    if (sig.Blob.size() != 64) return std::unexpected(malformedSignature());
     return digestVerify(pkey->get(), nullptr, data, sig.Blob);
   }
 

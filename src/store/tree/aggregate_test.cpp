@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using testutil::DatabaseTest;
 
 // An address record that names the item `id`, as the lookups take it.
-AddressSpaceRecord At(const std::string& id) {
+AddressSpaceRecord ItemAt(const std::string& id) {
   AddressSpaceRecord a;
   a.Id = id;
   return a;
@@ -59,19 +59,19 @@ TEST_F(AggregateTest, TotalsCountOnlyFlaggedDescendants) {
   EXPECT_EQ(Duration{60min}, *estimated);
 
   ASSERT_TRUE(AggregateAndUpdate(root));
-  auto got = GetNode(At(root));
+  auto got = GetNode(ItemAt(root));
   ASSERT_TRUE(got);
   EXPECT_EQ(Duration{90min}, got->Logged);
   EXPECT_EQ(Duration{50min}, got->Estimate);  // logged bit decides here
   EXPECT_EQ(7, got->Difficulty);
   EXPECT_EQ(1 | 8 | 16, got->Flags);
-  EXPECT_EQ(Duration{1h}, GetNode(At(a))->Logged);
+  EXPECT_EQ(Duration{1h}, GetNode(ItemAt(a))->Logged);
 }
 
 TEST_F(AggregateTest, LeafGetsZeroTotalsAndTheBits) {
   std::string leaf = AddItem(you_id(), 1h, 2h, 3, 64);
   ASSERT_TRUE(AggregateAndUpdate(leaf));
-  auto got = GetNode(At(leaf));
+  auto got = GetNode(ItemAt(leaf));
   ASSERT_TRUE(got);
   EXPECT_EQ(Duration{0}, got->Logged);
   EXPECT_EQ(Duration{0}, got->Estimate);
@@ -92,7 +92,7 @@ TEST_F(AggregateTest, CyclicLinksEndTheWalkAndCountEachItemOnce) {
   EXPECT_EQ(Duration{6h}, AggregateLoggedTime(a).value_or(Duration{-1}));
   EXPECT_EQ(Duration{5h}, AggregateEstimatedTime(b).value_or(Duration{-1}));
   ASSERT_TRUE(AggregateAndUpdate(c));
-  EXPECT_EQ(3, GetNode(At(c))->Difficulty);
+  EXPECT_EQ(3, GetNode(ItemAt(c))->Difficulty);
 }
 
 }  // namespace

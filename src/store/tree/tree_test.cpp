@@ -35,7 +35,9 @@ class TreeTest : public DatabaseTest {
     if (!address) return "";
     auto id = CreateNode(*address, content);
     EXPECT_TRUE(id) << id.error().text;
-    if (id && !content.Desc.empty()) EXPECT_TRUE(UpdateDesc(*id, content.Desc));
+    if (id && !content.Desc.empty()) {
+      EXPECT_TRUE(UpdateDesc(*id, content.Desc));
+    }
     return id.value_or("");
   }
 
