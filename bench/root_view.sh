@@ -8,7 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 command -v hyperfine >/dev/null || { echo "bench: install hyperfine" >&2; exit 1; }
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release -DVINTU_WERROR=ON
+source "$root/scripts/trees.sh"
+"$root/scripts/build.sh" "$root/build" "${release_options[@]}"
 vintu="$root/build/vintu"
 out="$root/bench/out"
 mkdir -p "$out"

@@ -1,6 +1,7 @@
 // vintu-server: the account server. Serves registration, e-mail and key
 // changes, the calendar page and today's calendar events over HTTPS until
 // SIGINT or SIGTERM.
+#include <arpa/inet.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,11 +12,11 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include <CLI/CLI.hpp>
-#include <boost/asio/ip/address.hpp>
 #include <fmt/format.h>
 
 #include "logger/logger.h"
@@ -60,6 +61,19 @@ size_t RaiseDescriptorLimit() {
   setrlimit(RLIMIT_NOFILE, &limit);
   getrlimit(RLIMIT_NOFILE, &limit);
   return static_cast<size_t>(limit.rlim_cur);
+}
+
+// `text` as an IPv4 or IPv6 address in its usual form; nothing when it is
+// neither.
+std::optional<std::string> NormalIpAddress(const std::string& text) {
+  unsigned char bytes[16];
+  char out[INET6_ADDRSTRLEN];
+  for (int family : {AF_INET, AF_INET6}) {
+    if (inet_pton(family, text.c_str(), bytes) == 1 && inet_ntop(family, bytes, out, sizeof out)) {
+      return std::string(out);
+    }
+  }
+  return std::nullopt;
 }
 
 // Forgets expired nonce and signature records once a minute until stopped.
@@ -151,10 +165,9 @@ int main(int argc, char** argv) {
   if (!address) LogFatal("Invalid --listen.", address.error());
   std::string trusted_proxy;
   if (!flags.trusted_proxy.empty()) {
-    boost::system::error_code ec;
-    auto parsed = boost::asio::ip::make_address(flags.trusted_proxy, ec);
-    if (ec) LogFatal("Invalid --trusted-proxy.", Error{ErrorCode::kMalformed, "not an IP address"});
-    trusted_proxy = parsed.to_string();
+    auto parsed = NormalIpAddress(flags.trusted_proxy);
+    if (!parsed) LogFatal("Invalid --trusted-proxy.", Error{ErrorCode::kMalformed, "not an IP address"});
+    trusted_proxy = *parsed;
   }
   auto storage = server::storage::OpenStorage(flags.db, flags.workers);
   if (!storage) LogFatal("Could not open the account database.", storage.error());
