@@ -4,7 +4,7 @@
 # of the sanitizer tree build-asan/ (built first when needed, as test.sh
 # configures it: the fuzzed sources with g++'s coverage instrumentation,
 # AddressSanitizer and UBSan) for the given number of seconds (default 30)
-# each, as many at once as there are processors. The corpus of each target
+# each, all five at once. The corpus of each target
 # grows in build-asan/fuzz/corpus/<target>/ from run to run;
 # fuzz/<target>.dict is used when present. Prints one line per target
 # (executions, executions per second, corpus size); the whole log is in
@@ -46,17 +46,11 @@ run_target() {
   [[ $status == ok ]]
 }
 
-# As many targets at once as there are processors, each with a processor.
 failed=()
 running=()
 for name in "${targets[@]}"; do
   run_target "$name" &
   running+=("$!:$name")
-  if [[ ${#running[@]} -ge $(nproc) ]]; then
-    entry=${running[0]}
-    running=("${running[@]:1}")
-    wait "${entry%%:*}" || failed+=("${entry#*:}")
-  fi
 done
 for entry in "${running[@]}"; do wait "${entry%%:*}" || failed+=("${entry#*:}"); done
 

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds vintu and everything beside it, and runs the whole test suite in two
-# build trees and three stages, printing the wall and CPU seconds of each:
-#   1. build-asan/: every program, the test binary and the libFuzzer targets
-#      under AddressSanitizer and UBSan (fmt and spdlog linked shared there:
-#      quicker to build).
-#   2. at once: every test (unit, store and end-to-end, installing and
-#      packaging aside) on build-asan/, and the release build in build/ (the
-#      programs, their module and manual page: what scripts/run.sh runs and
-#      the package holds).
-#   3. at once: every libFuzzer target for VINTU_FUZZ_SECONDS (30) seconds,
-#      and the end-to-end tests again against the release programs, then
-#      installing build/ into a prefix and from its Debian package.
+# build trees, printing the wall and CPU seconds of each step:
+#   1. at once, the two builds (scripts/trees.sh):
+#      - build-asan/: every program, the test binary and the libFuzzer
+#        targets under AddressSanitizer and UBSan (fmt and spdlog linked
+#        shared there: quicker to build);
+#      - build/: the release programs, their module and manual page (what
+#        scripts/run.sh runs and the package holds).
+#   2. at once:
+#      - every test (unit, store and end-to-end) on build-asan/;
+#      - the end-to-end tests again, against the release programs, then
+#        installing build/ into a prefix and from its Debian package;
+#      - every libFuzzer target for VINTU_FUZZ_SECONDS (30) seconds, the five
+#        at once.
 # Each stage's output is in build-logs/<stage>.log, and shown when it fails.
 # Installs what it needs first (scripts/setup.sh test). A part that cannot be
 # configured (a library missing) fails the run; nothing is skipped silently.
@@ -63,7 +65,7 @@ fi
 
 sanitizer_tests() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" -E '^Install\.'
+    ctest --test-dir "$root/build-asan" --output-on-failure -j"$((jobs + 1))" -E '^Install\.'
 }
 
 release_tests() {
@@ -81,22 +83,25 @@ fuzzing() {
   "$root/scripts/fuzz.sh" "${VINTU_FUZZ_SECONDS:-30}"
 }
 
-stage sanitizer-build build_tree "$root/build-asan" "${sanitizer_options[@]}"
-
+# 1. Both trees at once.
 failed=0
-stage sanitizer-tests sanitizer_tests &
-tests=$!
+stage sanitizer-build build_tree "$root/build-asan" "${sanitizer_options[@]}" &
+sanitizer=$!
 stage release-build build_tree "$root/build" "${release_options[@]}" &
 release=$!
-wait $tests || failed=1
+wait $sanitizer || failed=1
 wait $release || failed=1
 [[ $failed -eq 0 ]] || exit 1
 
-stage fuzzing fuzzing &
-fuzz=$!
+# 2. Every test on both, and the fuzzing, at once.
+stage sanitizer-tests sanitizer_tests &
+sanitizer=$!
 stage release-tests release_tests &
 release=$!
-wait $fuzz || failed=1
+stage fuzzing fuzzing &
+fuzz=$!
+wait $sanitizer || failed=1
 wait $release || failed=1
+wait $fuzz || failed=1
 [[ $failed -eq 0 ]] || exit 1
 echo "== all stages passed in $((SECONDS - started)) s"
