@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Builds vintu and everything beside it, and runs the whole test suite in two
-# build trees, printing the wall and CPU seconds of each step:
-#   1. at once, the two builds (scripts/trees.sh):
-#      - build-asan/: every program, the test binary and the libFuzzer
-#        targets under AddressSanitizer and UBSan (fmt and spdlog linked
-#        shared there: quicker to build);
-#      - build/: the release programs, their module and manual page (what
-#        scripts/run.sh runs and the package holds).
+# build trees (scripts/trees.sh), printing the wall and CPU seconds of each
+# step:
+#   1. build-asan/: every program, the test binary and the libFuzzer targets
+#      under AddressSanitizer and UBSan (fmt and spdlog linked shared there:
+#      quicker to build).
 #   2. at once:
 #      - every test (unit, store and end-to-end) on build-asan/;
-#      - the end-to-end tests again, against the release programs, then
-#        installing build/ into a prefix and from its Debian package;
 #      - every libFuzzer target for VINTU_FUZZ_SECONDS (30) seconds, the five
-#        at once.
+#        at once;
+#      - build/: the release programs, their module and manual page (what
+#        scripts/run.sh runs and the package holds), then the end-to-end tests
+#        again against them, then installing build/ into a prefix and from its
+#        Debian package.
 # Each stage's output is in build-logs/<stage>.log, and shown when it fails.
 # Installs what it needs first (scripts/setup.sh test). A part that cannot be
 # configured (a library missing) fails the run; nothing is skipped silently.
@@ -63,6 +63,9 @@ if [[ "${VINTU_SKIP_SANITIZERS:-}" == "1" ]]; then
   exit 0
 fi
 
+# LeakSanitizer checks the test binary (the unit and store tests exercise the
+# libraries in its process) and every vintu-server; the short-lived vintu
+# processes the end-to-end tests start run without it (testutil::RunVintu).
 sanitizer_tests() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$root/build-asan" --output-on-failure -j"$((jobs + 1))" -E '^Install\.'
@@ -70,8 +73,8 @@ sanitizer_tests() {
 
 release_tests() {
   # The sanitizer tree's end-to-end tests, run on the release programs.
-  VINTU_TEST_PROGRAMS="$root/build" ctest --test-dir "$root/build-asan" --output-on-failure \
-    -j"$jobs" -R 'E2E'
+  VINTU_TEST_PROGRAMS="$root/build" ASAN_OPTIONS=detect_leaks=0 \
+    ctest --test-dir "$root/build-asan" --output-on-failure -j"$((jobs + 1))" -R 'E2E'
   ctest --test-dir "$root/build" --output-on-failure -R '^Install\.'
 }
 
@@ -83,25 +86,24 @@ fuzzing() {
   "$root/scripts/fuzz.sh" "${VINTU_FUZZ_SECONDS:-30}"
 }
 
-# 1. Both trees at once.
-failed=0
-stage sanitizer-build build_tree "$root/build-asan" "${sanitizer_options[@]}" &
-sanitizer=$!
-stage release-build build_tree "$root/build" "${release_options[@]}" &
-release=$!
-wait $sanitizer || failed=1
-wait $release || failed=1
-[[ $failed -eq 0 ]] || exit 1
+# 1. The sanitizer tree alone: its compilers have the processors to themselves.
+stage sanitizer-build build_tree "$root/build-asan" "${sanitizer_options[@]}"
 
-# 2. Every test on both, and the fuzzing, at once.
+# 2. At once: the sanitizer tree's tests, the fuzzing, and the release tree
+#    built and then tested.
+release() {
+  stage release-build build_tree "$root/build" "${release_options[@]}" &&
+    stage release-tests release_tests
+}
+failed=0
 stage sanitizer-tests sanitizer_tests &
 sanitizer=$!
-stage release-tests release_tests &
-release=$!
 stage fuzzing fuzzing &
 fuzz=$!
+release &
+release=$!
 wait $sanitizer || failed=1
-wait $release || failed=1
 wait $fuzz || failed=1
+wait $release || failed=1
 [[ $failed -eq 0 ]] || exit 1
 echo "== all stages passed in $((SECONDS - started)) s"
