@@ -446,7 +446,12 @@ void HttpServer::Serve() {
 }
 
 void HttpServer::Stop() {
-  asio::post(state_->acceptor.get_executor(), [state = state_] { state->StopAll(); });
+  // The request waits in the queue until Serve runs it. It holds the state
+  // weakly: a request left queued after Serve returned must not keep the
+  // state (which owns the queue) alive.
+  asio::post(state_->acceptor.get_executor(), [weak = std::weak_ptr<State>(state_)] {
+    if (auto state = weak.lock()) state->StopAll();
+  });
 }
 
 }  // namespace vintu::server

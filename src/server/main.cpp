@@ -197,11 +197,8 @@ int main(int argc, char** argv) {
     sigwait(&stop_signals, &signal_number);
     if (serving) {
       server::LogLine(logger::Level::kInfo, "stopping", {{"signal", sigabbrev_np(signal_number)}});
-    }
-    // Stop does nothing until Serve has started; ask until it returns.
-    while (serving) {
+      // Taken by Serve as soon as it runs, whether or not it has started yet.
       (*http)->Stop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
   server::LogLine(logger::Level::kInfo, "listening",
