@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +97,52 @@ std::string Tail(const std::string& text, size_t n) {
 
 std::string Bin(const char* program) { return fmt::format("{}/{}", kPostgresBinDir, program); }
 
+// A cluster made once by initdb and copied for each server: initdb costs a
+// second or more of processor time, a copy a tenth of that. It lives beside
+// the test binary, and is made under a lock, then renamed into place, so that
+// tests started at once make it once and never see half of it.
+Result<std::string> TemplateCluster(const RunAs& user) {
+  const std::string beside = std::filesystem::path(VINTU_BINARY).parent_path() / "testdata";
+  const std::string cluster = beside + "/pg15-cluster";
+  std::error_code error;
+  std::filesystem::create_directories(beside, error);
+  int lock = open((beside + "/pg15-cluster.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0) close(lock);
+    return Fail("cannot lock the template PostgreSQL cluster");
+  }
+  std::unique_ptr<int, void (*)(int*)> unlock(&lock, [](int* fd) { close(*fd); });
+  if (std::filesystem::exists(cluster + "/PG_VERSION")) return cluster;
+
+  std::string pattern = "/tmp/vintu-pg-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return Fail("mkdtemp for the PostgreSQL cluster failed");
+  struct Remove {
+    std::string dir;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } made{pattern};
+  if (user.drop && chown(made.dir.c_str(), user.uid, user.gid) != 0) {
+    return Fail("chown of the PostgreSQL cluster directory failed");
+  }
+  const std::string log = made.dir + "/programs.log";
+  int status = RunProgram(user, made.dir,
+                          {Bin("initdb"), "-D", made.dir + "/data", "-U", "vintu", "-A", "trust",
+                           "-E", "UTF8", "--locale=C", "--no-sync", "--no-instructions"},
+                          log);
+  if (status != 0) {
+    return Fail(fmt::format("initdb failed (status {}): {}", status, Tail(ReadFile(log), 2000)));
+  }
+  const std::string partial = cluster + ".partial";
+  std::filesystem::remove_all(partial, error);
+  status = RunProgram(RunAs{}, beside, {"/bin/cp", "-a", made.dir + "/data", partial}, log);
+  if (status != 0 || rename(partial.c_str(), cluster.c_str()) != 0) {
+    return Fail(fmt::format("cannot keep the template PostgreSQL cluster in {}", cluster));
+  }
+  return cluster;
+}
+
 struct PgFinish {
   void operator()(PGconn* p) const { PQfinish(p); }
 };
@@ -125,12 +172,13 @@ Result<std::unique_ptr<PostgresServer>> PostgresServer::Start() {
   }
   const std::string data = server->dir_ + "/data";
   const std::string log = server->dir_ + "/programs.log";
-  int status = RunProgram(*user, server->dir_,
-                          {Bin("initdb"), "-D", data, "-U", "vintu", "-A", "trust", "-E", "UTF8",
-                           "--locale=C", "--no-sync", "--no-instructions"},
-                          log);
+  auto cluster = TemplateCluster(*user);
+  if (!cluster) return std::unexpected(cluster.error());
+  // cp -a keeps the owner (the server's user) and the modes PostgreSQL demands.
+  int status = RunProgram(RunAs{}, server->dir_, {"/bin/cp", "-a", *cluster, data}, log);
   if (status != 0) {
-    return Fail(fmt::format("initdb failed (status {}): {}", status, Tail(ReadFile(log), 2000)));
+    return Fail(fmt::format("copying the template cluster failed (status {}): {}", status,
+                            Tail(ReadFile(log), 2000)));
   }
   // A few attempts: the free port may be taken between choosing and binding.
   for (int attempt = 0; attempt < 3 && !server->running_; ++attempt) {

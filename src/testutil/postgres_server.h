@@ -1,5 +1,6 @@
-// A throw-away PostgreSQL 15 server for tests: a cluster made with initdb in a
-// temporary directory, started with pg_ctl on a free loopback port (its
+// A throw-away PostgreSQL 15 server for tests: a copy of a cluster made once
+// with initdb (kept beside the test binary, in testdata/) in a temporary
+// directory, started with pg_ctl on a free loopback port (its
 // socket in that directory too) and stopped and removed on scope exit.
 // Started as root, the PostgreSQL programs run as the unprivileged user
 // "postgres" (or "nobody" where it is missing), which owns the directory.
