@@ -407,15 +407,19 @@ TEST_F(E2EAutoschedulerAnswers, AServerThatNeverAnswersTimesOut) {
   RunOptions o = Env();
   o.set_env[0].second = silent.BaseURL();
   o.set_env.emplace_back("VINTU_TEST_CALENDAR_TIMEOUT_MS", "300");
+  const auto started = std::chrono::steady_clock::now();
   RunResult run = work_.Run({"autoscheduler"}, o);
+  const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.err.find("FTL Failed to receive calendar data. error="))
       << run.err;
-  // The wait ended after the shortened timeout, not the standard five minutes.
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(run.err, m, std::regex("timed out after ([0-9]+) milliseconds")))
+  // curl names the stage the time ran out in: the connection or request
+  // ("... timed out after N milliseconds") or the TLS handshake.
+  EXPECT_TRUE(std::regex_search(
+      run.err, std::regex("timed out after [0-9]+ milliseconds|SSL connection timeout")))
       << run.err;
-  EXPECT_LT(std::stoi(m[1].str()), 60000);
+  // The wait ended after the shortened timeout, not the standard five minutes.
+  EXPECT_LT(waited, std::chrono::seconds(60));
 }
 
 TEST_F(E2EAutoschedulerAnswers, KeepsTodaysEventsOutOfTenThousandAtTheirOwnOffsets) {
