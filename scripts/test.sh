@@ -7,12 +7,12 @@
 #      quicker to build).
 #   2. at once:
 #      - every test (unit, store and end-to-end) on build-asan/;
-#      - every libFuzzer target for VINTU_FUZZ_SECONDS (30) seconds, the five
-#        at once;
 #      - build/: the release programs, their module and manual page (what
-#        scripts/run.sh runs and the package holds), then the end-to-end tests
-#        again against them, then installing build/ into a prefix and from its
-#        Debian package.
+#        scripts/run.sh runs and the package holds); then, at once:
+#        - the end-to-end tests again against them, then installing build/
+#          into a prefix and from its Debian package;
+#        - every libFuzzer target for VINTU_FUZZ_SECONDS (30) seconds, the
+#          five at once.
 # Each stage's output is in build-logs/<stage>.log, and shown when it fails.
 # Installs what it needs first (scripts/setup.sh test). A part that cannot be
 # configured (a library missing) fails the run; nothing is skipped silently.
@@ -89,21 +89,24 @@ fuzzing() {
 # 1. The sanitizer tree alone: its compilers have the processors to themselves.
 stage sanitizer-build build_tree "$root/build-asan" "${sanitizer_options[@]}"
 
-# 2. At once: the sanitizer tree's tests, the fuzzing, and the release tree
-#    built and then tested.
+# 2. At once: the sanitizer tree's tests, and the release tree built; once it
+#    is built, its tests and the fuzzing (which takes every processor it can
+#    get for its 30 seconds, so it waits for the compilers to finish).
 release() {
-  stage release-build build_tree "$root/build" "${release_options[@]}" &&
-    stage release-tests release_tests
+  stage release-build build_tree "$root/build" "${release_options[@]}" || return 1
+  local status=0
+  stage fuzzing fuzzing &
+  local fuzz=$!
+  stage release-tests release_tests || status=1
+  wait $fuzz || status=1
+  return $status
 }
 failed=0
 stage sanitizer-tests sanitizer_tests &
 sanitizer=$!
-stage fuzzing fuzzing &
-fuzz=$!
 release &
 release=$!
 wait $sanitizer || failed=1
-wait $fuzz || failed=1
 wait $release || failed=1
 [[ $failed -eq 0 ]] || exit 1
 echo "== all stages passed in $((SECONDS - started)) s"
