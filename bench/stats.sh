@@ -30,10 +30,10 @@ for n in 1000 10000 100000; do
   "$vintu" set >/dev/null  # first run: config.toml and database.db
   sqlite3 database.db <<SQL
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $n)
-INSERT INTO tree (id, parent_id, numeric_id, alias, title, desc, status, logged, prio,
+INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, logged, prio,
                   difficulty, estimate, category, tag, message, flags, time_opened,
                   time_closed, created_at, updated_at)
-SELECT 'item-' || i, '', 0, '', 'Item ' || i, '', 'Done',
+SELECT 'item-' || i, '', 0, '', 'Item ' || i, 'Done',
        (600 + (i % 10) * 1800 + (i % 7) * 60) * 1000000000, i % 4, 1 + i % 10,
        (1 + i % 10) * 1800 * 1000000000, 'Execution', '', '', 1|2|4|8|16|32,
        -62135596800, -62135596800, 1700000000, 1700000000
