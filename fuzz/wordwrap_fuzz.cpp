@@ -17,16 +17,16 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
-#include "libs/pgcliww/pgcliww.h"
+#include "libs/wordwrap/wordwrap.h"
 
 namespace {
 
-using vintu::libs::pgcliww::kCalendaryWWOpts;
-using vintu::libs::pgcliww::kDescriptionWrapOptions;
-using vintu::libs::pgcliww::Line;
-using vintu::libs::pgcliww::WordWrap;
-using vintu::libs::pgcliww::WordWrapOpts;
-using vintu::libs::pgcliww::WordWrapResult;
+using vintu::libs::wordwrap::kCalendarWWOpts;
+using vintu::libs::wordwrap::kDescriptionWrapOptions;
+using vintu::libs::wordwrap::Line;
+using vintu::libs::wordwrap::WordWrap;
+using vintu::libs::wordwrap::WordWrapOpts;
+using vintu::libs::wordwrap::WordWrapResult;
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "wordwrap_fuzz: %s\n", what.c_str());
@@ -112,7 +112,7 @@ void check(std::string_view text, const WordWrapOpts& opts) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   check(input, kDescriptionWrapOptions);
-  check(input, kCalendaryWWOpts);
+  check(input, kCalendarWWOpts);
   if (size >= 4) {
     const WordWrapOpts derived{data[0] % 32, data[1] % 8, data[2] % 64, 1 + data[3] % 100, false};
     check(input.substr(4), derived);

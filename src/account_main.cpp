@@ -1,10 +1,12 @@
 // vintu-account: the companion program that vintu hands the account commands
 // to. It runs the same entry sequence (configuration, logging, database) and
 // the same command set, with the companion commands' handlers.
+#include <cstdlib>
 #include <iostream>
 
 #include <fmt/format.h>
 
+#include "clients/client.h"
 #include "cmd/account.h"
 #include "cmd/commands.h"
 #include "config/config.h"
@@ -15,11 +17,13 @@ int main(int argc, char** argv) {
   using namespace vintu;
   if (auto loaded = config::InitConfig(); !loaded) {
     std::cout << "Cannot read config file, using default configs." << std::flush;
-    config::SetConfig(config::MergeConfigs(config::DefaultConfig(), config::DefaultConfig()));
+    config::SetConfig(config::DefaultConfig());
   }
   logger::Setup(config::GetConfig().LogLevel);
   if (auto ready = interactions::init::InitDatabase(); !ready) {
     LogFatal(fmt::format("Could not init local DB: {}", ready.error().text));
   }
-  return cmd::Execute(argc, argv, cmd::CompanionCommandHandlers());
+  const clients::ClientOptions server = clients::StandardOptions(
+      std::getenv("VINTU_SERVER"), std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS"));
+  return cmd::Execute(argc, argv, cmd::CompanionCommandHandlers(server));
 }

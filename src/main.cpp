@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   }
   if (auto loaded = config::InitConfig(); !loaded) {
     std::cout << "Cannot read config file, using default configs." << std::flush;
-    config::SetConfig(config::MergeConfigs(config::DefaultConfig(), config::DefaultConfig()));
+    config::SetConfig(config::DefaultConfig());
   }
   logger::Setup(config::GetConfig().LogLevel);
   // "vintu check" reports and mends damaged rows that every other command refuses.

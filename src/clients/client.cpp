@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -36,15 +35,13 @@ Result<Response> postMultipart(const ClientOptions& options, std::string_view pa
 
 }  // namespace
 
-std::string ServerBaseURL() {
-  const char* server = std::getenv("VINTU_SERVER");
+std::string ServerBaseURL(const char* server) {
   return server != nullptr && *server != '\0' ? server : kDefaultServer;
 }
 
-std::chrono::milliseconds CalendarWaitTimeout() {
-  const char* value = std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS");
-  if (value == nullptr) return kCalendarWaitTimeout;
-  std::string_view text = value;
+std::chrono::milliseconds CalendarWaitTimeout(const char* shortened) {
+  if (shortened == nullptr) return kCalendarWaitTimeout;
+  std::string_view text = shortened;
   int64_t ms = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
   if (error != std::errc() || end != text.data() + text.size() || ms < 1 ||
@@ -101,11 +98,11 @@ VintuServerClient NewVintuServerClient(const ClientOptions& options) {
   return client;
 }
 
-VintuServerClient NewVintuServerClient() {
+ClientOptions StandardOptions(const char* server, const char* shortened_wait) {
   ClientOptions options;
-  options.BaseURL = ServerBaseURL();
-  options.WaitTimeout = CalendarWaitTimeout();
-  return NewVintuServerClient(options);
+  options.BaseURL = ServerBaseURL(server);
+  options.WaitTimeout = CalendarWaitTimeout(shortened_wait);
+  return options;
 }
 
 }  // namespace vintu::clients

@@ -42,18 +42,19 @@ struct VintuServerClient {
 
 inline constexpr char kDefaultServer[] = "https://localhost:8443";
 
-// $VINTU_SERVER when set and not empty, else kDefaultServer. The request
-// paths are appended to it.
-std::string ServerBaseURL();
+// `server` (the value of $VINTU_SERVER, or null) when set and not empty, else
+// kDefaultServer. The request paths are appended to it.
+std::string ServerBaseURL(const char* server);
 
 inline constexpr std::chrono::milliseconds kCalendarWaitTimeout{300000};
 
 // How long the calendar wait may take: kCalendarWaitTimeout, or the whole
-// number of milliseconds in $VINTU_TEST_CALENDAR_TIMEOUT_MS when that is
-// from 1 to kCalendarWaitTimeout. The variable is a hook for tests of a
-// server that never answers; it can only shorten the wait, and any other
-// value is ignored.
-std::chrono::milliseconds CalendarWaitTimeout();
+// number of milliseconds in `shortened` (the value of
+// $VINTU_TEST_CALENDAR_TIMEOUT_MS, or null) when that is from 1 to
+// kCalendarWaitTimeout. The variable is a hook for tests of a server that
+// never answers; it can only shorten the wait, and any other value is
+// ignored.
+std::chrono::milliseconds CalendarWaitTimeout(const char* shortened);
 
 struct ClientOptions {
   std::string BaseURL;
@@ -72,8 +73,10 @@ struct ClientOptions {
 // failures and timeouts (the timeout bounds the whole exchange); "<METHOD>
 // \"<url>\": response body exceeds N bytes".
 VintuServerClient NewVintuServerClient(const ClientOptions& options);
-// The same with ServerBaseURL() and the standard timeouts: 30 s for the
-// POST requests, CalendarWaitTimeout() for the calendar wait.
-VintuServerClient NewVintuServerClient();
+// The standard options: the server of ServerBaseURL(`server`), the calendar
+// wait of CalendarWaitTimeout(`shortened_wait`), 30 s for the POST requests.
+// The companion program's entry passes $VINTU_SERVER and
+// $VINTU_TEST_CALENDAR_TIMEOUT_MS (null when unset).
+ClientOptions StandardOptions(const char* server, const char* shortened_wait);
 
 }  // namespace vintu::clients

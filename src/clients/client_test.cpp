@@ -210,21 +210,15 @@ TEST_F(ClientTest, FailuresOfTheExchangeAreErrors) {
   }
 }
 
-TEST(ServerBaseURL, ComesFromTheEnvironment) {
-  {
-    ScopedEnv unset("VINTU_SERVER", nullptr);
-    EXPECT_EQ("https://localhost:8443", ServerBaseURL());
-  }
-  ScopedEnv set("VINTU_SERVER", "https://accounts.example.org");
-  EXPECT_EQ("https://accounts.example.org", ServerBaseURL());
+TEST(ServerBaseURL, IsTheGivenServerOrTheDefault) {
+  EXPECT_EQ("https://localhost:8443", ServerBaseURL(nullptr));
+  EXPECT_EQ("https://localhost:8443", ServerBaseURL(""));
+  EXPECT_EQ("https://accounts.example.org", ServerBaseURL("https://accounts.example.org"));
 }
 
 TEST(CalendarWaitTimeout, TheTestHookCanOnlyShortenTheWait) {
   using std::chrono::milliseconds;
-  {
-    ScopedEnv unset("VINTU_TEST_CALENDAR_TIMEOUT_MS", nullptr);
-    EXPECT_EQ(milliseconds(300000), CalendarWaitTimeout());
-  }
+  EXPECT_EQ(milliseconds(300000), CalendarWaitTimeout(nullptr));
   struct Case {
     const char* value;
     milliseconds timeout;
@@ -236,8 +230,7 @@ TEST(CalendarWaitTimeout, TheTestHookCanOnlyShortenTheWait) {
         Case{"", milliseconds(300000)}, Case{"5s", milliseconds(300000)},
         Case{" 5", milliseconds(300000)}, Case{"99999999999999999999", milliseconds(300000)}}) {
     SCOPED_TRACE(c.value);
-    ScopedEnv set("VINTU_TEST_CALENDAR_TIMEOUT_MS", c.value);
-    EXPECT_EQ(c.timeout, CalendarWaitTimeout());
+    EXPECT_EQ(c.timeout, CalendarWaitTimeout(c.value));
   }
 }
 

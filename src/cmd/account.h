@@ -3,17 +3,19 @@
 // table.
 #pragma once
 
+#include "clients/client.h"
 #include "cmd/companion.h"
 
 namespace vintu::cmd {
 
-// Every handler the companion program runs, by command path.
-CompanionHandlers CompanionCommandHandlers();
+// Every handler the companion program runs, by command path, talking to the
+// account server as `server` says.
+CompanionHandlers CompanionCommandHandlers(const clients::ClientOptions& server);
 
-int RunRegister(const CompanionCall& call);
+int RunRegister(const CompanionCall& call, const clients::ClientOptions& server);
 int RunChange(const CompanionCall& call);
-int RunChangeEmail(const CompanionCall& call);
-int RunChangeKey(const CompanionCall& call);
-int RunAutoscheduler(const CompanionCall& call);
+int RunChangeEmail(const CompanionCall& call, const clients::ClientOptions& server);
+int RunChangeKey(const CompanionCall& call, const clients::ClientOptions& server);
+int RunAutoscheduler(const CompanionCall& call, const clients::ClientOptions& server);
 
 }  // namespace vintu::cmd

@@ -13,14 +13,14 @@ int RunChange(const CompanionCall&) {
   return 0;
 }
 
-int RunChangeEmail(const CompanionCall& call) {
+int RunChangeEmail(const CompanionCall& call, const clients::ClientOptions& server) {
   return FinishAccountWorkflow(interactions::auth::ChangeEmail(
-      call.Args, clients::NewVintuServerClient(), interactions::auth::StandardTerminal()));
+      call.Args, clients::NewVintuServerClient(server), interactions::auth::StandardTerminal()));
 }
 
-int RunChangeKey(const CompanionCall&) {
+int RunChangeKey(const CompanionCall&, const clients::ClientOptions& server) {
   return FinishAccountWorkflow(interactions::auth::ChangeKey(
-      clients::NewVintuServerClient(), interactions::auth::StandardTerminal()));
+      clients::NewVintuServerClient(server), interactions::auth::StandardTerminal()));
 }
 
 }  // namespace vintu::cmd

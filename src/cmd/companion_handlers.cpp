@@ -2,13 +2,16 @@
 
 namespace vintu::cmd {
 
-CompanionHandlers CompanionCommandHandlers() {
+CompanionHandlers CompanionCommandHandlers(const clients::ClientOptions& server) {
+  auto with = [server](int (*run)(const CompanionCall&, const clients::ClientOptions&)) {
+    return [server, run](const CompanionCall& call) { return run(call, server); };
+  };
   return {
-      {"autoscheduler", RunAutoscheduler},
+      {"autoscheduler", with(RunAutoscheduler)},
       {"change", RunChange},
-      {"change email", RunChangeEmail},
-      {"change key", RunChangeKey},
-      {"register", RunRegister},
+      {"change email", with(RunChangeEmail)},
+      {"change key", with(RunChangeKey)},
+      {"register", with(RunRegister)},
   };
 }
 

@@ -21,7 +21,9 @@ int RunCopy(const CopyFlags& flags) {
   auto addresses = SourceAndDestinationOrReport(flags.args);
   if (!addresses) return 1;
   const auto& [source, destination] = *addresses;
-  auto copied = interactions::node::CopyTree(source, destination, flags.recursive);
+  std::string trace;
+  auto copied = interactions::node::CopyTree(source, destination, flags.recursive, trace);
+  std::cout << trace;
   if (!copied) {
     std::cout << fmt::format("Cannot copy subtree: {}\n", copied.error().text);
     return 1;

@@ -29,7 +29,9 @@ int RunDelete(const DeleteFlags& flags) {
   }
   logger::Infof("Recursive? {}", flags.recursive);
   // The delete also moves the cursor to where it should stand afterwards.
-  auto next = interactions::node::DeleteNode(*cursor, target, flags.recursive);
+  std::string trace;
+  auto next = interactions::node::DeleteNode(*cursor, target, flags.recursive, trace);
+  std::cout << trace;
   if (!next) {
     std::cout << fmt::format("Could not delete node, try again: {}\n", next.error().text);
     return 1;

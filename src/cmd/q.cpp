@@ -18,7 +18,9 @@ namespace as = store::address_space;
 
 int RunQ(const std::vector<std::string>& args) {
   if (args.empty()) {
-    auto queue = interactions::q::ListQ();
+    std::string trace;
+    auto queue = interactions::q::ListQ(trace);
+    std::cout << trace;
     if (!queue) {
       std::cout << fmt::format("Could not fetch reference list: {}\n", queue.error().text);
       return 1;

@@ -6,9 +6,9 @@
 
 namespace vintu::cmd {
 
-int RunRegister(const CompanionCall&) {
+int RunRegister(const CompanionCall&, const clients::ClientOptions& server) {
   return FinishAccountWorkflow(interactions::auth::RegisterAccount(
-      clients::NewVintuServerClient(), interactions::auth::StandardTerminal()));
+      clients::NewVintuServerClient(server), interactions::auth::StandardTerminal()));
 }
 
 }  // namespace vintu::cmd

@@ -84,7 +84,9 @@ int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands) {
   }
   bool desc = flags.desc || c.DescOrder();
 
-  auto tree = interactions::node::LoadTree(*cursor, parent_height, child_depth, desc);
+  std::string trace;
+  auto tree = interactions::node::LoadTree(*cursor, parent_height, child_depth, desc, trace);
+  std::cout << trace;
   if (!tree) {
     std::cout << fmt::format("Could not load tree: {}\n", tree.error().text);
     return 1;

@@ -21,7 +21,7 @@ namespace sched = interactions::scheduler;
 
 // The command up to its exit status. The signer, and any key file it read,
 // is released before the caller logs a fatal line.
-auth::OrFatal<int> schedule(bool force, bool commit) {
+auth::OrFatal<int> schedule(bool force, bool commit, const clients::ClientOptions& options) {
   auto signer = auth::FindSigner(auth::StandardTerminal());
   if (!signer) return std::unexpected(signer.error());
   if (!*signer) return auth::Fatally("Cannot find current ssh keys.", signer->error());
@@ -29,9 +29,9 @@ auth::OrFatal<int> schedule(bool force, bool commit) {
 
   auto params = requests::GeneratedAuthedGETParams(key);
   if (!params) return auth::Fatally("Cannot generate params.", params.error());
-  std::string calendar_url = fmt::format("{}/calendar?{}", clients::ServerBaseURL(), *params);
+  std::string calendar_url = fmt::format("{}/calendar?{}", options.BaseURL, *params);
 
-  clients::VintuServerClient server = clients::NewVintuServerClient();
+  clients::VintuServerClient server = clients::NewVintuServerClient(options);
   clients::Response response;
   sched::Seams seams;
   seams.WaitForCalendar = [&]() -> Result<> {
@@ -46,6 +46,7 @@ auth::OrFatal<int> schedule(bool force, bool commit) {
   seams.DayStart = config::GetDayStart;
   seams.DayEnd = config::GetDayEnd;
   seams.Print = sched::PrintToStdout;
+  seams.Trace = sched::PrintToStdout;
   seams.ReadLine = sched::ReadStdinLine;
   seams.Predict = interactions::estimators::CalculateEstimationAutomatically;
 
@@ -56,11 +57,12 @@ auth::OrFatal<int> schedule(bool force, bool commit) {
 
 }  // namespace
 
-int RunAutoscheduler(const CompanionCall& call) {
+int RunAutoscheduler(const CompanionCall& call, const clients::ClientOptions& server) {
   // --commit counts whenever it is given, whatever its value; --force by its value.
   bool commit = call.Given.contains("commit");
   auto force = call.Flags.find("force");
-  return FinishAccountWorkflow(schedule(force != call.Flags.end() && force->second, commit));
+  return FinishAccountWorkflow(
+      schedule(force != call.Flags.end() && force->second, commit, server));
 }
 
 }  // namespace vintu::cmd

@@ -89,7 +89,7 @@ Result<Config> ReadExistingConfig() {
   struct stat info {};
   if (stat(kConfigFileName, &info) != 0) {
     if (errno != ENOENT) return std::unexpected(ErrnoError("stat", kConfigFileName, errno));
-    return MergeConfigs(g_default, g_default);
+    return g_default;
   }
   auto text = fileio::ReadWholeFile(kConfigFileName);
   if (!text) return std::unexpected(text.error());

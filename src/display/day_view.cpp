@@ -30,10 +30,10 @@ std::string framed(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> CalLines(const std::vector<libs::pgcliww::Line>& wrapped_lines) {
+std::vector<std::string> CalLines(const std::vector<libs::wordwrap::Line>& wrapped_lines) {
   std::vector<std::string> lines;
   lines.reserve(wrapped_lines.size());
-  for (const libs::pgcliww::Line& words : wrapped_lines) {
+  for (const libs::wordwrap::Line& words : wrapped_lines) {
     lines.push_back(framed(fmt::format("{}", fmt::join(words, " "))));
   }
   return lines;
@@ -44,8 +44,8 @@ std::string DisplayAbstractEvents(const std::vector<AbstractEvent>& events) {
   std::vector<std::string> lines{kBorder};
   for (size_t i = 0; i + 1 < events.size(); ++i) {
     const AbstractEvent& event = events[i];
-    auto wrapped = libs::pgcliww::WordWrap(libs::safetext::Printable(event.Summary),
-                                           libs::pgcliww::kCalendaryWWOpts);
+    auto wrapped = libs::wordwrap::WordWrap(libs::safetext::Printable(event.Summary),
+                                           libs::wordwrap::kCalendarWWOpts);
     for (std::string& line : CalLines(wrapped.Lines)) lines.push_back(std::move(line));
     lines.push_back(
         framed(fmt::format("{} - {}", FormatClock12(event.Start), FormatClock12(event.End))));

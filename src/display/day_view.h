@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "libs/pgcliww/pgcliww.h"
+#include "libs/wordwrap/wordwrap.h"
 #include "libs/scheduler/scheduler.h"
 
 namespace vintu::display {
 
 // Each line's words joined with single spaces in "|%-40s|": padded on the
 // right with spaces to 40 code points; a longer line is not cut.
-std::vector<std::string> CalLines(const std::vector<libs::pgcliww::Line>& wrapped_lines);
+std::vector<std::string> CalLines(const std::vector<libs::wordwrap::Line>& wrapped_lines);
 
 // The plan without its last entry (the day-end marker): a border line
 // "+" 40 "-" "+", then for each entry its summary wrapped at 40 bytes
-// (kCalendaryWWOpts) through CalLines, the line "start - end" in the same
+// (kCalendarWWOpts) through CalLines, the line "start - end" in the same
 // frame with both times on the 12-hour clock at their own offsets, and a
 // border line. Lines are joined with "\n", with none after the last; a plan
 // of only the marker gives "". Summaries are shown with control characters

@@ -1,6 +1,5 @@
 #include "transform/transform.h"
 
-#include <iostream>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -119,7 +118,7 @@ void UpdateAggregatedStats(Tree& node, const Aggregator& aggregate) {
 
 Result<std::unique_ptr<DisplayTree>> Transform2DisplayTree(
     const std::vector<AddressSpaceRecord>& refs, const std::vector<TreeRecord>& records,
-    const std::vector<Path>& paths) {
+    const std::vector<Path>& paths, std::string& trace) {
   TreeMap by_id = indexRecords(records);
   PathMap path_by_id;
   for (const Path& path : paths) path_by_id[path.Id] = &path;
@@ -134,7 +133,7 @@ Result<std::unique_ptr<DisplayTree>> Transform2DisplayTree(
   // The root first, then every later row without a parent; dropped on return.
   std::vector<std::unique_ptr<DisplayTree>> unlinked;
   for (const AddressSpaceRecord* ref : filtered) {
-    auto node = Ref2DisplayTree(*ref, by_id, path_by_id, finished);
+    auto node = Ref2DisplayTree(*ref, by_id, path_by_id, finished, trace);
     if (!node) return std::unexpected(node.error());
     DisplayTree* made = node->get();
     finished[ref->Id] = made;
@@ -149,7 +148,8 @@ Result<std::unique_ptr<DisplayTree>> Transform2DisplayTree(
 
 Result<std::unique_ptr<DisplayTree>> Ref2DisplayTree(const AddressSpaceRecord& ref,
                                                      const TreeMap& records, const PathMap& paths,
-                                                     const DisplayTreeMap& finished) {
+                                                     const DisplayTreeMap& finished,
+                                                     std::string& trace) {
   auto node = std::make_unique<DisplayTree>();
   node->Id = ref.Id;
   node->NumericId = ref.NumericId;
@@ -158,7 +158,7 @@ Result<std::unique_ptr<DisplayTree>> Ref2DisplayTree(const AddressSpaceRecord& r
   }
   if (auto path = paths.find(ref.ObjectId); path != paths.end()) node->Path = path->second->Path;
 
-  std::cout << fmt::format("ParentId of {} is {}\n", ref.Id, ref.ParentId);
+  trace += fmt::format("ParentId of {} is {}\n", ref.Id, ref.ParentId);
   if (!ref.ParentId.empty()) {
     auto parent = finished.find(ref.ParentId);
     if (parent == finished.end()) {
@@ -188,9 +188,10 @@ TreeUpdateRecord TreeRecord2TreeUpdate(std::string_view cursor_id, const TreeRec
   return update;
 }
 
-void MakeCopies(std::string_view address_id, std::string_view target_id,
-                std::vector<AddressSpaceRecord>& addresses, std::vector<TreeRecord>& records) {
-  std::cout << "===\n";
+std::string MakeCopies(std::string_view address_id, std::string_view target_id,
+                       std::vector<AddressSpaceRecord>& addresses,
+                       std::vector<TreeRecord>& records) {
+  std::string trace = "===\n";
   std::unordered_map<std::string, TreeRecord*> by_old_id;
   for (TreeRecord& record : records) by_old_id[record.Id] = &record;
 
@@ -207,12 +208,13 @@ void MakeCopies(std::string_view address_id, std::string_view target_id,
     } else if (auto parent = new_ids.find(address.ParentId); parent != new_ids.end()) {
       new_parent_id = parent->second;
     }
-    std::cout << fmt::format("old id: {}, old pid: {}\n", address.Id, address.ParentId);
+    trace += fmt::format("old id: {}, old pid: {}\n", address.Id, address.ParentId);
     address.Id = new_ids.at(address.Id);
     address.ParentId = std::move(new_parent_id);
-    std::cout << fmt::format("New id: {}, new pid: {}\n", address.Id, address.ParentId);
+    trace += fmt::format("New id: {}, new pid: {}\n", address.Id, address.ParentId);
     if (record != by_old_id.end()) static_cast<AddressSpaceRecord&>(*record->second) = address;
   }
+  return trace;
 }
 
 }  // namespace vintu::transform

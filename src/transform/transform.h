@@ -56,23 +56,25 @@ void UpdateAggregatedStats(Tree& node, const Aggregator& aggregate);
 // Each row is built with Ref2DisplayTree, in list order, so a row's parent
 // must be a kept row listed before it; a later row without a ParentId stays
 // unlinked and is dropped with the call. Errors: "no refs" when no row is
-// kept; the first error of Ref2DisplayTree (nothing is returned). Prints what
-// Ref2DisplayTree prints.
+// kept; the first error of Ref2DisplayTree (nothing is returned). Appends to
+// `trace` what Ref2DisplayTree appends, also when it fails.
 Result<std::unique_ptr<DisplayTree>> Transform2DisplayTree(
     const std::vector<AddressSpaceRecord>& refs, const std::vector<TreeRecord>& records,
-    const std::vector<Path>& paths);
+    const std::vector<Path>& paths, std::string& trace);
 
 // The node of the reference row `ref`: Id and NumericId of the row; content,
 // Alias and Flags of the item record of ref.ObjectId and Path of its path,
 // each left empty when `records` / `paths` have none. Parent is the node of
 // ref.ParentId in `finished` (nullptr for a row without ParentId); the caller
-// appends the returned node to Parent->Children, which then owns it. Prints
-// "ParentId of %s is %s\n" (row id, parent id) to standard output.
+// appends the returned node to Parent->Children, which then owns it. Appends
+// the trace line "ParentId of %s is %s\n" (row id, parent id) to `trace`, for
+// the command to print.
 // Error: "ref parent %v is missing in dtMap" (with the parent id) when the
 // row has a ParentId that `finished` lacks.
 Result<std::unique_ptr<DisplayTree>> Ref2DisplayTree(const AddressSpaceRecord& ref,
                                                      const TreeMap& records, const PathMap& paths,
-                                                     const DisplayTreeMap& finished);
+                                                     const DisplayTreeMap& finished,
+                                                     std::string& trace);
 
 // The update that stores `record` under `cursor_id`: every field of the
 // record, Status and Category as their names ("Todo", "MissingCat", ...),
@@ -85,10 +87,10 @@ TreeUpdateRecord TreeRecord2TreeUpdate(std::string_view cursor_id, const TreeRec
 // id of the old parent ("" when the old parent is not in the list). The
 // address part of each item record (matched by old id) is overwritten with
 // its changed address; every other field is left as it was. An address
-// without an item record changes alone. Prints "===" and, per address,
-// "old id: %s, old pid: %s" and "New id: %s, new pid: %s" lines to standard
-// output.
-void MakeCopies(std::string_view address_id, std::string_view target_id,
+// without an item record changes alone. Returns the trace the copy command
+// prints: "===" and, per address, "old id: %s, old pid: %s" and "New id: %s,
+// new pid: %s", each line ended by "\n".
+std::string MakeCopies(std::string_view address_id, std::string_view target_id,
                 std::vector<AddressSpaceRecord>& addresses, std::vector<TreeRecord>& records);
 
 }  // namespace vintu::transform

@@ -1,8 +1,6 @@
 #include "transform/transform.h"
 
-#include <iostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,17 +13,6 @@ namespace {
 using std::chrono::minutes;
 
 // Redirects std::cout into a string for the life of the object.
-class CoutCapture {
- public:
-  CoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~CoutCapture() { std::cout.rdbuf(old_); }
-  std::string str() const { return buffer_.str(); }
-
- private:
-  std::ostringstream buffer_;
-  std::streambuf* old_;
-};
-
 AddressSpaceRecord Addr(std::string id, std::string parent_id, int64_t number = 0) {
   AddressSpaceRecord a;
   a.Id = std::move(id);
@@ -165,8 +152,8 @@ TEST(Transform2DisplayTree, LinksRefRowsShowingTheItemsTheyPointTo) {
   std::vector<TreeRecord> records = {first, Item("item2", "Second")};
   std::vector<Path> paths = {{"item1", "you/one"}, {"item2", "you/one/2"}};
 
-  CoutCapture out;
-  auto tree = Transform2DisplayTree(refs, records, paths);
+  std::string trace;
+  auto tree = Transform2DisplayTree(refs, records, paths, trace);
   ASSERT_TRUE(tree) << tree.error().text;
   EXPECT_EQ("q(e1(e3),e2)", Shape(**tree));
   EXPECT_EQ(
@@ -174,7 +161,7 @@ TEST(Transform2DisplayTree, LinksRefRowsShowingTheItemsTheyPointTo) {
       "ParentId of e1 is q\n"
       "ParentId of e2 is q\n"
       "ParentId of e3 is e1\n",
-      out.str());
+      trace);
 
   const DisplayTree& e1 = *(*tree)->Children[0];
   EXPECT_EQ(1, e1.NumericId);  // the reference row's number, not the item's
@@ -202,8 +189,8 @@ TEST(Transform2DisplayTree, Errors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want);
-    CoutCapture out;
-    auto got = Transform2DisplayTree(c.refs, {}, {});
+    std::string trace;
+    auto got = Transform2DisplayTree(c.refs, {}, {}, trace);
     ASSERT_FALSE(got);
     EXPECT_EQ(c.want, got.error().text);
   }
@@ -255,8 +242,7 @@ TEST(MakeCopies, GivesFreshIdsAndReparentsUnderTheTarget) {
   }
 
   std::vector<AddressSpaceRecord> addresses = original;
-  CoutCapture out;
-  MakeCopies("top", "target", addresses, records);
+  const std::string trace = MakeCopies("top", "target", addresses, records);
 
   std::set<std::string> ids;
   for (size_t i = 0; i < addresses.size(); ++i) {
@@ -282,7 +268,7 @@ TEST(MakeCopies, GivesFreshIdsAndReparentsUnderTheTarget) {
     want += fmt::format("old id: {}, old pid: {}\nNew id: {}, new pid: {}\n", original[i].Id,
                         original[i].ParentId, addresses[i].Id, addresses[i].ParentId);
   }
-  EXPECT_EQ(want, out.str());
+  EXPECT_EQ(want, trace);
 
   // A second copy of the same part gets other ids.
   std::vector<AddressSpaceRecord> again = original;

@@ -28,7 +28,6 @@ struct TreeRecord : AddressSpaceRecord {
   Time TimeClosed = kUnsetTime;
   Time CreatedAt = kUnsetTime;
   Time UpdatedAt = kUnsetTime;
-  int64_t Depth = 0;  // no operation fills it
 
   // Each ORs its bit into Flags and returns the new Flags.
   int64_t SetLogged() { return Flags |= kFlagLogged; }

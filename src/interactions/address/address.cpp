@@ -1,6 +1,5 @@
 #include "interactions/address/address.h"
 
-#include <iostream>
 
 #include <fmt/format.h>
 
@@ -65,17 +64,18 @@ Result<> SimpleDelete(const ThinAddress& cur) {
   return store::tree::Delete(cur);
 }
 
-Result<bool> HasChildren(std::string_view address_id) {
+Result<bool> HasChildren(std::string_view address_id, std::string& trace) {
   auto children = as::FindChildrenUntil(address_id, 1, true);
   if (!children) {
-    std::cout << fmt::format("Could not find children: {}\n", children.error().text);
+    trace += fmt::format("Could not find children: {}\n", children.error().text);
     return std::unexpected(children.error());
   }
   return !children->empty();
 }
 
 Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cursor_id,
-                                                             std::string_view selected_id) {
+                                                             std::string_view selected_id,
+                                                             std::string& trace) {
   logger::Debugf("Deleting non-recursively.");
   auto tx = dbutils::Transaction::Begin();
   if (!tx) return std::unexpected(tx.error());
@@ -93,7 +93,7 @@ Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cu
     logger::Debugf("IsChild error. {}", below.error().text);
     return std::unexpected(below.error());
   }
-  auto has_children = HasChildren(selected_id);
+  auto has_children = HasChildren(selected_id, trace);
   if (!has_children) {
     logger::Debugf("HasChildren error. {}", has_children.error().text);
     return std::unexpected(has_children.error());

@@ -32,18 +32,20 @@ Result<std::string> ParseAndFindAddress(std::string_view cursor, std::string_vie
 Result<> SimpleDelete(const ThinAddress& cur);
 
 // True for every existing address (the lookup includes the address itself),
-// false for an id without a row. On error prints "Could not find children: %v"
-// and a line end, and returns the error.
-Result<bool> HasChildren(std::string_view address_id);
+// false for an id without a row. On error appends "Could not find children:
+// %v" and a line end to `trace` (for the command to print) and returns the
+// error.
+Result<bool> HasChildren(std::string_view address_id, std::string& trace);
 
 // Deletes `selected_id` and hands its children to its parent; returns the
 // address the cursor should move to: the cursor itself when the deleted
 // address lay below it, else the next address, else the previous one. The
 // top-level namespace that comes first in creation order is never deleted
 // (it is returned unchanged). The reads that decide and the writes are one
-// transaction.
+// transaction. What HasChildren appends goes to `trace`.
 Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cursor_id,
-                                                             std::string_view selected_id);
+                                                             std::string_view selected_id,
+                                                             std::string& trace);
 
 // Deletes `id` with its whole subtree; returns the cursor when the deleted
 // address lay below it, else the previous address. The first top-level

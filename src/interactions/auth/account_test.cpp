@@ -40,7 +40,7 @@ class AccountTest : public ::testing::Test {
     key_ = MakeKey(home_.File(".ssh"), "id_ed25519", {"-t", "ed25519", "-N", ""});
     locked_ = MakeKey(home_.path(), "locked", {"-t", "ecdsa", "-N", "pw"});
     ASSERT_TRUE(cwd_.ok());
-    config::SetConfig(config::MergeConfigs(config::DefaultConfig(), config::DefaultConfig()));
+    config::SetConfig(config::DefaultConfig());
   }
   void TearDown() override { config::ResetForTesting(); }
 

@@ -1,6 +1,5 @@
 #include "interactions/node/node.h"
 
-#include <iostream>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -58,12 +57,12 @@ Result<> InsertCopies(const std::vector<AddressSpaceRecord>& addresses,
 // Copies `addresses` (the top one `address_id`, read in the caller's
 // transaction) and their items under `target_id`.
 Result<> copyAddresses(std::string_view address_id, std::string_view target_id,
-                       std::vector<AddressSpaceRecord> addresses) {
+                       std::vector<AddressSpaceRecord> addresses, std::string& trace) {
   auto target = as::GetAddress(target_id);
   if (!target) return std::unexpected(target.error());
   auto records = tree::ListNodesByAddresses(addresses);
   if (!records) return std::unexpected(records.error());
-  transform::MakeCopies(address_id, target_id, addresses, *records);
+  trace += transform::MakeCopies(address_id, target_id, addresses, *records);
   return InsertCopies(addresses, *records);
 }
 
@@ -72,7 +71,7 @@ Result<> copyAddresses(std::string_view address_id, std::string_view target_id,
 Result<std::optional<Duration>> closeRunningTimer(std::string_view id) {
   auto timer = intervals::GetInterval(id);
   if (!timer) return std::unexpected(timer.error());
-  if (IsUnset(timer->OpenningInverval) || !IsUnset(timer->ClosingInterval)) {
+  if (IsUnset(timer->OpeningInterval) || !IsUnset(timer->ClosingInterval)) {
     return std::optional<Duration>();
   }
   auto elapsed = intervals::SetClosingInterval(id);
@@ -216,11 +215,12 @@ std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemCha
 }
 
 Result<std::optional<ThinAddress>> DeleteNode(std::string_view cursor_id,
-                                              std::string_view selected_id, bool recursive) {
+                                              std::string_view selected_id, bool recursive,
+                                              std::string& trace) {
   auto tx = dbutils::Transaction::Begin();
   if (!tx) return std::unexpected(tx.error());
   auto target = recursive ? address::DeleteRecursive(cursor_id, selected_id)
-                          : address::DeleteAddressNonRecursive(cursor_id, selected_id);
+                          : address::DeleteAddressNonRecursive(cursor_id, selected_id, trace);
   if (!target) return target;
   if (!*target) return target;  // nothing to delete: the address does not exist
   auto moved = as::UpdateCursor((*target)->Id, as::kUserCursor);
@@ -231,30 +231,30 @@ Result<std::optional<ThinAddress>> DeleteNode(std::string_view cursor_id,
 }
 
 Result<std::unique_ptr<Tree>> LoadTree(std::string_view cursor_id, int64_t parent_height,
-                                       int64_t child_depth, bool desc) {
+                                       int64_t child_depth, bool desc, std::string& trace) {
   auto tx = dbutils::Transaction::BeginRead();
   if (!tx) return std::unexpected(tx.error());
   auto parents = as::FindParentsUntil(cursor_id, parent_height);
   if (!parents) {
-    std::cout << fmt::format("Could not get parent addresses: {}\n", parents.error().text);
+    trace += fmt::format("Could not get parent addresses: {}\n", parents.error().text);
     return std::unexpected(parents.error());
   }
   auto children = as::FindChildrenUntil(cursor_id, child_depth, desc);
   if (!children) {
-    std::cout << fmt::format("Could not find children: {}\n", children.error().text);
+    trace += fmt::format("Could not find children: {}\n", children.error().text);
     return std::unexpected(children.error());
   }
   std::vector<AddressSpaceRecord> addresses = std::move(*parents);
   addresses.insert(addresses.end(), children->begin(), children->end());
   auto records = tree::ListNodesByAddresses(addresses);
   if (!records) {
-    std::cout << fmt::format("Error getting trees: {}\n", records.error().text);
+    trace += fmt::format("Error getting trees: {}\n", records.error().text);
     return std::unexpected(records.error());
   }
   auto tree = transform::Records2Tree(addresses, std::move(*records), AggregateFromStore);
   if (!tree) {
-    std::cout << fmt::format("Could not transform addresses,treeRecords into tree: {}\n",
-                             tree.error().text);
+    trace += fmt::format("Could not transform addresses,treeRecords into tree: {}\n",
+                         tree.error().text);
     return std::unexpected(tree.error());
   }
   auto done = tx->Commit();
@@ -262,28 +262,31 @@ Result<std::unique_ptr<Tree>> LoadTree(std::string_view cursor_id, int64_t paren
   return tree;
 }
 
-Result<> CopyTree(std::string_view address_id, std::string_view target_id, bool recursive) {
-  return recursive ? CopyTreeRecursive(address_id, target_id)
-                   : CopyTreeSimple(address_id, target_id);
+Result<> CopyTree(std::string_view address_id, std::string_view target_id, bool recursive,
+                  std::string& trace) {
+  return recursive ? CopyTreeRecursive(address_id, target_id, trace)
+                   : CopyTreeSimple(address_id, target_id, trace);
 }
 
-Result<> CopyTreeSimple(std::string_view address_id, std::string_view target_id) {
+Result<> CopyTreeSimple(std::string_view address_id, std::string_view target_id,
+                        std::string& trace) {
   auto tx = dbutils::Transaction::Begin();
   if (!tx) return std::unexpected(tx.error());
   auto address = as::GetAddress(address_id);
   if (!address) return std::unexpected(address.error());
-  auto copied = copyAddresses(address_id, target_id, {*address});
+  auto copied = copyAddresses(address_id, target_id, {*address}, trace);
   if (!copied) return copied;
   return tx->Commit();
 }
 
-Result<> CopyTreeRecursive(std::string_view address_id, std::string_view target_id) {
+Result<> CopyTreeRecursive(std::string_view address_id, std::string_view target_id,
+                           std::string& trace) {
   auto tx = dbutils::Transaction::Begin();
   if (!tx) return std::unexpected(tx.error());
   auto addresses = as::FindAllChildren(address_id);
   if (!addresses) return std::unexpected(addresses.error());
   if (addresses->empty()) return std::unexpected(NoRows());
-  auto copied = copyAddresses(address_id, target_id, std::move(*addresses));
+  auto copied = copyAddresses(address_id, target_id, std::move(*addresses), trace);
   if (!copied) return copied;
   return tx->Commit();
 }

@@ -70,29 +70,36 @@ std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemCha
 // children to its parent, and points the "user" cursor at the address the
 // cursor should move to, all in one transaction; returns that address (none,
 // and nothing changed, when `selected_id` does not exist). `cursor_id` is
-// where the cursor stood when the command started.
+// where the cursor stood when the command started. Lines for the command to
+// print go to `trace` (address::DeleteAddressNonRecursive).
 Result<std::optional<ThinAddress>> DeleteNode(std::string_view cursor_id,
-                                              std::string_view selected_id, bool recursive);
+                                              std::string_view selected_id, bool recursive,
+                                              std::string& trace);
 
 // The tree around `cursor_id`: up to `parent_height` ancestors, the item and
 // its descendants down to `child_depth` levels, siblings newest first when
 // `desc`. Aggregated totals are filled for items whose aggregate bit is set.
-// Everything is read in one read transaction. On failure prints "Could not
+// Everything is read in one read transaction. On failure appends "Could not
 // get parent addresses: %v", "Could not find children: %v", "Error getting
 // trees: %v" or "Could not transform addresses,treeRecords into tree: %v",
-// each with a line end, to standard output and returns the error.
+// each with a line end, to `trace` (for the command to print) and returns the
+// error.
 Result<std::unique_ptr<Tree>> LoadTree(std::string_view cursor_id, int64_t parent_height,
-                                       int64_t child_depth, bool desc);
+                                       int64_t child_depth, bool desc, std::string& trace);
 
 // Copies the item `address_id` under `target_id`: alone, or with its whole
 // subtree when `recursive`. Copies get new ids and numbers and keep aliases
 // and content. The subtree is read in the transaction that writes the
 // copies, before anything is written, so copying into the item's own
 // subtree copies it as it was. Errors: either address does not exist
-// (NoRows); store errors. All or nothing.
-Result<> CopyTree(std::string_view address_id, std::string_view target_id, bool recursive);
-Result<> CopyTreeSimple(std::string_view address_id, std::string_view target_id);
-Result<> CopyTreeRecursive(std::string_view address_id, std::string_view target_id);
+// (NoRows); store errors. All or nothing. Appends the copy's trace lines
+// (transform::MakeCopies) to `trace`, for the command to print.
+Result<> CopyTree(std::string_view address_id, std::string_view target_id, bool recursive,
+                  std::string& trace);
+Result<> CopyTreeSimple(std::string_view address_id, std::string_view target_id,
+                        std::string& trace);
+Result<> CopyTreeRecursive(std::string_view address_id, std::string_view target_id,
+                           std::string& trace);
 
 // Re-parents the item `src` (its subtree follows) under `dest`, in one
 // transaction over both tables. Refuses, changing nothing, a destination

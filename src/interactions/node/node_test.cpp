@@ -38,10 +38,11 @@ class NodeTest : public testutil::DatabaseTest {
   }
 
   std::string p_, a_, a1_, b_;
+  std::string trace_;  // the copies' trace lines
 };
 
 TEST_F(NodeTest, RecursiveCopyIntoItsOwnSubtreeCopiesItAsItWas) {
-  ASSERT_TRUE(CopyTree(p_, a1_, true));
+  ASSERT_TRUE(CopyTree(p_, a1_, true, trace_));
   EXPECT_EQ(11, Count("address_space"));  // 3 first-run rows, 4 items and their 4 copies
   EXPECT_EQ(2, QueryInt("SELECT count(*) FROM tree WHERE title = 'A1'"));
   std::string copy = QueryText("SELECT id FROM address_space WHERE parent_id = $1", {a1_});
@@ -56,7 +57,7 @@ TEST_F(NodeTest, CopiesAreAllOrNothing) {
   QueryText(
       "CREATE TRIGGER third BEFORE INSERT ON tree WHEN (SELECT count(*) FROM tree) >= 8 "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  auto failed = CopyTree(p_, you_id(), true);
+  auto failed = CopyTree(p_, you_id(), true, trace_);
   ASSERT_FALSE(failed);
   EXPECT_EQ("refused", failed.error().text);
   EXPECT_EQ(7, Count("address_space"));
@@ -64,7 +65,7 @@ TEST_F(NodeTest, CopiesAreAllOrNothing) {
 
   for (auto [source, target] : {std::pair<std::string, std::string>{"gone", p_}, {p_, "gone"}}) {
     for (bool recursive : {false, true}) {
-      auto missing = CopyTree(source, target, recursive);
+      auto missing = CopyTree(source, target, recursive, trace_);
       ASSERT_FALSE(missing);
       EXPECT_TRUE(IsNoRows(missing.error()));
     }
@@ -99,7 +100,7 @@ TEST_F(NodeTest, MoveRefusesCyclesAndMissingAddresses) {
 TEST_F(NodeTest, DeleteMovesTheCursorInTheSameTransaction) {
   ASSERT_TRUE(store::address_space::UpdateCursor(a_, store::address_space::kUserCursor));
   // Non-recursive: A's child moves up to P, the cursor goes to the next address (B).
-  auto next = DeleteNode(a_, a_, false);
+  auto next = DeleteNode(a_, a_, false, trace_);
   ASSERT_TRUE(next && *next);
   EXPECT_EQ(b_, (*next)->Id);
   EXPECT_EQ(b_, Cursor());
@@ -107,7 +108,7 @@ TEST_F(NodeTest, DeleteMovesTheCursorInTheSameTransaction) {
   EXPECT_EQ("", QueryText("SELECT id FROM tree WHERE id = $1", {a_}));
 
   // Recursive, above the cursor: P and everything below go, the cursor goes to P's previous.
-  auto previous = DeleteNode(a1_, p_, true);
+  auto previous = DeleteNode(a1_, p_, true, trace_);
   ASSERT_TRUE(previous && *previous);
   EXPECT_EQ(you_id(), (*previous)->Id);
   EXPECT_EQ(you_id(), Cursor());
@@ -115,10 +116,10 @@ TEST_F(NodeTest, DeleteMovesTheCursorInTheSameTransaction) {
   EXPECT_EQ(2, Count("tree"));
 
   // The first top-level namespace is never deleted; a missing address deletes nothing.
-  auto kept = DeleteNode(you_id(), you_id(), true);
+  auto kept = DeleteNode(you_id(), you_id(), true, trace_);
   ASSERT_TRUE(kept && *kept);
   EXPECT_EQ(you_id(), (*kept)->Id);
-  auto none = DeleteNode(you_id(), "gone", false);
+  auto none = DeleteNode(you_id(), "gone", false, trace_);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
   EXPECT_EQ(3, Count("address_space"));
@@ -126,7 +127,7 @@ TEST_F(NodeTest, DeleteMovesTheCursorInTheSameTransaction) {
 
 TEST_F(NodeTest, AFailedDeleteChangesNothing) {
   Refuse("cursors", "UPDATE");
-  auto failed = DeleteNode(you_id(), p_, true);
+  auto failed = DeleteNode(you_id(), p_, true, trace_);
   ASSERT_FALSE(failed);
   EXPECT_EQ("refused", failed.error().text);
   EXPECT_EQ(7, Count("address_space"));
@@ -204,7 +205,8 @@ TEST_F(NodeTest, ATimerThatCannotStartKeepsTheNewItem) {
 }
 
 TEST_F(NodeTest, LoadTreeLinksTheViewAroundTheCursor) {
-  auto tree = LoadTree(a_, 1, 5, false);
+  std::string trace;
+  auto tree = LoadTree(a_, 1, 5, false, trace);
   ASSERT_TRUE(tree);
   EXPECT_EQ("P", (*tree)->Title);  // one ancestor above A
   ASSERT_EQ(1u, (*tree)->Children.size());

@@ -1,6 +1,5 @@
 #include "interactions/q/q.h"
 
-#include <iostream>
 
 #include <fmt/format.h>
 
@@ -96,7 +95,7 @@ Result<std::vector<std::string>> ResolveRefs(const std::vector<std::string>& ref
   return ids;
 }
 
-Result<std::unique_ptr<DisplayTree>> ListQ() {
+Result<std::unique_ptr<DisplayTree>> ListQ(std::string& trace) {
   auto tx = dbutils::Transaction::BeginRead();
   if (!tx) return std::unexpected(tx.error());
   auto rows = ListQAddresses();
@@ -113,7 +112,7 @@ Result<std::unique_ptr<DisplayTree>> ListQ() {
   for (const std::string& id : tree_ids) {
     auto path = as::GetFullPath(id);
     if (!path) {
-      std::cout << fmt::format("Error fetching full path for {}: {}\n", id, path.error().text);
+      trace += fmt::format("Error fetching full path for {}: {}\n", id, path.error().text);
       continue;
     }
     logger::Debugf("Got path: {}\n", path->Path);
@@ -121,7 +120,7 @@ Result<std::unique_ptr<DisplayTree>> ListQ() {
   }
   auto done = tx->Commit();
   if (!done) return std::unexpected(done.error());
-  return transform::Transform2DisplayTree(*rows, *items, paths);
+  return transform::Transform2DisplayTree(*rows, *items, paths, trace);
 }
 
 }  // namespace vintu::interactions::q

@@ -42,8 +42,10 @@ Result<std::vector<std::string>> ResolveRefs(const std::vector<std::string>& ref
 
 // The queue as a display tree: the root shows "(Your Q)", each child a queued
 // item with the entry's number. Everything is read in one read transaction.
-// Prints "Error fetching full path for %s: %v\n"
-// for an item whose path cannot be computed, and skips its path.
-Result<std::unique_ptr<DisplayTree>> ListQ();
+// Appends "Error fetching full path for %s: %v\n" to `trace` for an item
+// whose path cannot be computed, and skips its path; then the tree
+// assembly's trace lines (transform::Transform2DisplayTree). The command
+// prints `trace`.
+Result<std::unique_ptr<DisplayTree>> ListQ(std::string& trace);
 
 }  // namespace vintu::interactions::q

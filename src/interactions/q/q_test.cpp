@@ -24,7 +24,8 @@ TEST_F(QueueTest, EntriesPointAtItemsAndListInOrder) {
   EXPECT_EQ(queue_root_id(), QueryText("SELECT parent_id FROM address_space WHERE id = $1",
                                        {EntryFor(a)}));
 
-  auto queue = ListQ();
+  std::string trace;
+  auto queue = ListQ(trace);
   ASSERT_TRUE(queue) << queue.error().text;
   EXPECT_EQ("(Your Q)", (*queue)->Title);
   ASSERT_EQ(2u, (*queue)->Children.size());

@@ -53,7 +53,9 @@ std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool
                                                       sched::InLocalZone(day_end));
   logCount("Filtered events.", "Length", events.size());
 
-  auto queue = q::ListQ();
+  std::string trace;
+  auto queue = q::ListQ(trace);
+  seams.Trace(trace);
   if (!queue) {
     logger::LogError("Could not fetch queued work.", queue.error());
     return 1;

@@ -34,6 +34,7 @@ struct Seams {
   std::function<Time()> DayStart;               // today's start of the working day
   std::function<Time()> DayEnd;                 // today's end of the working day
   std::function<void(std::string_view)> Print;  // writes text to standard output
+  std::function<void(std::string_view)> Trace;  // writes the queue's trace lines there
   std::function<LineRead()> ReadLine;           // reads one line of the user's answer
   libs::scheduler::Predictor Predict;           // an item's length from its difficulty
 };

@@ -79,6 +79,7 @@ class ScheduleDayTest : public testutil::DatabaseTest {
     s.DayStart = [] { return Local(9h); };
     s.DayEnd = [] { return Local(17h); };
     s.Print = [this](std::string_view text) { output_ += text; };
+    s.Trace = [this](std::string_view text) { trace_ += text; };
     s.ReadLine = [this] {
       ++answers_read_;
       return LineRead{"y\n", std::nullopt};
@@ -104,6 +105,7 @@ class ScheduleDayTest : public testutil::DatabaseTest {
   std::function<void()> on_predict_;
   Time now_ = Local(7h);
   std::string output_;
+  std::string trace_;
   int answers_read_ = 0;
   std::vector<int64_t> predicted_difficulties_;
 };
@@ -124,6 +126,7 @@ TEST_F(ScheduleDayTest, PrintsTheAddressTheDayAndTheQuestion) {
                 kQuestion,
             output_);
   EXPECT_EQ(1, answers_read_);
+  EXPECT_NE(std::string::npos, trace_.find("ParentId of ")) << trace_;
   EXPECT_TRUE(predicted_difficulties_.empty());
   EXPECT_EQ(2h, EstimateOf(report));
 }

@@ -20,7 +20,7 @@
 #include "libs/mdrenderer/code_box.h"
 #include "libs/mdrenderer/emphasis.h"
 #include "libs/mdrenderer/source.h"
-#include "libs/pgcliww/pgcliww.h"
+#include "libs/wordwrap/wordwrap.h"
 #include "logger/logger.h"
 
 namespace vintu::libs::mdrenderer {
@@ -246,7 +246,7 @@ void Renderer::renderNode(cmark_node* node, int depth, std::string* out) {
   renderChildren(node, depth, acc);
   if (top_paragraph) {
     logger::Tracef("paragraph: {}", paragraph);
-    out->append(pgcliww::WordWrap(paragraph, pgcliww::kDescriptionWrapOptions).Text);
+    out->append(wordwrap::WordWrap(paragraph, wordwrap::kDescriptionWrapOptions).Text);
   }
 }
 

@@ -24,7 +24,7 @@ struct Description {
 // image gets one for its destination and shows its title (or else its
 // destination) underlined, then "[%d]"; a code block gets one for its code
 // and shows it in a code box (code_box.h). Top-level paragraphs are wrapped
-// at 80 bytes (pgcliww); paragraphs inside lists and quotes are not.
+// at 80 bytes (wordwrap); paragraphs inside lists and quotes are not.
 // Styles and colours go through colormgmt, so with colour off the text
 // holds no escape sequence. Emphasis inside a word ("a*b*c") is shown as the
 // literal text. Any input gives a text in time linear in its size: invalid

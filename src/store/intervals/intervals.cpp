@@ -27,7 +27,7 @@ Result<IntervalRecord> readInterval(std::string_view id) {
   if (!*row) return std::unexpected(NoRows());
   IntervalRecord record;
   record.Id = dbutils::GetString(*stmt, 0);
-  record.OpenningInverval = dbutils::GetTime(*stmt, 1);
+  record.OpeningInterval = dbutils::GetTime(*stmt, 1);
   record.ClosingInterval = dbutils::GetTime(*stmt, 2);
   return record;
 }
@@ -75,7 +75,7 @@ Result<> SetOpeningInterval(std::string_view id) {
 Result<Duration> SetClosingInterval(std::string_view id) {
   auto record = GetInterval(id);
   if (!record) return std::unexpected(record.error());
-  if (IsUnset(record->OpenningInverval)) return Fail("no opening interval");
+  if (IsUnset(record->OpeningInterval)) return Fail("no opening interval");
   auto closing = std::chrono::system_clock::now();
   auto whole = std::chrono::floor<std::chrono::seconds>(closing);
   // Whole seconds first: an opening time far from now (a damaged or hostile
@@ -83,7 +83,7 @@ Result<Duration> SetClosingInterval(std::string_view id) {
   using std::chrono::seconds;
   const seconds limit = std::chrono::duration_cast<seconds>(Duration::max()) - seconds(1);
   int64_t span_count = 0;
-  if (__builtin_sub_overflow(UnixSeconds(whole), UnixSeconds(record->OpenningInverval), &span_count) ||
+  if (__builtin_sub_overflow(UnixSeconds(whole), UnixSeconds(record->OpeningInterval), &span_count) ||
       seconds(span_count) > limit || seconds(span_count) < -limit) {
     return Fail("duration out of range");
   }

@@ -13,7 +13,7 @@ namespace vintu::store::intervals {
 // One row of the intervals table. Both times are kUnsetTime when not set.
 struct IntervalRecord {
   std::string Id;
-  Time OpenningInverval = kUnsetTime;
+  Time OpeningInterval = kUnsetTime;
   Time ClosingInterval = kUnsetTime;
 };
 

@@ -151,7 +151,7 @@ TEST_F(IntervalsTest, OpenCloseClearLeavesBothColumnsUnset) {
   auto record = GetInterval(kItem);
   ASSERT_TRUE(record) << record.error().text;
   EXPECT_EQ(kItem, record->Id);
-  EXPECT_TRUE(IsUnset(record->OpenningInverval));
+  EXPECT_TRUE(IsUnset(record->OpeningInterval));
   EXPECT_TRUE(IsUnset(record->ClosingInterval));
 }
 

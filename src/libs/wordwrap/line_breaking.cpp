@@ -10,11 +10,11 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
-#include "libs/pgcliww/pgcliww.h"
-#include "libs/pgcliww/pgcliww_internal.h"
+#include "libs/wordwrap/wordwrap.h"
+#include "libs/wordwrap/wordwrap_internal.h"
 #include "logger/logger.h"
 
-namespace vintu::libs::pgcliww {
+namespace vintu::libs::wordwrap {
 namespace {
 
 bool endsWithReset(const std::vector<CCLoc>& codes) { return !codes.empty() && !codes.back().Open; }
@@ -174,4 +174,4 @@ std::vector<Line> BreakWordOverLines(std::string_view stripped, const std::vecto
   return lines;
 }
 
-}  // namespace vintu::libs::pgcliww
+}  // namespace vintu::libs::wordwrap

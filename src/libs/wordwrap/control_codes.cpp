@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "libs/pgcliww/pgcliww.h"
-#include "libs/pgcliww/pgcliww_internal.h"
+#include "libs/wordwrap/wordwrap.h"
+#include "libs/wordwrap/wordwrap_internal.h"
 #include "logger/logger.h"
 
-namespace vintu::libs::pgcliww {
+namespace vintu::libs::wordwrap {
 
 bool isControlCode(std::string_view s) {
   return s == kResetCode || s == kBoldCode || s == kItalicCode || s == kUnderlineCode;
@@ -72,4 +72,4 @@ bool SetControlStatesExcludingReset(const std::vector<CCLoc>& codes, WordWrapSta
   return did_set;
 }
 
-}  // namespace vintu::libs::pgcliww
+}  // namespace vintu::libs::wordwrap

@@ -1,11 +1,11 @@
-#include "libs/pgcliww/pgcliww.h"
+#include "libs/wordwrap/wordwrap.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace vintu::libs::pgcliww {
+namespace vintu::libs::wordwrap {
 namespace {
 
 constexpr WordWrapOpts kTen{4, 2, 25, 10, false};
@@ -87,15 +87,14 @@ TEST(WordWrap, CutsRenderedLinksWithoutHyphens) {
                        });
 }
 
-TEST(WordWrap, TestsEnabledPrintsOneLinePerOutputLine) {
+TEST(WordWrap, TestsEnabledGivesOneDiagnosticLinePerOutputLine) {
   WordWrapOpts opts = kTen;
   opts.TestsEnabled = true;
-  testing::internal::CaptureStdout();
   WordWrapResult got = WordWrap("\x1b[1maaaa bbbbb\x1b[0m cc", opts);
-  EXPECT_EQ("Line 0: true 17\nLine 1: false 2\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("Line 0: true 17\nLine 1: false 2\n", got.Diagnostics);
   ASSERT_EQ(2u, got.Lines.size());
   EXPECT_EQ((Line{"\x1b[1maaaa", "bbbbb\x1b[0m"}), got.Lines[0]);
 }
 
 }  // namespace
-}  // namespace vintu::libs::pgcliww
+}  // namespace vintu::libs::wordwrap

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "libs/pgcliww/pgcliww.h"
+#include "libs/wordwrap/wordwrap.h"
 
-namespace vintu::libs::pgcliww {
+namespace vintu::libs::wordwrap {
 
 inline constexpr std::string_view kResetCode = "\x1b[0m";
 inline constexpr std::string_view kBoldCode = "\x1b[1m";
@@ -74,4 +74,4 @@ bool IsLinkWord(std::string_view word);
 // over splits the word nearly in half: |remaining - overflow - 1| < tolerance.
 bool IsRoughlySymmetricAboutLine(int remaining, int overflow, int tolerance);
 
-}  // namespace vintu::libs::pgcliww
+}  // namespace vintu::libs::wordwrap

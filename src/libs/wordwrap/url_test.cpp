@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "libs/pgcliww/pgcliww.h"
-#include "libs/pgcliww/pgcliww_internal.h"
+#include "libs/wordwrap/wordwrap.h"
+#include "libs/wordwrap/wordwrap_internal.h"
 
-namespace vintu::libs::pgcliww {
+namespace vintu::libs::wordwrap {
 namespace {
 
 TEST(IsURL, NeedsAValidReferenceWithAScheme) {
@@ -54,4 +54,4 @@ TEST(IsLinkWord, IgnoresATrailingReferenceMark) {
 }
 
 }  // namespace
-}  // namespace vintu::libs::pgcliww
+}  // namespace vintu::libs::wordwrap

@@ -6,10 +6,10 @@
 #include <re2/re2.h>
 #include <utf8proc.h>
 
-#include "libs/pgcliww/pgcliww.h"
-#include "libs/pgcliww/pgcliww_internal.h"
+#include "libs/wordwrap/wordwrap.h"
+#include "libs/wordwrap/wordwrap_internal.h"
 
-namespace vintu::libs::pgcliww {
+namespace vintu::libs::wordwrap {
 namespace {
 
 // The bytes a terminal shows for `line`: the recognised codes take none.
@@ -183,4 +183,4 @@ TEST(BreakWordOverLines, CharacterLongerThanTheLineIsCutInside) {
 }
 
 }  // namespace
-}  // namespace vintu::libs::pgcliww
+}  // namespace vintu::libs::wordwrap

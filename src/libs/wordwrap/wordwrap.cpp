@@ -1,8 +1,7 @@
 // Wrapping text paragraph by paragraph and word by word.
-#include "libs/pgcliww/pgcliww.h"
+#include "libs/wordwrap/wordwrap.h"
 
 #include <cstdint>
-#include <iostream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -11,10 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "libs/pgcliww/pgcliww_internal.h"
+#include "libs/wordwrap/wordwrap_internal.h"
 #include "logger/logger.h"
 
-namespace vintu::libs::pgcliww {
+namespace vintu::libs::wordwrap {
 namespace {
 
 std::vector<std::string_view> splitAt(std::string_view text, char separator) {
@@ -104,10 +103,10 @@ WordWrapResult WordWrap(std::string_view input, const WordWrapOpts& opts) {
       size_t joined = 0;
       for (const std::string& word : line) joined += word.size();
       const bool over = static_cast<int64_t>(joined) > opts.MaxLineLength;
-      std::cout << fmt::format("Line {}: {} {}\n", i, over, joined);
+      result.Diagnostics += fmt::format("Line {}: {} {}\n", i, over, joined);
     }
   }
   return result;
 }
 
-}  // namespace vintu::libs::pgcliww
+}  // namespace vintu::libs::wordwrap

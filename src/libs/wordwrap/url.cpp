@@ -3,10 +3,10 @@
 
 #include <uriparser/Uri.h>
 
-#include "libs/pgcliww/pgcliww.h"
-#include "libs/pgcliww/pgcliww_internal.h"
+#include "libs/wordwrap/wordwrap.h"
+#include "libs/wordwrap/wordwrap_internal.h"
 
-namespace vintu::libs::pgcliww {
+namespace vintu::libs::wordwrap {
 
 bool IsURL(std::string_view word) {
   if (word.empty()) return false;
@@ -31,4 +31,4 @@ std::string_view WithoutReferenceMark(std::string_view word) {
 
 bool IsLinkWord(std::string_view word) { return IsURL(WithoutReferenceMark(word)); }
 
-}  // namespace vintu::libs::pgcliww
+}  // namespace vintu::libs::wordwrap

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vintu::libs::pgcliww {
+namespace vintu::libs::wordwrap {
 
 // How words are placed; read only. Widths count bytes, not characters.
 struct WordWrapOpts {
@@ -15,13 +15,13 @@ struct WordWrapOpts {
   int HyphenatedWordTolerance = 0;  // a near-middle break needs an imbalance below this
   int BigWordDefinition = 0;        // a longer word is always hyphenated when it does not fit
   int MaxLineLength = 0;            // the longest line, in bytes of visible text; REQUIRES: >= 1
-  bool TestsEnabled = false;        // WordWrap prints one diagnostic line per output line
+  bool TestsEnabled = false;        // WordWrap adds one diagnostic line per output line
 };
 
 // Paragraphs of item descriptions.
 inline constexpr WordWrapOpts kDescriptionWrapOptions{4, 2, 25, 80, false};
 // Event summaries of the calendar view.
-inline constexpr WordWrapOpts kCalendaryWWOpts{5, 2, 25, 40, false};
+inline constexpr WordWrapOpts kCalendarWWOpts{5, 2, 25, 40, false};
 
 // One output line: its words, printed joined with single spaces.
 using Line = std::vector<std::string>;
@@ -56,6 +56,7 @@ struct StrippedWord {
 struct WordWrapResult {
   std::string Text;  // every line's words joined with " ", each line ended by "\n"
   std::vector<Line> Lines;
+  std::string Diagnostics;  // with TestsEnabled only; see WordWrap
 };
 
 // Wraps every paragraph of `input` (the pieces between "\n"; a trailing "\n"
@@ -64,7 +65,7 @@ struct WordWrapResult {
 // the pieces between single spaces, so runs of spaces survive. Every line
 // holds at most MaxLineLength bytes of visible text, a byte of text being any
 // byte except those of a recognised code inside a word of 5 bytes or more.
-// With TestsEnabled, prints to standard output "Line %d: %t %d\n" per line:
+// With TestsEnabled, appends to the result's Diagnostics "Line %d: %t %d\n" per line:
 // its index from 0, whether its words joined with no separator (codes
 // included) are longer than MaxLineLength, and that joined length. Logs
 // "lines: %d" per paragraph at trace level.
@@ -120,4 +121,4 @@ std::vector<Line> BreakWordOverLines(std::string_view stripped, const std::vecto
 // scheme: "https://example.com" and "Note:" are URLs, "example.com/a" is not.
 bool IsURL(std::string_view word);
 
-}  // namespace vintu::libs::pgcliww
+}  // namespace vintu::libs::wordwrap

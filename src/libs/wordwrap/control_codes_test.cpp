@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "libs/pgcliww/pgcliww.h"
-#include "libs/pgcliww/pgcliww_internal.h"
+#include "libs/wordwrap/wordwrap.h"
+#include "libs/wordwrap/wordwrap_internal.h"
 
-namespace vintu::libs::pgcliww {
+namespace vintu::libs::wordwrap {
 namespace {
 
 TEST(FindControlCodes, FindsTheFourCodesAndRestoresTheWord) {
@@ -56,4 +56,4 @@ TEST(SetControlStates, LastCodeWinsAndResetsCanBeSkipped) {
 }
 
 }  // namespace
-}  // namespace vintu::libs::pgcliww
+}  // namespace vintu::libs::wordwrap
