@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   }
   logger::Setup(config::GetConfig().LogLevel);
   if (auto ready = interactions::init::InitDatabase(); !ready) {
-    LogFatal(fmt::format("Could not init local DB: {}", ready.error().text));
+    if (ready.error().PlainLine) return logger::PlainFatalLine(ready.error().Cause);
+    LogFatal(fmt::format("Could not init local DB: {}", ready.error().Cause.text));
   }
   const clients::ClientOptions server = clients::StandardOptions(
       std::getenv("VINTU_SERVER"), std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS"));

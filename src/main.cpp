@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
                                     ? init::Purpose::kCheck
                                     : init::Purpose::kCommand;
   if (auto ready = init::InitDatabase(purpose); !ready) {
-    LogFatal(fmt::format("Could not init local DB: {}", ready.error().text));
+    if (ready.error().PlainLine) return logger::PlainFatalLine(ready.error().Cause);
+    LogFatal(fmt::format("Could not init local DB: {}", ready.error().Cause.text));
   }
   // "vintu check" runs SQLite's full integrity check itself, also on a file
   // the periodic quick check would refuse.

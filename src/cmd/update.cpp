@@ -94,8 +94,10 @@ int RunUpdate(const ItemFlags& flags) {
   auto changed = node::ChangeItem(target, change);
   if (!changed) return reportFailure(changed.error());
   // The editor runs after the change is committed: no lock is held while the user types.
-  if (edit_desc) interactions::desc::InteractiveDescFlow(target, current_desc);
-  return 0;
+  if (!edit_desc) return 0;
+  const interactions::desc::EditOutcome edited = interactions::desc::EditDesc(target, current_desc);
+  std::cout << edited.message << std::flush;
+  return edited.exit_status;
 }
 
 }  // namespace

@@ -157,6 +157,17 @@ void LogError(std::string_view message, const Error& err) {
   Log(Level::kError, message, {{"error", err.text}});
 }
 
+int PlainFatalLine(const Error& err) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
+  std::cout.flush();
+  std::cerr << stamp << " " << err.text << std::endl;
+  return 1;
+}
+
 }  // namespace vintu::logger
 
 namespace vintu {

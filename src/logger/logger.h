@@ -70,6 +70,11 @@ void Errorf(fmt::format_string<A...> f, A&&... args) {
 // An error-level line with `err` attached under "error".
 void LogError(std::string_view message, const Error& err);
 
+// Writes the plain fatal line "2006/01/02 15:04:05 <error>" (local date and
+// time) to standard error, whatever the level, after flushing standard
+// output; returns 1, the status the program ends with.
+int PlainFatalLine(const Error& err);
+
 }  // namespace vintu::logger
 
 namespace vintu {

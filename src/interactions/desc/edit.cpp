@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <iostream>
 
 #include <fmt/format.h>
 
@@ -86,14 +84,6 @@ EditOutcome EditDesc(std::string_view id, std::string_view desc) {
   auto stored = store::tree::UpdateDesc(id, edited->text);
   if (!stored) return KeepUnstored(*edited, stored.error());
   return Finish(*edited);
-}
-
-void InteractiveDescFlow(std::string_view id, std::string_view desc) {
-  EditOutcome outcome = EditDesc(id, desc);
-  std::cout << outcome.message;
-  if (outcome.exit_status == 0) return;
-  std::cout.flush();
-  std::exit(outcome.exit_status);
 }
 
 }  // namespace vintu::interactions::desc

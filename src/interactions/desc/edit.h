@@ -61,8 +61,4 @@ EditOutcome KeepUnstored(EditedText& edited, const Error& err);
 // only when every step before storing succeeded.
 EditOutcome EditDesc(std::string_view id, std::string_view desc);
 
-// EditDesc, then prints the outcome's message to standard output; when its
-// status is not 0, flushes standard output and ends the process with it.
-void InteractiveDescFlow(std::string_view id, std::string_view desc);
-
 }  // namespace vintu::interactions::desc

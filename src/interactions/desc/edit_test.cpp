@@ -166,9 +166,9 @@ TEST_F(EditDescTest, TempFileThatCannotBeWritten) {
   EXPECT_TRUE(got.message.ends_with(": no such file or directory\n")) << got.message;
 }
 
-TEST_F(EditDescTest, InteractiveDescFlowExitsWithTheFailureStatus) {
+TEST_F(EditDescTest, AFailedEditorEndsTheCommandWithStatusOne) {
   UseEditor("exit 3");
-  EXPECT_EXIT(InteractiveDescFlow(kItem, "old"), testing::ExitedWithCode(1), "");
+  EXPECT_EQ(1, EditDesc(kItem, "old").exit_status);
 }
 
 }  // namespace

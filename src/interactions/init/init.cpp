@@ -1,9 +1,6 @@
 #include "interactions/init/init.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
-#include <iostream>
 #include <optional>
 
 #include <fmt/format.h>
@@ -21,18 +18,6 @@ namespace {
 
 namespace as = store::address_space;
 namespace schema = store::schema;
-
-// The plain fatal line of a failed namespace set-up: local date and time, then the error.
-[[noreturn]] void ExitWithPlainLine(const Error& err) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
-  std::cout.flush();
-  std::cerr << stamp << " " << err.text << std::endl;
-  std::exit(1);
-}
 
 // What start-up needs to know about the file.
 struct FileState {
@@ -125,7 +110,7 @@ Result<> checkUsable(const FileState& s) {
 // Brings the file one step closer to ready inside one write transaction,
 // deciding on a fresh read: another process may have done the step first.
 // Returns true when the file is ready for `purpose`.
-Result<bool> step(Purpose purpose) {
+Result<bool> step(Purpose purpose, bool& plain_line) {
   auto tx = dbutils::Transaction::Begin();
   if (!tx) return std::unexpected(tx.error());
   auto state = readState();
@@ -140,8 +125,8 @@ Result<bool> step(Purpose purpose) {
     }
     auto self = InitSelfNamespace();
     if (!self) {
-      tx->Rollback();
-      ExitWithPlainLine(self.error());
+      plain_line = true;
+      return std::unexpected(self.error());
     }
     auto queue = q::InitQ();
     if (!queue) return std::unexpected(queue.error());
@@ -181,34 +166,38 @@ Result<std::string> InitSelfNamespace() {
   return std::string();
 }
 
-Result<> InitDatabase(Purpose purpose) {
+std::expected<void, InitFailure> InitDatabase(Purpose purpose) {
+  auto failed = [](Error cause) { return std::unexpected(InitFailure{std::move(cause)}); };
   auto opened = localdb::OpenDB();
-  if (!opened) return opened;
+  if (!opened) return failed(opened.error());
 
   // Every run but the first finds everything in place and only reads; so
   // does every run on a file whose rows are damaged, which is refused.
   {
     auto read = dbutils::Transaction::BeginRead();
-    if (!read) return std::unexpected(read.error());
+    if (!read) return failed(read.error());
     auto state = readState();
-    if (!state) return std::unexpected(state.error());
+    if (!state) return failed(state.error());
     auto usable = checkUsable(*state);
-    if (!usable) return usable;
+    if (!usable) return failed(usable.error());
     if (hasSchema(*state) && !isEmpty(*state)) {
       auto problem = rowDamage(*state);
-      if (problem && purpose == Purpose::kCommand) return refuseDamaged(*problem);
+      if (problem && purpose == Purpose::kCommand) return failed(refuseDamaged(*problem).error());
       // A malformed b-tree that the command might never read is found
       // before anything is written.
       if (purpose == Purpose::kCommand) {
         auto probed = schema::ProbeRoots();
-        if (!probed) return probed;
+        if (!probed) return failed(probed.error());
       }
-      return read->Commit();
+      auto done = read->Commit();
+      if (!done) return failed(done.error());
+      return {};
     }
   }
   for (;;) {
-    auto ready = step(purpose);
-    if (!ready) return std::unexpected(ready.error());
+    bool plain_line = false;
+    auto ready = step(purpose, plain_line);
+    if (!ready) return std::unexpected(InitFailure{ready.error(), plain_line});
     if (*ready) return {};
   }
 }

@@ -19,6 +19,15 @@ enum class Purpose {
   kCheck,    // nothing: "vintu check" reports and mends them
 };
 
+// Why the database could not be made ready. The program reports it as a fatal
+// log line, or, when PlainLine (the namespace "you" could not be set up), as
+// the plain line "2006/01/02 15:04:05 <error>" on standard error; both end the
+// command with status 1.
+struct InitFailure {
+  Error Cause;
+  bool PlainLine = false;
+};
+
 // Opens the database and makes it ready for a command. A file whose schema
 // version, tables, cursor and queue are in place is only read (one shared
 // lock). A new file (no tables, version 0; an empty file is one) gets the
@@ -33,9 +42,8 @@ enum class Purpose {
 // ("<file> is damaged: <what>; run \"vintu check --repair\" to mend it; the
 // file was left unchanged"). A file SQLite reports corrupt fails with its
 // error, naming the file, also when the damage is in the root of a table or
-// index that the command might not read (schema::ProbeRoots). When InitSelfNamespace fails, writes
-// "2006/01/02 15:04:05 <error>" to standard error and ends the process with
-// status 1. Other errors are returned.
-Result<> InitDatabase(Purpose purpose = Purpose::kCommand);
+// index that the command might not read (schema::ProbeRoots). Every failure
+// is returned; a failed InitSelfNamespace is marked PlainLine.
+std::expected<void, InitFailure> InitDatabase(Purpose purpose = Purpose::kCommand);
 
 }  // namespace vintu::interactions::init

@@ -74,7 +74,7 @@ TEST_F(FirstRunTest, AFailureLeavesNoPartOfTheFirstRun) {
 
   auto result = InitDatabase();
   ASSERT_FALSE(result);
-  EXPECT_EQ("queue refused", result.error().text);
+  EXPECT_EQ("queue refused", result.error().Cause.text);
   EXPECT_EQ(0, Count("address_space"));
   EXPECT_EQ(0, Count("tree"));
   EXPECT_EQ(0, Count("cursors"));
@@ -84,7 +84,7 @@ TEST_F(FirstRunTest, AFileThatIsNotADatabaseIsAnError) {
   testutil::WriteFile("database.db", "this is not sqlite at all, just text.\n");
   auto result = InitDatabase();
   ASSERT_FALSE(result);
-  EXPECT_EQ("database.db: file is not a database", result.error().text);
+  EXPECT_EQ("database.db: file is not a database", result.error().Cause.text);
 }
 
 TEST_F(FirstRunTest, AnEmptyFileBecomesANewDatabase) {
@@ -99,7 +99,7 @@ TEST_F(FirstRunTest, ADatabaseInAMissingDirectoryIsAnError) {
   config::SetConfig(c);
   auto result = InitDatabase();
   ASSERT_FALSE(result);
-  EXPECT_EQ("open missing/dir/database.db: no such file or directory", result.error().text);
+  EXPECT_EQ("open missing/dir/database.db: no such file or directory", result.error().Cause.text);
 }
 
 using FirstRunRows = DatabaseTest;
