@@ -8,21 +8,19 @@
 #include "cmd/commands.h"
 #include "cmd/item_flags.h"
 #include "interactions/address/address.h"
+#include "interactions/cursor/cursor.h"
 #include "interactions/desc/edit.h"
 #include "interactions/node/node.h"
 #include "logger/logger.h"
-#include "store/address_space/address_space.h"
 
 namespace vintu::cmd {
 namespace {
-
-namespace as = store::address_space;
 
 int RunAdd(const ItemFlags& flags) {
   if (flags.title.empty()) LogFatal("Must provide title for node.");
   TreeRecord record = ItemRecordFromFlags(flags);
 
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = interactions::cursor::Current();
   if (!cursor) {
     std::cout << fmt::format("Cannot load cursor: {}\n", cursor.error().text);
     return 1;

@@ -7,8 +7,8 @@
 
 #include "cmd/commands.h"
 #include "cmd/structural_args.h"
+#include "interactions/node/node.h"
 #include "parsers/standard_duration.h"
-#include "store/tree/aggregate.h"
 
 namespace vintu::cmd {
 namespace {
@@ -24,7 +24,7 @@ int RunAgg(const std::vector<std::string>& args) {
   if (!target) return 1;
   if (args.size() == 2) {
     if (args[1] != "log") return 0;
-    auto logged = store::tree::AggregateLoggedTime(*target);
+    auto logged = interactions::node::AggregatedLoggedTime(*target);
     if (!logged) {
       std::cout << fmt::format("Failed to aggregate logged time: {}\n", logged.error().text);
       return 1;
@@ -32,7 +32,7 @@ int RunAgg(const std::vector<std::string>& args) {
     std::cout << parsers::StandardDurationString(*logged) << "\n";
     return 0;
   }
-  auto updated = store::tree::AggregateAndUpdate(*target);
+  auto updated = interactions::node::StoreAggregates(*target);
   if (!updated) {
     std::cout << fmt::format("Could not update item with aggregate stats: {}\n",
                              updated.error().text);

@@ -6,10 +6,10 @@
 #include "cmd/commands.h"
 #include "config/config.h"
 #include "interactions/estimators/estimators.h"
+#include "interactions/estimators/model_choice.h"
 #include "logger/logger.h"
 #include "parsers/duration_parser.h"
 #include "parsers/float.h"
-#include "store/estimators/estimators.h"
 
 namespace vintu::cmd {
 namespace {
@@ -21,7 +21,7 @@ int RunCalc(const std::vector<std::string>& args) {
   if (args.empty()) LogFatal("Missing argument.");
   auto difficulty = parsers::ParseFloat(args.front());
   if (!difficulty) LogFatal("Argument must be a number.", difficulty.error());
-  auto estimator = store::estimators::GetLatestEstimator();
+  auto estimator = interactions::estimators::LatestEstimator();
   if (!estimator) LogFatal("No estimator found.", estimator.error());
   auto estimate = interactions::estimators::EstimateDuration(
       interactions::estimators::CalculateEstimation(*difficulty, *estimator));

@@ -7,7 +7,7 @@
 
 #include "cmd/commands.h"
 #include "cmd/structural_args.h"
-#include "store/tree/tree.h"
+#include "interactions/node/node.h"
 
 namespace vintu::cmd {
 namespace {
@@ -16,7 +16,7 @@ int RunClear(const std::vector<std::string>& args) {
   auto target =
       TargetOrReport(args, "Cannot load cursor: {}\n", "Failed to parse address given: {}\n");
   if (!target) return 1;
-  auto cleared = store::tree::Clear(*target);
+  auto cleared = interactions::node::ClearStats(*target);
   if (!cleared) {
     std::cout << fmt::format("Failed to clear stat flags: {}\n", cleared.error().text);
     return 1;

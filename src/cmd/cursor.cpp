@@ -6,13 +6,11 @@
 
 #include "cmd/commands.h"
 #include "interactions/address/address.h"
+#include "interactions/cursor/cursor.h"
 #include "logger/logger.h"
-#include "store/address_space/address_space.h"
 
 namespace vintu::cmd {
 namespace {
-
-namespace as = store::address_space;
 
 constexpr char kGoLong[] =
     "Moves the current cursor to a given address. Address can be relative like 1/project/item "
@@ -20,7 +18,7 @@ constexpr char kGoLong[] =
     "//you/1/project/item.";
 
 int RunGo(const std::vector<std::string>& args) {
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = interactions::cursor::Current();
   if (!cursor) {
     logger::Errorf("Cannot load cursor: {}", cursor.error().text);
     return 1;
@@ -30,7 +28,7 @@ int RunGo(const std::vector<std::string>& args) {
     logger::Errorf("Failed to parse address given: {}", target.error().text);
     return 1;
   }
-  auto updated = as::UpdateCursor(*target, as::kUserCursor);
+  auto updated = interactions::cursor::MoveTo(*target);
   if (!updated) {
     logger::Errorf("Could not update cursor, try again: {}", updated.error().text);
     return 1;

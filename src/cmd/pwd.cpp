@@ -6,23 +6,20 @@
 #include <fmt/format.h>
 
 #include "cmd/commands.h"
+#include "interactions/cursor/cursor.h"
 #include "libs/safetext/safetext.h"
 #include "logger/logger.h"
-#include "store/address_space/address_space.h"
-#include "store/address_space/queries.h"
 
 namespace vintu::cmd {
 namespace {
 
-namespace as = store::address_space;
-
 int RunPwd() {
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = interactions::cursor::Current();
   if (!cursor) {
     std::cout << fmt::format("Cannot load cursor: {}\n", cursor.error().text);
     return 1;
   }
-  auto path = as::GetFullPath(*cursor);
+  auto path = interactions::cursor::FullPath(*cursor);
   if (!path) LogFatal("Could not compute full path.", path.error());
   std::cout << fmt::format("vintu://{}\n", libs::safetext::Printable(path->Path));
   return 0;

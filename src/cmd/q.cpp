@@ -8,13 +8,11 @@
 #include "cmd/commands.h"
 #include "display/flat_list.h"
 #include "interactions/address/address.h"
+#include "interactions/cursor/cursor.h"
 #include "interactions/q/q.h"
-#include "store/address_space/address_space.h"
 
 namespace vintu::cmd {
 namespace {
-
-namespace as = store::address_space;
 
 int RunQ(const std::vector<std::string>& args) {
   if (args.empty()) {
@@ -28,7 +26,7 @@ int RunQ(const std::vector<std::string>& args) {
     std::cout << display::RenderDisplayTree(**queue) << "\n";
     return 0;
   }
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = interactions::cursor::Current();
   if (!cursor) {
     std::cout << fmt::format("Cannot load cursor: {}\n", cursor.error().text);
     return 1;
@@ -38,7 +36,7 @@ int RunQ(const std::vector<std::string>& args) {
     std::cout << fmt::format("Failed to parse address given: {}\n", target.error().text);
     return 1;
   }
-  auto address = as::GetAddress(*target);
+  auto address = interactions::address::GetAddress(*target);
   if (!address) {
     std::cout << fmt::format("Could not get thin address: {}\n", address.error().text);
     return 1;

@@ -11,12 +11,11 @@
 #include "cmd/suggest.h"
 #include "config/config.h"
 #include "display/tree_view.h"
+#include "interactions/cursor/cursor.h"
 #include "interactions/node/node.h"
 #include "interactions/refs/refs.h"
 #include "logger/logger.h"
 #include "parsers/integer.h"
-#include "store/address_space/address_space.h"
-#include "store/refs/refs.h"
 
 namespace vintu::cmd {
 namespace {
@@ -29,8 +28,6 @@ struct RootFlags {
   bool desc = false;
 };
 
-namespace as = store::address_space;
-
 // Prints the body of reference `*N` exactly as stored.
 int PrintRef(const std::string& arg) {
   auto num = parsers::ParseInteger(std::string_view(arg).substr(1), 32);
@@ -38,7 +35,7 @@ int PrintRef(const std::string& arg) {
     std::cout << fmt::format("Mangled ref: {}\n", num.error().text);
     return 1;
   }
-  auto ref = store::refs::GetRef(*num);
+  auto ref = interactions::refs::Lookup(*num);
   if (!ref) {
     std::cout << fmt::format("Could not fetch ref: {}\n", ref.error().text);
     return 1;
@@ -68,7 +65,7 @@ int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands) {
     }
   }
 
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = interactions::cursor::Current();
   if (!cursor) {
     std::cout << fmt::format("Could not load cursor: {}\n", cursor.error().text);
     return 1;

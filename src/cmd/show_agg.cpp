@@ -7,7 +7,7 @@
 
 #include "cmd/commands.h"
 #include "cmd/structural_args.h"
-#include "store/tree/tree.h"
+#include "interactions/node/node.h"
 #include "types/types.h"
 
 namespace vintu::cmd {
@@ -17,7 +17,7 @@ int RunShowAgg(const std::vector<std::string>& args) {
   auto target =
       TargetOrReport(args, "Cannot load cursor: {}\n", "Failed to parse address given: {}\n");
   if (!target) return 1;
-  auto toggled = store::tree::ToggleFlag(*target, kAggregateBit);
+  auto toggled = interactions::node::ToggleAggregate(*target);
   if (!toggled) {
     std::cout << fmt::format("Could not toggle flag: {}\n", toggled.error().text);
     return 1;

@@ -11,17 +11,15 @@
 #include "charts/side_by_side.h"
 #include "cmd/commands.h"
 #include "interactions/address/address.h"
+#include "interactions/cursor/cursor.h"
 #include "interactions/estimators/model_choice.h"
 #include "interactions/estimators/stats_inputs.h"
 #include "libs/textbox/textbox.h"
 #include "logger/logger.h"
 #include "parsers/duration_parser.h"
-#include "store/address_space/address_space.h"
 
 namespace vintu::cmd {
 namespace {
-
-namespace as = store::address_space;
 
 // Charts and the fit need at least this many data points.
 constexpr std::size_t kMinPoints = 6;
@@ -63,7 +61,7 @@ void logPoints(const std::vector<EstDiffStat>& diff, const std::vector<EstDiffSt
 }
 
 // (difficulty, logged seconds) pairs; none when the lists differ in length.
-std::vector<libs::bucketed_data::Point> pairUp(const store::tree::DiffVsLogged& points) {
+std::vector<libs::bucketed_data::Point> pairUp(const DiffVsLogged& points) {
   std::vector<libs::bucketed_data::Point> pairs;
   if (points.Difficulties.size() != points.LoggedSeconds.size()) {
     logger::Errorf("Data lengths are not equal.");
@@ -77,7 +75,7 @@ std::vector<libs::bucketed_data::Point> pairUp(const store::tree::DiffVsLogged& 
 }
 
 int RunStats() {
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = interactions::cursor::Current();
   if (!cursor) {
     std::cout << fmt::format("Cannot load cursor: {}", cursor.error().text);
     return 0;
@@ -114,23 +112,19 @@ int RunStats() {
     summary += fmt::format(kModelLine, kInsufficient);
     summary += fmt::format(kModelRmseLine, kInsufficient);
   } else {
-    auto fits =
-        interactions::estimators::FitModels(diff_logged.Difficulties, diff_logged.LoggedSeconds);
-    if (!fits) {
-      std::cout << fmt::format("Err: {}", fits.error().text);
+    using interactions::estimators::FitFailure;
+    auto best = interactions::estimators::FitAndSaveBestModel(diff_logged);
+    if (!best) {
+      const std::string& cause = best.error().Cause.text;
+      std::cout << (best.error().At == FitFailure::Step::kFit
+                        ? fmt::format("Err: {}", cause)
+                        : fmt::format("Could not save estimator: {}", cause));
       return 0;
     }
-    const interactions::estimators::ModelFit& best =
-        interactions::estimators::ChooseBestModel(*fits);
-    auto saved = interactions::estimators::SaveEstimator(best);
-    if (!saved) {
-      std::cout << fmt::format("Could not save estimator: {}", saved.error().text);
-      return 0;
-    }
-    summary += fmt::format(kModelLine, best.Name);
+    summary += fmt::format(kModelLine, best->Name);
     summary += fmt::format(
         kModelRmseLine,
-        parsers::DurationSummaryString(charts::SaturatingNanoseconds(best.Fit.Error * 1e9)));
+        parsers::DurationSummaryString(charts::SaturatingNanoseconds(best->Fit.Error * 1e9)));
     std::string chart = charts::RenderFloat64BarChart(
         pairUp(diff_logged), 42, 6, "Logged vs Difficulty Distribution", "Diff", "Log");
     std::cout << charts::RenderSideBySide(chart, "", 5) << "\n";

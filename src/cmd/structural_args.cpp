@@ -5,14 +5,12 @@
 #include <fmt/format.h>
 
 #include "interactions/address/address.h"
-#include "store/address_space/address_space.h"
+#include "interactions/cursor/cursor.h"
 
 namespace vintu::cmd {
 
-namespace as = store::address_space;
-
 std::optional<std::string> CursorOrReport(const char* cursor_message) {
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = interactions::cursor::Current();
   if (!cursor) {
     std::cout << fmt::format(fmt::runtime(cursor_message), cursor.error().text);
     return std::nullopt;

@@ -7,16 +7,14 @@
 #include "cmd/commands.h"
 #include "cmd/item_flags.h"
 #include "interactions/address/address.h"
+#include "interactions/cursor/cursor.h"
 #include "interactions/desc/edit.h"
 #include "interactions/node/node.h"
 #include "logger/logger.h"
-#include "store/address_space/address_space.h"
-#include "store/tree/tree.h"
 
 namespace vintu::cmd {
 namespace {
 
-namespace as = store::address_space;
 namespace node = interactions::node;
 
 // The update command's report of a failed change; returns the exit status.
@@ -45,7 +43,7 @@ int reportFailure(const node::ChangeFailure& failure) {
 }
 
 int RunUpdate(const ItemFlags& flags) {
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = interactions::cursor::Current();
   if (!cursor) {
     std::cout << "Could not load cursor.\n";
     return 1;
@@ -73,7 +71,7 @@ int RunUpdate(const ItemFlags& flags) {
   std::string current_desc;
   if (desc_given) {
     logger::Debugf("fileName: {}\n", flags.desc);
-    auto current = store::tree::GetDesc(target);
+    auto current = interactions::node::Description(target);
     if (!current) {
       std::cout << fmt::format("Could not fetch existing description: {}\n",
                                current.error().text);

@@ -3,6 +3,8 @@
 // reaches SQL without being spliced into the statement text.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <string>
 #include <vector>
 

@@ -16,6 +16,8 @@
 //   savepoint.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include "types/error.h"
 
 namespace vintu::dbutils {

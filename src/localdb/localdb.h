@@ -3,6 +3,8 @@
 // whether the file was found damaged, so that nothing more is written to it.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <sqlite3.h>
 
 #include <string>

@@ -1,6 +1,8 @@
 // Test hooks of localdb: other handles in place of the configured file.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <string>
 
 #include "types/error.h"

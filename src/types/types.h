@@ -144,6 +144,12 @@ struct EstimatorRecord {
   Time CreatedAt = kUnsetTime;
 };
 
+// Difficulties and logged times in whole seconds, paired by position.
+struct DiffVsLogged {
+  std::vector<double> Difficulties;
+  std::vector<double> LoggedSeconds;
+};
+
 struct EstDiffStat {
   int64_t Difficulty = 0;
   Duration Estimate{0};

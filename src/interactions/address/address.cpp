@@ -153,4 +153,6 @@ ThinAddress NewThinAddress(std::string_view id) {
   return a;
 }
 
+Result<AddressSpaceRecord> GetAddress(std::string_view id) { return as::GetAddress(id); }
+
 }  // namespace vintu::interactions::address

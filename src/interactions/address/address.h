@@ -54,6 +54,9 @@ Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cu
 Result<std::optional<ThinAddress>> DeleteRecursive(std::string_view cursor_id,
                                                    std::string_view id);
 
+// The address row `id`, or NoRows.
+Result<AddressSpaceRecord> GetAddress(std::string_view id);
+
 // A ThinAddress holding only `id`.
 ThinAddress NewThinAddress(std::string_view id);
 

@@ -1,5 +1,6 @@
 #include "interactions/estimators/model_choice.h"
 
+#include "dbutils/transaction.h"
 #include "store/estimators/estimators.h"
 
 namespace vintu::interactions::estimators {
@@ -34,5 +35,19 @@ Result<> SaveEstimator(const ModelFit& fit) {
   if (p.size() == 3) return store::estimators::Save3ParamEstimator(fit.ModelType, p[0], p[1], p[2]);
   return Fail("a model has two or three parameters");
 }
+
+std::expected<ModelFit, FitFailure> FitAndSaveBestModel(const DiffVsLogged& points) {
+  auto fits = FitModels(points.Difficulties, points.LoggedSeconds);
+  if (!fits) return std::unexpected(FitFailure{FitFailure::Step::kFit, fits.error()});
+  const ModelFit& best = ChooseBestModel(*fits);
+  auto tx = dbutils::Transaction::Begin();
+  if (!tx) return std::unexpected(FitFailure{FitFailure::Step::kSave, tx.error()});
+  auto saved = SaveEstimator(best);
+  if (saved) saved = tx->Commit();
+  if (!saved) return std::unexpected(FitFailure{FitFailure::Step::kSave, saved.error()});
+  return best;
+}
+
+Result<EstimatorRecord> LatestEstimator() { return store::estimators::GetLatestEstimator(); }
 
 }  // namespace vintu::interactions::estimators

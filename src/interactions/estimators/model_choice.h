@@ -7,6 +7,7 @@
 
 #include "libs/matrix/least_squares.h"
 #include "types/error.h"
+#include "types/types.h"
 
 namespace vintu::interactions::estimators {
 
@@ -30,5 +31,19 @@ const ModelFit& ChooseBestModel(const std::array<ModelFit, 3>& fits);
 // Stores `fit` as the newest estimator: two parameters for "exp" and
 // "linear", three for "quadratic". Errors: those of the store.
 Result<> SaveEstimator(const ModelFit& fit);
+
+// Why FitAndSaveBestModel failed: the fit, or storing the chosen model.
+struct FitFailure {
+  enum class Step { kFit, kSave } At;
+  Error Cause;
+};
+
+// Fits the three models to `points` (FitModels), chooses the best
+// (ChooseBestModel) and stores it as the newest estimator (SaveEstimator);
+// returns the chosen fit.
+std::expected<ModelFit, FitFailure> FitAndSaveBestModel(const DiffVsLogged& points);
+
+// The newest stored estimator, or NoRows when stats has stored none.
+Result<EstimatorRecord> LatestEstimator();
 
 }  // namespace vintu::interactions::estimators

@@ -1,6 +1,7 @@
 #include "interactions/estimators/stats_inputs.h"
 
 #include "dbutils/transaction.h"
+#include "store/tree/stats.h"
 
 namespace vintu::interactions::estimators {
 

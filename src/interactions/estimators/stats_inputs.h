@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "store/tree/stats.h"
 #include "types/error.h"
 #include "types/types.h"
 
@@ -19,7 +18,7 @@ struct StatsInputs {
   std::vector<EstDiffStat> EstimatesVsDifficulty;
   std::vector<EstDiffStat> EstimatesVsPriority;
   std::vector<std::pair<int64_t, int64_t>> EstimateVsLogged;
-  store::tree::DiffVsLogged DiffVsLogged;
+  vintu::DiffVsLogged DiffVsLogged;
 };
 
 // Which read failed: the read transaction counts as the first query.

@@ -202,4 +202,6 @@ std::expected<void, InitFailure> InitDatabase(Purpose purpose) {
   }
 }
 
+Result<> OpenForReading(const std::string& path) { return localdb::OpenExistingReadOnly(path); }
+
 }  // namespace vintu::interactions::init

@@ -46,4 +46,8 @@ struct InitFailure {
 // is returned; a failed InitSelfNamespace is marked PlainLine.
 std::expected<void, InitFailure> InitDatabase(Purpose purpose = Purpose::kCommand);
 
+// Opens the existing database file `path` for reading only (shell
+// completion): nothing is created, upgraded or written.
+Result<> OpenForReading(const std::string& path);
+
 }  // namespace vintu::interactions::init

@@ -110,4 +110,22 @@ Result<> CopyTreeRecursive(std::string_view address_id, std::string_view target_
 Result<> Move(std::string_view src, std::string_view dest);
 Result<> MoveSingle(std::string_view src, std::string_view dest);
 
+// The logged time summed over the descendants of `id` whose logged bit is
+// set (store::tree::AggregateLoggedTime), read in one read transaction.
+Result<Duration> AggregatedLoggedTime(std::string_view id);
+
+// Stores the sums over `id`'s descendants in the item itself
+// (store::tree::AggregateAndUpdate), in one write transaction.
+Result<> StoreAggregates(std::string_view id);
+
+// Clears the item's statistics and their flags (store::tree::Clear), in one
+// write transaction.
+Result<> ClearStats(std::string_view id);
+
+// Flips the item's aggregate bit, in one write transaction.
+Result<> ToggleAggregate(std::string_view id);
+
+// The description of the item `id`, or NoRows.
+Result<std::string> Description(std::string_view id);
+
 }  // namespace vintu::interactions::node

@@ -17,4 +17,6 @@ Result<> SaveRefs(const std::vector<TextRef>& refs) {
   return tx->Commit();
 }
 
+Result<RefRecord> Lookup(int64_t num) { return store::refs::GetRef(num); }
+
 }  // namespace vintu::interactions::refs

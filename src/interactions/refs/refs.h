@@ -1,6 +1,7 @@
 // Saving the references of a rendered view, replacing the stored ones.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "types/error.h"
@@ -11,5 +12,8 @@ namespace vintu::interactions::refs {
 // Replaces the stored references with `refs`, in one transaction: on error
 // the table keeps what it held before.
 Result<> SaveRefs(const std::vector<TextRef>& refs);
+
+// The stored reference number `num`, or NoRows.
+Result<RefRecord> Lookup(int64_t num);
 
 }  // namespace vintu::interactions::refs

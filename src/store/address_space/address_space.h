@@ -3,6 +3,8 @@
 // The recursive queries over the tree are in queries.h.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,6 +1,8 @@
 // Row reading shared by the address-space statements.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <vector>
 
 #include "dbutils/dbutils.h"

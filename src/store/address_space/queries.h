@@ -3,6 +3,8 @@
 // ordered by creation time; those created in the same second by number.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>

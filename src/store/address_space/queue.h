@@ -2,6 +2,8 @@
 // address aliased your_q) and everything reachable from it.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <string>
 #include <vector>
 

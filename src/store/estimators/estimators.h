@@ -2,6 +2,8 @@
 // one row per stored model, never updated or deleted.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <string_view>
 
 #include "types/error.h"

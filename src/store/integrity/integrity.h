@@ -4,6 +4,8 @@
 // and an address for every item row, the two parent links equal).
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -6,6 +6,8 @@
 // earlier one by UpgradeStep, one version at a time.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -3,6 +3,8 @@
 // item itself never counts.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <string_view>
 
 #include "types/error.h"

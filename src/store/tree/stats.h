@@ -3,6 +3,8 @@
 // item table.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -12,12 +14,6 @@
 #include "types/types.h"
 
 namespace vintu::store::tree {
-
-// Difficulties and logged times in whole seconds, paired by position.
-struct DiffVsLogged {
-  std::vector<double> Difficulties;
-  std::vector<double> LoggedSeconds;
-};
 
 // Each query below takes the id of the item whose statistics are wanted;
 // its rows come from the whole item table, wherever the items stand. Rows

@@ -2,6 +2,8 @@
 // operation is one statement. The subtree totals are in aggregate.h.
 #pragma once
 
+#include "dbutils/database_layer.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
