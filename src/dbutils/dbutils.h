@@ -2,7 +2,7 @@
 // NULL-tolerant column readers: NULL reads as "", 0 or the unset time.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <sqlite3.h>
 

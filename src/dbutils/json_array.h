@@ -3,7 +3,7 @@
 // reaches SQL without being spliced into the statement text.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <string>
 #include <vector>

@@ -16,7 +16,7 @@
 //   savepoint.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include "types/error.h"
 

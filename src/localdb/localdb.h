@@ -3,7 +3,7 @@
 // whether the file was found damaged, so that nothing more is written to it.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // Test hooks of localdb: other handles in place of the configured file.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <string>
 

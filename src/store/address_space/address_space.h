@@ -3,7 +3,7 @@
 // The recursive queries over the tree are in queries.h.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // Row reading shared by the address-space statements.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // ordered by creation time; those created in the same second by number.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // address aliased your_q) and everything reachable from it.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // one row per stored model, never updated or deleted.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 // and an address for every item row, the two parent links equal).
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // and closing times of the item's single timer (the unset time when not set).
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The numbered text references of the latest rendered view (table refs).
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <cstdint>
 #include <string_view>

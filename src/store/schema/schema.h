@@ -6,7 +6,7 @@
 // earlier one by UpgradeStep, one version at a time.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // item itself never counts.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <string_view>
 

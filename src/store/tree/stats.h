@@ -3,7 +3,7 @@
 // item table.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <cstdint>
 #include <string_view>

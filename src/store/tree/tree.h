@@ -2,7 +2,7 @@
 // operation is one statement. The subtree totals are in aggregate.h.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include <string>
 #include <string_view>

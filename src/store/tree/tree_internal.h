@@ -1,7 +1,7 @@
 // Row reading shared by the item-table statements.
 #pragma once
 
-#include "dbutils/database_layer.h"
+#include "localdb/database_layer.h"
 
 #include "dbutils/dbutils.h"
 #include "types/tree_record.h"
