@@ -23,9 +23,9 @@ std::optional<std::string> ResolveOrReport(const std::string& cursor, const std:
 std::optional<std::string> TargetOrReport(const std::vector<std::string>& args,
                                           const char* cursor_message, const char* parse_message);
 
-// The two addresses of cp and mv, after the cursor ("Cannot load cursor: %v\n"):
+// The two addresses of cp and mv, after the cursor ("Cannot load cursor: {}\n"):
 // exactly two arguments ("Missing args.\n" otherwise), resolved in order
-// ("Failed to parse address given: %v\n" for the first that fails).
+// ("Failed to parse address given: {}\n" for the first that fails).
 std::optional<std::pair<std::string, std::string>> SourceAndDestinationOrReport(
     const std::vector<std::string>& args);
 

@@ -21,7 +21,7 @@ size_t codePoints(std::string_view text) {
   return count;
 }
 
-// "|%-40s|" with the width counted in code points.
+// "|{:<40}|" with the width counted in code points.
 std::string framed(std::string_view text) {
   size_t used = codePoints(text);
   size_t pad = used < kCalendarWidth ? kCalendarWidth - used : 0;

@@ -10,7 +10,7 @@
 
 namespace vintu::display {
 
-// Each line's words joined with single spaces in "|%-40s|": padded on the
+// Each line's words joined with single spaces in "|{:<40}|": padded on the
 // right with spaces to 40 code points; a longer line is not cut.
 std::vector<std::string> CalLines(const std::vector<libs::wordwrap::Line>& wrapped_lines);
 

@@ -47,7 +47,7 @@ std::string Join(const std::vector<std::string>& parts) {
   return out;
 }
 
-// `text` padded with spaces to `width` characters (code points), as "%-24s" does.
+// `text` padded with spaces to `width` characters (code points), as "{:<24}" does.
 std::string PadRight(std::string_view text, size_t width) {
   size_t chars = 0;
   for (unsigned char c : text) chars += (c & 0xC0) != 0x80;

@@ -40,7 +40,7 @@ struct Address {
 // absolute with the number 1, a text ending in a single "/" is one empty
 // relative step, and "vintu:you" is one alias step. The expression always
 // matches, so no error is returned in practice ("no matches" otherwise).
-// Logs "idx: %d", "Match: %s" and "Appending as int" / "Appending as string"
+// Logs "idx: {}", "Match: {}" and "Appending as int" / "Appending as string"
 // per step at debug level.
 Result<Address> ParseAddress(std::string_view user_input);
 

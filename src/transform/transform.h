@@ -33,14 +33,14 @@ using DisplayTreeMap = std::unordered_map<std::string, DisplayTree*>;
 // node of its ParentId when that node was made from an earlier address, and
 // then gets its aggregated statistics (UpdateAggregatedStats); otherwise it
 // stays unlinked and is dropped with the call, its descendants with it, with
-// the trace line "missing parent found in address list, continuing: %v".
+// the trace line "missing parent found in address list, continuing: {}".
 // Children keep the order of `addresses`; the root gets no statistics.
 // The texts of `records` move into the nodes (pass them with std::move to
 // save the copy of every description).
 // Errors: "no addresses given (0 length array)"; "missing tree record
 // referenced by address" when an address has no item record (nothing is
 // returned). Item records without an address are ignored. Logs "Current
-// addr: %s" and "Attempting to find parent: %s" at debug level.
+// addr: {}" and "Attempting to find parent: {}" at debug level.
 Result<std::unique_ptr<Tree>> Records2Tree(const std::vector<AddressSpaceRecord>& addresses,
                                            std::vector<TreeRecord> records,
                                            const Aggregator& aggregate);
@@ -67,9 +67,9 @@ Result<std::unique_ptr<DisplayTree>> Transform2DisplayTree(
 // each left empty when `records` / `paths` have none. Parent is the node of
 // ref.ParentId in `finished` (nullptr for a row without ParentId); the caller
 // appends the returned node to Parent->Children, which then owns it. Appends
-// the trace line "ParentId of %s is %s\n" (row id, parent id) to `trace`, for
+// the trace line "ParentId of {} is {}\n" (row id, parent id) to `trace`, for
 // the command to print.
-// Error: "ref parent %v is missing in dtMap" (with the parent id) when the
+// Error: "ref parent {} is missing in dtMap" (with the parent id) when the
 // row has a ParentId that `finished` lacks.
 Result<std::unique_ptr<DisplayTree>> Ref2DisplayTree(const AddressSpaceRecord& ref,
                                                      const TreeMap& records, const PathMap& paths,
@@ -88,8 +88,8 @@ TreeUpdateRecord TreeRecord2TreeUpdate(std::string_view cursor_id, const TreeRec
 // address part of each item record (matched by old id) is overwritten with
 // its changed address; every other field is left as it was. An address
 // without an item record changes alone. Returns the trace the copy command
-// prints: "===" and, per address, "old id: %s, old pid: %s" and "New id: %s,
-// new pid: %s", each line ended by "\n".
+// prints: "===" and, per address, "old id: {}, old pid: {}" and "New id: {},
+// new pid: {}", each line ended by "\n".
 std::string MakeCopies(std::string_view address_id, std::string_view target_id,
                 std::vector<AddressSpaceRecord>& addresses, std::vector<TreeRecord>& records);
 

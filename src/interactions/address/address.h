@@ -33,7 +33,7 @@ Result<> SimpleDelete(const ThinAddress& cur);
 
 // True for every existing address (the lookup includes the address itself),
 // false for an id without a row. On error appends "Could not find children:
-// %v" and a line end to `trace` (for the command to print) and returns the
+// {}" and a line end to `trace` (for the command to print) and returns the
 // error.
 Result<bool> HasChildren(std::string_view address_id, std::string& trace);
 

@@ -31,19 +31,19 @@ struct EditedText {
 // Writes `desc` to a DescTempFile, runs config::GetEditor() on it and reads
 // the saved bytes back unchanged. The file stays (owned by the result) for
 // the caller to Finish or Keep. Prints nothing; a failure is the outcome
-// (each %v an error's text), status 1:
-// - "Could not write tmp file: %v\n";
-// - "Cannot start editor command: %v\n", the file removed (if that fails,
-//   "Cannot clean up tmp file: %v\n" follows);
-// - "Cannot open editor: %v\n" (non-zero exit or failed wait) and
+// (each {} an error's text), status 1:
+// - "Could not write tmp file: {}\n";
+// - "Cannot start editor command: {}\n", the file removed (if that fails,
+//   "Cannot clean up tmp file: {}\n" follows);
+// - "Cannot open editor: {}\n" (non-zero exit or failed wait) and
 //   "Your text is kept in <path>\n", the file kept;
-// - "Cannot read tmp file: %v\n" and "Your text is kept in <path>\n" (a
+// - "Cannot read tmp file: {}\n" and "Your text is kept in <path>\n" (a
 //   symbolic link or anything but a regular file in its place included);
 // - on SIGHUP or SIGTERM while the editor runs, "Your text is kept in
 //   <path>\n", or nothing when the editor removed the file.
 std::expected<EditedText, EditOutcome> RunEditor(std::string_view desc);
 
-// Removes the file of a stored edit: "" or "Cannot clean up tmp file: %v\n",
+// Removes the file of a stored edit: "" or "Cannot clean up tmp file: {}\n",
 // status 0.
 EditOutcome Finish(EditedText& edited);
 
@@ -52,7 +52,7 @@ EditOutcome Finish(EditedText& edited);
 std::string Keep(EditedText& edited);
 
 // Keeps the file of an edit whose text could not be stored: "Cannot attach
-// description to task: %v\n" with `err`, then "Your text is kept in
+// description to task: {}\n" with `err`, then "Your text is kept in
 // <path>\n", status 1.
 EditOutcome KeepUnstored(EditedText& edited, const Error& err);
 

@@ -28,7 +28,7 @@ Result<std::string> CreateNodeWithAddress(const TreeRecord& tree_node,
 
 // CreateNodeWithAddress, then, when `open_timer`, starts the new item's timer
 // in the same transaction. A timer that cannot be started is logged as the
-// warning "Could not open interval: %v" and the item is kept.
+// warning "Could not open interval: {}" and the item is kept.
 Result<std::string> CreateItem(const TreeRecord& tree_node, std::string_view location_id,
                                bool open_timer);
 
@@ -80,8 +80,8 @@ Result<std::optional<ThinAddress>> DeleteNode(std::string_view cursor_id,
 // its descendants down to `child_depth` levels, siblings newest first when
 // `desc`. Aggregated totals are filled for items whose aggregate bit is set.
 // Everything is read in one read transaction. On failure appends "Could not
-// get parent addresses: %v", "Could not find children: %v", "Error getting
-// trees: %v" or "Could not transform addresses,treeRecords into tree: %v",
+// get parent addresses: {}", "Could not find children: {}", "Error getting
+// trees: {}" or "Could not transform addresses,treeRecords into tree: {}",
 // each with a line end, to `trace` (for the command to print) and returns the
 // error.
 Result<std::unique_ptr<Tree>> LoadTree(std::string_view cursor_id, int64_t parent_height,

@@ -42,7 +42,7 @@ Result<std::vector<std::string>> ResolveRefs(const std::vector<std::string>& ref
 
 // The queue as a display tree: the root shows "(Your Q)", each child a queued
 // item with the entry's number. Everything is read in one read transaction.
-// Appends "Error fetching full path for %s: %v\n" to `trace` for an item
+// Appends "Error fetching full path for {}: {}\n" to `trace` for an item
 // whose path cannot be computed, and skips its path; then the tree
 // assembly's trace lines (transform::Transform2DisplayTree). The command
 // prints `trace`.

@@ -78,9 +78,9 @@ std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool
 // Sets the estimate of the item behind each entry of `items` to its Length
 // (UpdateNodeWithAddress with no logged time; other fields and the flags
 // stay). The entries are resolved first (ResolveRefs, one per entry, "Resolved
-// addr: %s" at debug level); if one cannot be, logs "Could not resolve
+// addr: {}" at debug level); if one cannot be, logs "Could not resolve
 // references in Q." at the error level and writes nothing. A failed update
-// logs "Error updating node \"%s\"." with the item's title at the error level
+// logs "Error updating node \"{}\"." with the item's title at the error level
 // and the next item is written. Returns true when every estimate was written.
 bool CommitPredictions(const std::vector<libs::scheduler::PredictedItem>& items);
 

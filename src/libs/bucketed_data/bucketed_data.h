@@ -31,8 +31,8 @@ struct BucketedData {
   double GetYMax() const;
   // The bucket starts in ascending order.
   std::vector<double> BucketList() const;
-  // Logs at info level "Bucket index: %f, Bucket len: %d" for each bucket,
-  // then "XMax: %f", "XMin: %f", "YMax: %f" and "YMin: %f".
+  // Logs at info level "Bucket index: {:f}, Bucket len: {}" for each bucket,
+  // then "XMax: {:f}", "XMin: {:f}", "YMax: {:f}" and "YMin: {:f}".
   void Diagnostics() const;
 };
 
@@ -47,8 +47,8 @@ bool InIntervalII(double x, double s, double e);
 // at XMin + i × Interval. A point joins the first bucket j with
 // start <= x < end, or the last one when start <= x <= end; a point that
 // fits none is dropped. When every x is equal, the five starts coincide and
-// every point lands in that one bucket. No points: no buckets. Logs "Bucket start: %f, bucket end:
-// %f" at info level for every bucket tried.
+// every point lands in that one bucket. No points: no buckets. Logs "Bucket start: {:f}, bucket end:
+// {:f}" at info level for every bucket tried.
 BucketedData BucketFloat64(const std::vector<Point>& data);
 
 }  // namespace vintu::libs::bucketed_data

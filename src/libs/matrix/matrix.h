@@ -32,7 +32,7 @@ struct M {
   M MulScalar(double s) const;
   M Transpose() const;
   M Copy() const;
-  // One line per row, joined with "\n": "|" + "+ %3.2f +" per value + "|".
+  // One line per row, joined with "\n": "|" + "+ {:3.2f} +" per value + "|".
   std::string Print() const;
 };
 

@@ -22,7 +22,7 @@ struct Description {
 // bare URLs). New references continue the numbering of `refs`: the first is
 // numbered the last one's Num + 1, or 0 when `refs` is empty. A link or an
 // image gets one for its destination and shows its title (or else its
-// destination) underlined, then "[%d]"; a code block gets one for its code
+// destination) underlined, then "[{}]"; a code block gets one for its code
 // and shows it in a code box (code_box.h). Top-level paragraphs are wrapped
 // at 80 bytes (wordwrap); paragraphs inside lists and quotes are not.
 // Styles and colours go through colormgmt, so with colour off the text

@@ -62,7 +62,7 @@ std::vector<AbstractEvent> FilterAndTransformGoogleEvents(const std::vector<Goog
 // grid: the prediction less its remainder modulo 15 minutes (the remainder
 // taking the prediction's sign), plus 15 minutes, so 45m gives 1h and 1h
 // gives 1h15m; the others keep their own Estimate. Errors: the first error of
-// `predict` (no list). Logs "Predicted time: %d" at debug level per prediction.
+// `predict` (no list). Logs "Predicted time: {}" at debug level per prediction.
 Result<std::vector<PredictedItem>> TransformQItemsIntoSchedulerItems(const DisplayTree& queue,
                                                                      bool force, bool commit,
                                                                      const Predictor& predict);

@@ -65,10 +65,10 @@ struct WordWrapResult {
 // the pieces between single spaces, so runs of spaces survive. Every line
 // holds at most MaxLineLength bytes of visible text, a byte of text being any
 // byte except those of a recognised code inside a word of 5 bytes or more.
-// With TestsEnabled, appends to the result's Diagnostics "Line %d: %t %d\n" per line:
+// With TestsEnabled, appends to the result's Diagnostics "Line {}: {} {}\n" per line:
 // its index from 0, whether its words joined with no separator (codes
 // included) are longer than MaxLineLength, and that joined length. Logs
-// "lines: %d" per paragraph at trace level.
+// "lines: {}" per paragraph at trace level.
 WordWrapResult WordWrap(std::string_view input, const WordWrapOpts& opts);
 
 // The lines of one paragraph, wrapped from a fresh state.

@@ -15,7 +15,7 @@ namespace vintu::store::refs {
 Result<> ClearRefs();
 
 // Stores reference `num` with `body`, stamped now. On failure logs "Could not
-// save ref to refs table: %v" at error level and returns the error.
+// save ref to refs table: {}" at error level and returns the error.
 Result<> SaveRef(int64_t num, std::string_view body);
 
 // The newest reference numbered `num`. None: NoRows.
