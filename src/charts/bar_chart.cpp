@@ -21,7 +21,9 @@ struct Column {
   int height = 0;
 };
 
-std::string summary(Duration d) { return parsers::DurationSummaryString(d); }
+std::string summary(Duration d, const WorkWeek& week) {
+  return parsers::DurationSummaryString(d, week);
+}
 
 // Joins the lines with "\n".
 std::string join(const std::vector<std::string>& lines) {
@@ -36,7 +38,8 @@ std::string join(const std::vector<std::string>& lines) {
 }  // namespace
 
 std::string RenderBarChart(const std::vector<EstDiffStat>& stats, int tick_len,
-                           std::string_view title, std::string_view x_lab, std::string_view y_lab) {
+                           std::string_view title, std::string_view x_lab, std::string_view y_lab,
+                           const WorkWeek& week) {
   tick_len = std::max(tick_len, 1);
   const int total = kTickRows * tick_len;
   ReBucketed ranges = ReBucket(ListToBucketLists(stats));
@@ -47,7 +50,7 @@ std::string RenderBarChart(const std::vector<EstDiffStat>& stats, int tick_len,
     long double sum = 0;  // exact for sums below 2⁶⁴
     for (Duration d : values) sum += static_cast<long double>(d.count());
     const double avg = static_cast<double>(sum / static_cast<long double>(values.size()));
-    columns.push_back({summary(SaturatingNanoseconds(avg)),
+    columns.push_back({summary(SaturatingNanoseconds(avg), week),
                        BarHeight(avg, static_cast<double>(max.count()), total)});
   }
 
@@ -61,7 +64,7 @@ std::string RenderBarChart(const std::vector<EstDiffStat>& stats, int tick_len,
         i % tick_len == 0
             ? fmt::format(
                   " {:>5}│",
-                  summary(SaturatingNanoseconds(static_cast<double>(max.count()) / total * i)))
+                  summary(SaturatingNanoseconds(static_cast<double>(max.count()) / total * i), week))
             : std::string("      │");
     for (const Column& c : columns) {
       if (c.height >= i) {
@@ -94,7 +97,8 @@ std::string RenderBarChart(const std::vector<EstDiffStat>& stats, int tick_len,
 
 std::string RenderFloat64BarChart(const std::vector<libs::bucketed_data::Point>& data,
                                   int total_ticks, int tick_len, std::string_view title,
-                                  std::string_view x_lab, std::string_view y_lab) {
+                                  std::string_view x_lab, std::string_view y_lab,
+                                  const WorkWeek& week) {
   tick_len = std::max(tick_len, 1);
   const int total = total_ticks;
   libs::bucketed_data::BucketedData buckets = libs::bucketed_data::BucketFloat64(data);
@@ -113,7 +117,7 @@ std::string RenderFloat64BarChart(const std::vector<libs::bucketed_data::Point>&
       avg = sum / static_cast<double>(ys.size());
       height = BarHeight(avg, buckets.YMax, total);
     }
-    columns.push_back({summary(SaturatingNanoseconds(avg * 1e9)), height});
+    columns.push_back({summary(SaturatingNanoseconds(avg * 1e9), week), height});
   }
 
   std::vector<std::string> lines{"", fmt::format(" {:>4}. {}", y_lab, title), ""};
@@ -125,7 +129,8 @@ std::string RenderFloat64BarChart(const std::vector<libs::bucketed_data::Point>&
   for (int i = total; i >= 1; --i) {
     std::string row = i % tick_len == 0
                           ? fmt::format(" {:>5}│", summary(SaturatingSeconds(SaturatingInt64(
-                                                       std::floor(buckets.YMax / total * i)))))
+                                                       std::floor(buckets.YMax / total * i))),
+                                                   week))
                           : std::string("      │");
     for (const Column& c : columns) {
       if (c.height >= i) {

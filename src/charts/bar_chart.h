@@ -20,18 +20,22 @@ namespace vintu::charts {
 // tick_len rows), the x axis ending in " {:>4}." (x_lab), and the range labels
 // ("  {}-{}", or "   {} " for one key). A bar is "▒" in the middle of a
 // five-column cell with its average (a duration summary) right above it.
-// REQUIRES: tick_len >= 1 (a smaller value is taken as 1).
+// Durations are summarised in `week`. REQUIRES: tick_len >= 1 (a smaller
+// value is taken as 1).
 std::string RenderBarChart(const std::vector<EstDiffStat>& stats, int tick_len,
-                           std::string_view title, std::string_view x_lab, std::string_view y_lab);
+                           std::string_view title, std::string_view x_lab, std::string_view y_lab,
+                           const WorkWeek& week);
 
 // The mean y of each of the five buckets of BucketFloat64(data) as a bar of
 // up to total_ticks rows, scaled to the largest y; y values are seconds and
 // are labelled as durations. Lines as RenderBarChart's, with eleven-column
 // cells and bars of "▒▒▒", and the bucket labels " [{:3.1f}-{:3.1f}) " (the last
 // one closed, " [{:3.1f}-{:3.1f}] "). Logs the buckets at info level.
-// REQUIRES: tick_len >= 1 (a smaller value is taken as 1).
+// Durations are summarised in `week`. REQUIRES: tick_len >= 1 (a smaller
+// value is taken as 1).
 std::string RenderFloat64BarChart(const std::vector<libs::bucketed_data::Point>& data,
                                   int total_ticks, int tick_len, std::string_view title,
-                                  std::string_view x_lab, std::string_view y_lab);
+                                  std::string_view x_lab, std::string_view y_lab,
+                                  const WorkWeek& week);
 
 }  // namespace vintu::charts

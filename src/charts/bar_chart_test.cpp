@@ -9,6 +9,9 @@
 namespace vintu::charts {
 namespace {
 
+// The built-in calendar: weeks of 7 days of 24 hours.
+constexpr WorkWeek kWeek{7, 24};
+
 using std::chrono::hours;
 using std::chrono::minutes;
 
@@ -33,13 +36,13 @@ TEST(RenderBarChart, DrawsAveragesOverTheirBars) {
       " 24.0m│  ▒    ▒    ▒  \n"
       "      └─────────────── Diff.\n"
       "         1    2    3 ",
-      RenderBarChart(stats, 1, "T", "Diff", "Est"));
+      RenderBarChart(stats, 1, "T", "Diff", "Est", kWeek));
 }
 
 TEST(RenderBarChart, GroupsTenKeysInPairsAndLabelsEveryThirdRow) {
   std::vector<EstDiffStat> stats;
   for (int d = 1; d <= 10; ++d) stats.push_back({d, hours(d)});
-  std::vector<std::string> lines = Lines(RenderBarChart(stats, 3, "T", "Diff", "Est"));
+  std::vector<std::string> lines = Lines(RenderBarChart(stats, 3, "T", "Diff", "Est", kWeek));
   ASSERT_EQ(21u, lines.size());  // 4 head lines, 15 rows, axis, labels
   EXPECT_EQ("        1-2  3-4  5-6  7-8  9-10", lines.back());
   for (int row = 15; row >= 1; --row) {
@@ -52,7 +55,7 @@ TEST(RenderBarChart, GroupsTenKeysInPairsAndLabelsEveryThirdRow) {
 
 TEST(RenderBarChart, EqualKeysShowOneColumn) {
   std::vector<EstDiffStat> stats(6, EstDiffStat{4, hours(2)});
-  std::vector<std::string> lines = Lines(RenderBarChart(stats, 1, "T", "Diff", "Est"));
+  std::vector<std::string> lines = Lines(RenderBarChart(stats, 1, "T", "Diff", "Est", kWeek));
   EXPECT_EQ("       2.0h ", lines[3]);
   EXPECT_EQ("  2.0h│  ▒  ", lines[4]);
   EXPECT_EQ("      └───── Diff.", lines[9]);
@@ -64,12 +67,12 @@ TEST(RenderBarChart, ExtremeValuesStayBounded) {
   std::vector<EstDiffStat> stats{{0, Duration{big}},        {big, Duration{big}},
                                  {big - 1, Duration{-big}}, {5, Duration{0}},
                                  {big / 2, Duration{1}},    {big / 3, Duration{big}}};
-  std::vector<std::string> lines = Lines(RenderBarChart(stats, 3, "T", "Diff", "Est"));
+  std::vector<std::string> lines = Lines(RenderBarChart(stats, 3, "T", "Diff", "Est", kWeek));
   EXPECT_EQ(21u, lines.size());
   // All estimates zero: no bars, every label on the lowest row.
   std::vector<EstDiffStat> zeros(6, EstDiffStat{1, Duration{0}});
   zeros[0].Difficulty = 2;
-  lines = Lines(RenderBarChart(zeros, 1, "T", "Diff", "Est"));
+  lines = Lines(RenderBarChart(zeros, 1, "T", "Diff", "Est", kWeek));
   EXPECT_EQ("  0s│   0s   0s", lines[8].substr(2));
 }
 
@@ -88,18 +91,18 @@ TEST(RenderFloat64BarChart, FiveBucketsWithTheEmptyOneOnTheFloor) {
       "      │    ▒▒▒        ▒▒▒        ▒▒▒          0s       ▒▒▒    \n"
       "      └─────────────────────────────────────────────────────── Diff.\n"
       "        [1.0-2.4)  [2.4-3.8)  [3.8-5.2)  [5.2-6.6)  [6.6-8.0] ",
-      RenderFloat64BarChart(data, 6, 3, "T", "Diff", "Log"));
+      RenderFloat64BarChart(data, 6, 3, "T", "Diff", "Log", kWeek));
 }
 
 TEST(RenderFloat64BarChart, ZeroAndHugeValuesStayBounded) {
   std::vector<libs::bucketed_data::Point> zeros(6, {2, 0});
-  std::vector<std::string> lines = Lines(RenderFloat64BarChart(zeros, 42, 6, "T", "Diff", "Log"));
+  std::vector<std::string> lines = Lines(RenderFloat64BarChart(zeros, 42, 6, "T", "Diff", "Log", kWeek));
   ASSERT_EQ(48u, lines.size());
   EXPECT_EQ("      │      0s   ", lines[45]);
   EXPECT_EQ("        [2.0-2.0] ", lines[47]);
 
   std::vector<libs::bucketed_data::Point> huge{{0, 9.3e9}, {1e18, -9.3e9}, {3, 1}, {4, 2}, {5, 3}};
-  lines = Lines(RenderFloat64BarChart(huge, 42, 6, "T", "Diff", "Log"));
+  lines = Lines(RenderFloat64BarChart(huge, 42, 6, "T", "Diff", "Log", kWeek));
   EXPECT_EQ(48u, lines.size());
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cmd/commands.h"
+#include "config/config.h"
 #include "display/flat_list.h"
 #include "interactions/address/address.h"
 #include "interactions/cursor/cursor.h"
@@ -23,7 +24,7 @@ int RunQ(const std::vector<std::string>& args) {
       std::cout << fmt::format("Could not fetch reference list: {}\n", queue.error().text);
       return 1;
     }
-    std::cout << display::RenderDisplayTree(**queue) << "\n";
+    std::cout << display::RenderDisplayTree(**queue, config::GetConfig().Week()) << "\n";
     return 0;
   }
   auto cursor = interactions::cursor::Current();

@@ -88,7 +88,7 @@ int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands) {
     std::cout << fmt::format("Could not load tree: {}\n", tree.error().text);
     return 1;
   }
-  display::RenderedView view = display::RenderCompactTree(*cursor, {}, **tree);
+  display::RenderedView view = display::RenderCompactTree(*cursor, {}, **tree, c.Week());
   int status = 0;
   if (view.AnyDescRendered) {
     auto saved = interactions::refs::SaveRefs(view.Refs);

@@ -10,6 +10,7 @@
 #include "charts/root_mean_squared_error.h"
 #include "charts/side_by_side.h"
 #include "cmd/commands.h"
+#include "config/config.h"
 #include "interactions/address/address.h"
 #include "interactions/cursor/cursor.h"
 #include "interactions/estimators/model_choice.h"
@@ -40,9 +41,9 @@ std::string box(std::string_view title, std::string_view content) {
 }
 
 std::string estimateChart(const std::vector<EstDiffStat>& stats, const char* title,
-                          const char* x_lab) {
+                          const char* x_lab, const WorkWeek& week) {
   if (stats.size() < kMinPoints) return box(title, kNoData);
-  return charts::RenderBarChart(stats, 3, title, x_lab, "Est");
+  return charts::RenderBarChart(stats, 3, title, x_lab, "Est", week);
 }
 
 void logPoints(const std::vector<EstDiffStat>& diff, const std::vector<EstDiffStat>& prio) {
@@ -99,15 +100,16 @@ int RunStats() {
   const auto& est_logged = inputs->EstimateVsLogged;
   const auto& diff_logged = inputs->DiffVsLogged;
   logPoints(diff, prio);
+  const WorkWeek week = config::GetConfig().Week();
 
-  std::cout << charts::RenderSideBySide(estimateChart(diff, kDiffTitle, "Diff"),
-                                        estimateChart(prio, kPrioTitle, "Prio"), 10)
+  std::cout << charts::RenderSideBySide(estimateChart(diff, kDiffTitle, "Diff", week),
+                                        estimateChart(prio, kPrioTitle, "Prio", week), 10)
             << "\n";
 
   std::string summary = fmt::format(
       kRmseLine, est_logged.size() < kMinPoints
                      ? std::string(kInsufficient)
-                     : parsers::DurationSummaryString(charts::RootMeanSquaredError(est_logged)));
+                     : parsers::DurationSummaryString(charts::RootMeanSquaredError(est_logged), week));
   if (diff_logged.Difficulties.size() < kMinPoints) {
     summary += fmt::format(kModelLine, kInsufficient);
     summary += fmt::format(kModelRmseLine, kInsufficient);
@@ -124,9 +126,9 @@ int RunStats() {
     summary += fmt::format(kModelLine, best->Name);
     summary += fmt::format(
         kModelRmseLine,
-        parsers::DurationSummaryString(charts::SaturatingNanoseconds(best->Fit.Error * 1e9)));
+        parsers::DurationSummaryString(charts::SaturatingNanoseconds(best->Fit.Error * 1e9), week));
     std::string chart = charts::RenderFloat64BarChart(
-        pairUp(diff_logged), 42, 6, "Logged vs Difficulty Distribution", "Diff", "Log");
+        pairUp(diff_logged), 42, 6, "Logged vs Difficulty Distribution", "Diff", "Log", week);
     std::cout << charts::RenderSideBySide(chart, "", 5) << "\n";
   }
   std::cout << "\n" << box("Summarized stats", summary) << "\n";

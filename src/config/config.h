@@ -41,6 +41,7 @@ struct Config {
 
   // True exactly when DefaultTreeOrdering is "desc" (case-sensitive).
   bool DescOrder() const { return DefaultTreeOrdering == "desc"; }
+  WorkWeek Week() const { return {DaysPerWeek, HoursPerDay}; }
 
   bool operator==(const Config&) const = default;
 };

@@ -11,17 +11,17 @@
 
 namespace vintu::display {
 
-std::string DTSummary(const DisplayTree& tree) {
+std::string DTSummary(const DisplayTree& tree, const WorkWeek& week) {
   using colormgmt::Cyan;
   using colormgmt::Green;
   std::vector<std::string> fields;
   if (tree.Status != Status::MissingStatus) fields.push_back(Cyan(fmt::format("S={}", ToString(tree.Status))));
   if (tree.Logged.count() != 0) {
-    fields.push_back(Cyan(fmt::format("L={}", RenderEnhancedDuration(tree.Logged))));
+    fields.push_back(Cyan(fmt::format("L={}", RenderEnhancedDuration(tree.Logged, week))));
   }
   fields.push_back(Green(fmt::format("P={}", tree.Prio)));
   if (tree.Estimate.count() != 0) {
-    fields.push_back(Green(fmt::format("E={}", RenderEnhancedDuration(tree.Estimate))));
+    fields.push_back(Green(fmt::format("E={}", RenderEnhancedDuration(tree.Estimate, week))));
   }
   if (tree.Difficulty != 0) fields.push_back(Green(fmt::format("D={}", tree.Difficulty)));
   if (tree.Category != Category::MissingCat) {
@@ -36,17 +36,17 @@ std::string DTAliasOrNum(const DisplayTree& tree) {
   return fmt::format(" {}", colormgmt::Highlight(fmt::format("[{}]", label)));
 }
 
-std::string RenderDTItem(const DisplayTree& tree) {
+std::string RenderDTItem(const DisplayTree& tree, const WorkWeek& week) {
   std::string path = tree.Path.empty()
                          ? ""
                          : fmt::format(" [vintu://{}]", libs::safetext::Printable(tree.Path));
-  return fmt::format("{}{}{}{}\n", libs::safetext::Printable(tree.Title), DTSummary(tree),
+  return fmt::format("{}{}{}{}\n", libs::safetext::Printable(tree.Title), DTSummary(tree, week),
                      DTAliasOrNum(tree), path);
 }
 
-std::string RenderDisplayTree(const DisplayTree& tree) {
-  std::string out = RenderDTItem(tree);
-  for (const auto& child : tree.Children) out += fmt::format("  • {}", RenderDTItem(*child));
+std::string RenderDisplayTree(const DisplayTree& tree, const WorkWeek& week) {
+  std::string out = RenderDTItem(tree, week);
+  for (const auto& child : tree.Children) out += fmt::format("  • {}", RenderDTItem(*child, week));
   return out;
 }
 

@@ -10,13 +10,14 @@
 namespace vintu::display {
 
 // The item's line followed by "  • " and the line of each direct child.
-std::string RenderDisplayTree(const DisplayTree& tree);
+// Durations are written in `week`.
+std::string RenderDisplayTree(const DisplayTree& tree, const WorkWeek& week);
 
 // Title, summary, alias or number, then " [vintu://path]" when the path is known, "\n".
-std::string RenderDTItem(const DisplayTree& tree);
+std::string RenderDTItem(const DisplayTree& tree, const WorkWeek& week);
 
 // " (S=..,L=..,P=..,E=..,D=..,C=..)" from the values alone; P= is always there.
-std::string DTSummary(const DisplayTree& tree);
+std::string DTSummary(const DisplayTree& tree, const WorkWeek& week);
 
 // " [alias]" or " [number]", highlighted.
 std::string DTAliasOrNum(const DisplayTree& tree);

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "colormgmt/colormgmt.h"
-#include "config/config.h"
 #include "libs/mdrenderer/mdrenderer.h"
 #include "libs/safetext/safetext.h"
 #include "libs/textbox/textbox.h"
@@ -58,25 +57,24 @@ std::string PadRight(std::string_view text, size_t width) {
 
 }  // namespace
 
-std::string RenderEnhancedDuration(Duration duration) {
-  const config::Config& c = config::GetConfig();
+std::string RenderEnhancedDuration(Duration duration, const WorkWeek& week) {
   std::string text =
-      parsers::Duration2EnhancedDuration(duration, c.DaysPerWeek, c.HoursPerDay).String();
-  logger::Debugf("Using enhanced duration with params: {} {} {}", text, c.DaysPerWeek,
-                 c.HoursPerDay);
+      parsers::Duration2EnhancedDuration(duration, week.DaysPerWeek, week.HoursPerDay).String();
+  logger::Debugf("Using enhanced duration with params: {} {} {}", text, week.DaysPerWeek,
+                 week.HoursPerDay);
   return text;
 }
 
-std::string Summary(const Tree& tree) {
+std::string Summary(const Tree& tree, const WorkWeek& week) {
   if ((tree.Flags & kSummaryBits) == 0) return "";
   std::vector<std::string> fields;
   if (tree.Status != Status::MissingStatus) fields.push_back(Cyan(fmt::format("S={}", ToString(tree.Status))));
   if (tree.Flags & kFlagLogged) {
-    fields.push_back(Cyan(fmt::format("L={}", RenderEnhancedDuration(tree.Logged))));
+    fields.push_back(Cyan(fmt::format("L={}", RenderEnhancedDuration(tree.Logged, week))));
   }
   if (tree.Flags & kFlagPrio) fields.push_back(Green(fmt::format("P={}", tree.Prio)));
   if (tree.Flags & kFlagEstimate) {
-    fields.push_back(Green(fmt::format("E={}", RenderEnhancedDuration(tree.Estimate))));
+    fields.push_back(Green(fmt::format("E={}", RenderEnhancedDuration(tree.Estimate, week))));
   }
   if (tree.Flags & kFlagDifficulty) fields.push_back(Green(fmt::format("D={}", tree.Difficulty)));
   if (tree.Category != Category::MissingCat && (tree.Flags & kFlagCategory)) {
@@ -85,11 +83,11 @@ std::string Summary(const Tree& tree) {
   return fmt::format(" ({})", Join(fields));
 }
 
-std::string AggregatedStatsDisplay(const Tree& tree) {
+std::string AggregatedStatsDisplay(const Tree& tree, const WorkWeek& week) {
   if ((tree.Flags & kFlagAggregate) == 0) return "";
   return fmt::format(" [[{},{}]]",
-                     Green(fmt::format("ΣL={}", RenderEnhancedDuration(tree.Aggregated.Logged))),
-                     Green(fmt::format("ΣE={}", RenderEnhancedDuration(tree.Aggregated.Estimate))));
+                     Green(fmt::format("ΣL={}", RenderEnhancedDuration(tree.Aggregated.Logged, week))),
+                     Green(fmt::format("ΣE={}", RenderEnhancedDuration(tree.Aggregated.Estimate, week))));
 }
 
 std::string AliasOrNum(const Tree& tree) {
@@ -103,15 +101,15 @@ std::string Tag(const Tree& tree) {
   return fmt::format(" {}", Highlight(fmt::format("{{{}}}", libs::safetext::Printable(tree.Tag))));
 }
 
-std::string RenderItem(std::string_view cursor_id, const Tree& tree) {
+std::string RenderItem(std::string_view cursor_id, const Tree& tree, const WorkWeek& week) {
   std::string title = libs::safetext::Printable(tree.Title);
   if (tree.Id == cursor_id) title = Red(title);
-  return fmt::format("{}{}{}{}{}", title, Summary(tree), AggregatedStatsDisplay(tree), Tag(tree),
-                     AliasOrNum(tree));
+  return fmt::format("{}{}{}{}{}", title, Summary(tree, week), AggregatedStatsDisplay(tree, week),
+                     Tag(tree), AliasOrNum(tree));
 }
 
 std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,
-                       const Tree& tree) {
+                       const Tree& tree, const WorkWeek& week) {
   std::vector<const Tree*> path = PathTo(parents, tree);
   std::string line;
   for (size_t i = 0; i < parents.size(); ++i) {
@@ -122,7 +120,7 @@ std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*
       line += last ? "    " : " │  ";
     }
   }
-  line += RenderItem(cursor_id, tree);
+  line += RenderItem(cursor_id, tree, week);
   line += "\n";
   return line;
 }
@@ -166,24 +164,24 @@ std::string RenderDescription(const std::vector<const Tree*>& parents, const Tre
 namespace {
 
 void appendTree(RenderedView* view, std::string_view cursor_id,
-                std::vector<const Tree*>* parents, const Tree& tree) {
-  view->Text.append(RenderLine(cursor_id, *parents, tree));
+                std::vector<const Tree*>* parents, const Tree& tree, const WorkWeek& week) {
+  view->Text.append(RenderLine(cursor_id, *parents, tree, week));
   if (!tree.Desc.empty()) {
     view->Text.append(RenderDescription(*parents, tree, &view->Refs));
     view->AnyDescRendered = true;
   }
   parents->push_back(&tree);
-  for (const auto& child : tree.Children) appendTree(view, cursor_id, parents, *child);
+  for (const auto& child : tree.Children) appendTree(view, cursor_id, parents, *child, week);
   parents->pop_back();
 }
 
 }  // namespace
 
 RenderedView RenderCompactTree(std::string_view cursor_id, const std::vector<const Tree*>& parents,
-                               const Tree& tree) {
+                               const Tree& tree, const WorkWeek& week) {
   RenderedView view;
   std::vector<const Tree*> path = parents;
-  appendTree(&view, cursor_id, &path, tree);
+  appendTree(&view, cursor_id, &path, tree, week);
   return view;
 }
 

@@ -23,23 +23,23 @@ struct RenderedView {
 
 // Renders `tree` and its whole subtree (pre-order: the item's line, its
 // description box, then each child). `parents` are the item's ancestors
-// within the view, top first.
+// within the view, top first. Durations are written in `week`.
 RenderedView RenderCompactTree(std::string_view cursor_id, const std::vector<const Tree*>& parents,
-                               const Tree& tree);
+                               const Tree& tree, const WorkWeek& week);
 
 // One tree line: the connectors of the item's position, its text, "\n".
 std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,
-                       const Tree& tree);
+                       const Tree& tree, const WorkWeek& week);
 
 // Title (red for the cursor's item), summary, aggregated totals, tag, alias or number.
-std::string RenderItem(std::string_view cursor_id, const Tree& tree);
+std::string RenderItem(std::string_view cursor_id, const Tree& tree, const WorkWeek& week);
 
 // " (S=..,L=..,P=..,E=..,D=..,C=..)" for the fields whose bits are set; "" when
 // none of bits 0 to 4 is set.
-std::string Summary(const Tree& tree);
+std::string Summary(const Tree& tree, const WorkWeek& week);
 
 // " [[ΣL=..,ΣE=..]]" when the aggregate bit is set, else "".
-std::string AggregatedStatsDisplay(const Tree& tree);
+std::string AggregatedStatsDisplay(const Tree& tree, const WorkWeek& week);
 
 // " [alias]" or " [number]", highlighted.
 std::string AliasOrNum(const Tree& tree);
@@ -59,7 +59,7 @@ std::string RenderDescription(const std::vector<const Tree*>& parents, const Tre
 std::string PrependMultiline(const Tree& tree, std::string_view block,
                              const std::vector<const Tree*>& parents);
 
-// The exact duration form with the configured days per week and hours per day.
-std::string RenderEnhancedDuration(Duration duration);
+// The exact duration form in `week`'s days per week and hours per day.
+std::string RenderEnhancedDuration(Duration duration, const WorkWeek& week);
 
 }  // namespace vintu::display

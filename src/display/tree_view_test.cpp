@@ -9,6 +9,9 @@
 namespace vintu::display {
 namespace {
 
+// The built-in calendar: weeks of 7 days of 24 hours.
+constexpr WorkWeek kWeek{7, 24};
+
 std::unique_ptr<Tree> Node(const std::string& id, const std::string& title, Tree* parent,
                            const std::string& desc = "") {
   auto node = std::make_unique<Tree>();
@@ -38,7 +41,7 @@ class TreeViewTest : public ::testing::Test {
 
 TEST_F(TreeViewTest, ReferencesAreNumberedAcrossTheViewAndReturnedWithIt) {
   auto root = Build();
-  RenderedView view = RenderCompactTree("aa", {}, *root);
+  RenderedView view = RenderCompactTree("aa", {}, *root, kWeek);
   EXPECT_TRUE(view.AnyDescRendered);
   ASSERT_EQ(2u, view.Refs.size());
   EXPECT_EQ(0, view.Refs[0].Num);
@@ -49,14 +52,14 @@ TEST_F(TreeViewTest, ReferencesAreNumberedAcrossTheViewAndReturnedWithIt) {
   EXPECT_NE(std::string::npos, view.Text.find("\n │   └── A1 [3]\n └── B [4]\n")) << view.Text;
 
   // A second view numbers from 0 again: nothing is kept between renders.
-  RenderedView again = RenderCompactTree("aa", {}, *root);
+  RenderedView again = RenderCompactTree("aa", {}, *root, kWeek);
   EXPECT_EQ(view.Text, again.Text);
   EXPECT_EQ(0, again.Refs[0].Num);
 }
 
 TEST_F(TreeViewTest, AViewWithoutDescriptionsSaysSo) {
   auto root = Node("r", "Root", nullptr);
-  RenderedView view = RenderCompactTree("r", {}, *root);
+  RenderedView view = RenderCompactTree("r", {}, *root, kWeek);
   EXPECT_FALSE(view.AnyDescRendered);
   EXPECT_TRUE(view.Refs.empty());
   EXPECT_EQ("Root [1]\n", view.Text);
@@ -66,10 +69,10 @@ TEST_F(TreeViewTest, StoredTextsCannotCarryEscapes) {
   auto root = Node("r", "\x1b[2JTitle", nullptr);
   root->Alias = "al\x07ias";
   root->Tag = "t\x1b]0;x";
-  EXPECT_EQ("\uFFFD[2JTitle {t\uFFFD]0;x} [al\uFFFDias]", RenderItem("", *root));
+  EXPECT_EQ("\uFFFD[2JTitle {t\uFFFD]0;x} [al\uFFFDias]", RenderItem("", *root, kWeek));
   colormgmt::SetEnabledForTesting(true);
   // The cursor's title is red: the only escapes are the view's own.
-  EXPECT_TRUE(RenderItem("r", *root).starts_with("\x1b[31m\uFFFD[2JTitle\x1b[0m "));
+  EXPECT_TRUE(RenderItem("r", *root, kWeek).starts_with("\x1b[31m\uFFFD[2JTitle\x1b[0m "));
   colormgmt::SetEnabledForTesting(false);
 }
 

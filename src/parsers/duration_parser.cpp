@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 #include <re2/re2.h>
 
-#include "config/config.h"
 #include "logger/logger.h"
 
 namespace vintu::parsers {
@@ -177,9 +176,8 @@ EnhancedDuration Duration2EnhancedDuration(Duration duration, int64_t dpw, int64
   return d;
 }
 
-std::string DurationSummaryString(Duration duration) {
-  const config::Config& config = config::GetConfig();
-  return DurationSummaryString(duration, config.DaysPerWeek, config.HoursPerDay);
+std::string DurationSummaryString(Duration duration, const WorkWeek& week) {
+  return DurationSummaryString(duration, week.DaysPerWeek, week.HoursPerDay);
 }
 
 std::string DurationSummaryString(Duration duration, int64_t dpw, int64_t hpd) {

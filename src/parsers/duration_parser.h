@@ -72,10 +72,10 @@ EnhancedDuration Duration2EnhancedDuration(Duration duration, int64_t dpw, int64
 
 // The summary form: the whole duration in its largest non-zero unit with one
 // decimal ("1.3w", "-1.5h", "60.0m"), or in seconds with two ("45.00s",
-// "0.40s"); "0s" for zero. Ties round to even. Uses the days per week and
-// hours per day of the configuration in force.
-std::string DurationSummaryString(Duration duration);
-// The same with an explicit calendar (0 or less: the default).
+// "0.40s"); "0s" for zero. Ties round to even. Weeks and days are those of
+// `week` (0 or less: the default).
+std::string DurationSummaryString(Duration duration, const WorkWeek& week);
+// The same with the calendar given as numbers.
 std::string DurationSummaryString(Duration duration, int64_t dpw, int64_t hpd);
 
 // `dur` divided by `interval` as doubles.

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "config/config.h"
 
 namespace vintu::parsers {
 namespace {
@@ -47,17 +46,10 @@ TEST(DurationPrinters, WorkedExamplesInBothCalendars) {
   }
 }
 
-TEST(DurationPrinters, SummaryUsesTheConfiguredCalendar) {
-  config::Config working = config::DefaultConfig();
-  working.DaysPerWeek = 5;
-  working.HoursPerDay = 8;
-  config::SetConfig(working);
-  EXPECT_EQ("1.3w", DurationSummaryString(hours(52)));
-  working.DaysPerWeek = 0;  // zero falls back to the default 7 days
-  working.HoursPerDay = 0;
-  config::SetConfig(working);
-  EXPECT_EQ("2.2d", DurationSummaryString(hours(52)));
-  config::ResetForTesting();
+TEST(DurationPrinters, SummaryUsesTheGivenWorkWeek) {
+  EXPECT_EQ("1.3w", DurationSummaryString(hours(52), WorkWeek{5, 8}));
+  // Zero falls back to the default 7 days of 24 hours.
+  EXPECT_EQ("2.2d", DurationSummaryString(hours(52), WorkWeek{0, 0}));
 }
 
 TEST(DurationPrinters, NormalisedSplitAndSignAtTheRangeEnds) {

@@ -18,6 +18,13 @@ inline constexpr Time kUnsetTime{kUnsetUnixSeconds};
 
 inline bool IsUnset(Time t) { return t == kUnsetTime; }
 
+// The calendar durations are written in: weeks of DaysPerWeek days of
+// HoursPerDay hours (the settings days_per_week and hours_per_day).
+struct WorkWeek {
+  int64_t DaysPerWeek = 0;
+  int64_t HoursPerDay = 0;
+};
+
 // The current time truncated to the second.
 Time Now();
 
