@@ -15,16 +15,19 @@
 
 int main(int argc, char** argv) {
   using namespace vintu;
-  if (auto loaded = config::InitConfig(); !loaded) {
+  config::Config settings = config::DefaultConfig();
+  if (auto loaded = config::LoadConfig(); loaded) {
+    std::cout << loaded->Notice;
+    settings = std::move(loaded->Settings);
+  } else {
     std::cout << "Cannot read config file, using default configs." << std::flush;
-    config::SetConfig(config::DefaultConfig());
   }
-  logger::Setup(config::GetConfig().LogLevel);
-  if (auto ready = interactions::init::InitDatabase(); !ready) {
+  logger::Setup(settings.LogLevel);
+  if (auto ready = interactions::init::InitDatabase(settings); !ready) {
     if (ready.error().PlainLine) return logger::PlainFatalLine(ready.error().Cause);
     LogFatal(fmt::format("Could not init local DB: {}", ready.error().Cause.text));
   }
   const clients::ClientOptions server = clients::StandardOptions(
       std::getenv("VINTU_SERVER"), std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS"));
-  return cmd::Execute(argc, argv, cmd::CompanionCommandHandlers(server));
+  return cmd::Execute(argc, argv, settings, cmd::CompanionCommandHandlers(server));
 }

@@ -23,24 +23,27 @@ int main(int argc, char** argv) {
   if (argc >= 2 && argv[1] == cmd::kCompletionEntry) {
     return cmd::RunCompletionEntry(std::vector<std::string>(argv, argv + argc));
   }
-  if (auto loaded = config::InitConfig(); !loaded) {
+  config::Config settings = config::DefaultConfig();
+  if (auto loaded = config::LoadConfig(); loaded) {
+    std::cout << loaded->Notice;
+    settings = std::move(loaded->Settings);
+  } else {
     std::cout << "Cannot read config file, using default configs." << std::flush;
-    config::SetConfig(config::DefaultConfig());
   }
-  logger::Setup(config::GetConfig().LogLevel);
+  logger::Setup(settings.LogLevel);
   // "vintu check" reports and mends damaged rows that every other command refuses.
   namespace init = interactions::init;
   const init::Purpose purpose = cmd::FirstCommandWord(argc, argv) == "check"
                                     ? init::Purpose::kCheck
                                     : init::Purpose::kCommand;
-  if (auto ready = init::InitDatabase(purpose); !ready) {
+  if (auto ready = init::InitDatabase(settings, purpose); !ready) {
     if (ready.error().PlainLine) return logger::PlainFatalLine(ready.error().Cause);
     LogFatal(fmt::format("Could not init local DB: {}", ready.error().Cause.text));
   }
   // "vintu check" runs SQLite's full integrity check itself, also on a file
   // the periodic quick check would refuse.
   if (purpose == init::Purpose::kCheck) localdb::SetIntegrityCheckEvery(0);
-  int status = cmd::Execute(argc, argv);
+  int status = cmd::Execute(argc, argv, settings);
   // A damaged file ends every command as a failure, whatever it printed.
   if (const Error* damage = localdb::Damage()) {
     logger::Errorf("The database is damaged: {}", damage->text);

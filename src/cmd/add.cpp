@@ -16,9 +16,9 @@
 namespace vintu::cmd {
 namespace {
 
-int RunAdd(const ItemFlags& flags) {
+int RunAdd(const ItemFlags& flags, const config::Config& c) {
   if (flags.title.empty()) LogFatal("Must provide title for node.");
-  TreeRecord record = ItemRecordFromFlags(flags);
+  TreeRecord record = ItemRecordFromFlags(flags, c.Week());
 
   auto cursor = interactions::cursor::Current();
   if (!cursor) {
@@ -40,7 +40,7 @@ int RunAdd(const ItemFlags& flags) {
   // failure leaves no item behind; the item is created with it in one step.
   std::optional<interactions::desc::EditedText> edited;
   if (Given(flags.desc_opt) && flags.desc == kDescEditor) {
-    auto text = interactions::desc::RunEditor("");
+    auto text = interactions::desc::RunEditor("", c.Editor);
     if (!text) {
       std::cout << text.error().message;
       return text.error().exit_status;
@@ -72,7 +72,7 @@ void RegisterAdd(CommandSet& set) {
   auto flags = std::make_shared<ItemFlags>();
   flags->open_interval = true;
   CLI::App* app = set.Add(nullptr, "add [<address>]", "Adds an item to the project tree.",
-                          [flags] { return RunAdd(*flags); });
+                          [flags, &set] { return RunAdd(*flags, set.Settings()); });
   AddItemFlags(app, flags.get(),
                {"Sets",
                 "Sets the item's description. If a file is specified that will be used as the "

@@ -17,7 +17,7 @@ namespace {
 // Prints the estimate of the latest stored model for the difficulty given as
 // the first argument, in the exact duration form without a line end. Every
 // failure is a fatal log line (status 1).
-int RunCalc(const std::vector<std::string>& args) {
+int RunCalc(const std::vector<std::string>& args, const config::Config& c) {
   if (args.empty()) LogFatal("Missing argument.");
   auto difficulty = parsers::ParseFloat(args.front());
   if (!difficulty) LogFatal("Argument must be a number.", difficulty.error());
@@ -26,7 +26,6 @@ int RunCalc(const std::vector<std::string>& args) {
   auto estimate = interactions::estimators::EstimateDuration(
       interactions::estimators::CalculateEstimation(*difficulty, *estimator));
   if (!estimate) LogFatal("Estimate out of range.", estimate.error());
-  const config::Config& c = config::GetConfig();
   std::cout << parsers::Duration2EnhancedDuration(*estimate, c.DaysPerWeek, c.HoursPerDay).String();
   return 0;
 }
@@ -37,7 +36,7 @@ void RegisterCalc(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app = set.Add(
       nullptr, "calc", "Calculate a task estimate based on the model saved by the stats command.",
-      [args] { return RunCalc(*args); });
+      [args, &set] { return RunCalc(*args, set.Settings()); });
   AnyArgs(app, args.get());
 }
 

@@ -19,9 +19,9 @@ bool RemoveIfPresent(const std::string& path, Error* err) {
   return false;
 }
 
-int RunClean() {
+int RunClean(const config::Config& c) {
   Error err;
-  if (!RemoveIfPresent(config::GetConfig().DBFilePath, &err)) {
+  if (!RemoveIfPresent(c.DBFilePath, &err)) {
     LogFatal("Could not remove database.", err);
   }
   if (!RemoveIfPresent(config::kConfigFileName, &err)) LogFatal("Could not remove config.", err);
@@ -34,7 +34,7 @@ int RunClean() {
 void RegisterClean(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app = set.Add(nullptr, "clean", "Dev only: deletes database and config files.",
-                          [args] { return RunClean(); });
+                          [&set] { return RunClean(set.Settings()); });
   AnyArgs(app, args.get());
 }
 

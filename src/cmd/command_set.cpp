@@ -49,10 +49,11 @@ CLI::App* Selected(CLI::App* root) {
 }  // namespace
 
 CommandSet::CommandSet(const std::string& use, const std::string& short_help,
-                       const std::vector<std::string>& args)
+                       const std::vector<std::string>& args, config::Config settings)
     : formatter_(std::make_shared<UsageFormatter>(this)),
       root_(std::make_unique<CLI::App>(short_help, FirstWord(use))),
-      args_(args) {
+      args_(args),
+      settings_(std::move(settings)) {
   for (size_t i = 1; i < args_.size(); ++i) {
     if (args_[i].empty() || args_[i].front() != '-') {
       first_word_ = args_[i];

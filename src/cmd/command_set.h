@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
+
 namespace CLI {
 class App;
 class Option;
@@ -25,13 +27,15 @@ class CommandSet {
  public:
   // A root command named by the first word of `use`, for a run whose
   // command line is `args` (program name first).
+  // `settings` is the configuration the handlers work with.
   CommandSet(const std::string& use, const std::string& short_help,
-             const std::vector<std::string>& args);
+             const std::vector<std::string>& args, config::Config settings);
   ~CommandSet();
   CommandSet(const CommandSet&) = delete;
   CommandSet& operator=(const CommandSet&) = delete;
 
   CLI::App* Root() { return root_.get(); }
+  const config::Config& Settings() const { return settings_; }
   const CLI::App* Root() const { return root_.get(); }
 
   // Adds the command whose usage line is `use` (first word: its name) under
@@ -73,6 +77,7 @@ class CommandSet {
   std::map<const CLI::App*, Handler> handlers_;
   std::map<const CLI::App*, std::string> long_help_;
   std::vector<std::string> args_;
+  config::Config settings_;
   std::string first_word_;  // the first argument that is not a flag
   bool want_all_ = false;
 };

@@ -37,12 +37,13 @@ void RegisterStats(CommandSet& set);
 // handling the commands of the companion program (none in vintu itself).
 void RegisterAll(CommandSet& set, const CompanionHandlers& companion);
 
-// Builds the command tree, parses argv and runs exactly one handler; returns
-// the process's exit status.
-int Execute(int argc, char** argv);
+// Builds the command tree, parses argv and runs exactly one handler with
+// `settings`; returns the process's exit status.
+int Execute(int argc, char** argv, const config::Config& settings);
 // The same, with `companion` handling the companion commands (the companion
 // program's entry); Execute above gives them no handlers.
-int Execute(int argc, char** argv, const CompanionHandlers& companion);
+int Execute(int argc, char** argv, const config::Config& settings,
+            const CompanionHandlers& companion);
 
 // The manual page vintu(1), in troff, generated from the command table.
 std::string ManPage();

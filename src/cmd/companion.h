@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cmd/command_set.h"
+#include "config/config.h"
 
 namespace vintu::cmd {
 
@@ -52,6 +53,7 @@ struct CompanionCall {
   std::vector<std::string> Args;
   std::map<std::string, bool> Flags;  // by long name without dashes: the value parsed
   std::set<std::string> Given;        // long names of the flags that appeared
+  config::Config Settings;            // the configuration of the run
 };
 using CompanionHandler = std::function<int(const CompanionCall&)>;
 using CompanionHandlers = std::map<std::string, CompanionHandler>;  // by Path

@@ -20,7 +20,6 @@ int RunCompleteEntry(const std::vector<std::string>& args) {
   logger::Setup(kSilent);
   auto config = config::ReadExistingConfig();
   if (!config) return 0;
-  config::SetConfig(*config);
   if (!interactions::init::OpenForReading(config->DBFilePath)) return 0;
   auto candidates = interactions::complete::CompleteAddress(args.size() > 2 ? args[2] : "");
   if (!candidates) return 0;

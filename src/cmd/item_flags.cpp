@@ -14,9 +14,9 @@
 namespace vintu::cmd {
 namespace {
 
-Duration ParsedDuration(const std::string& text, const char* fatal_message) {
-  const config::Config& c = config::GetConfig();
-  auto parsed = parsers::ParseDuration(text, c.DaysPerWeek, c.HoursPerDay);
+Duration ParsedDuration(const std::string& text, const WorkWeek& week,
+                        const char* fatal_message) {
+  auto parsed = parsers::ParseDuration(text, week.DaysPerWeek, week.HoursPerDay);
   if (!parsed) LogFatal(fatal_message, parsed.error());
   return parsed->GetDuration();
 }
@@ -31,9 +31,9 @@ int64_t Number(const std::string& text) {
 
 }  // namespace
 
-TreeRecord ItemRecordFromFlags(const ItemFlags& flags) {
-  Duration estimate = ParsedDuration(flags.estimate, "Malformed estimate duration.");
-  Duration logged = ParsedDuration(flags.log, "Malformed log duration.");
+TreeRecord ItemRecordFromFlags(const ItemFlags& flags, const WorkWeek& week) {
+  Duration estimate = ParsedDuration(flags.estimate, week, "Malformed estimate duration.");
+  Duration logged = ParsedDuration(flags.log, week, "Malformed log duration.");
   if (auto ok = libs::validators::ValidatePrio(Given(flags.priority_opt), flags.priority); !ok) {
     LogFatal("Invalid priority.", ok.error());
   }

@@ -53,8 +53,9 @@ void AddItemFlags(CLI::App* app, ItemFlags* flags, const ItemFlagHelp& help);
 // estimate (fatal "Malformed estimate duration."), log (fatal "Malformed log
 // duration."), priority (fatal "Invalid priority.") and difficulty (fatal
 // "Invalid difficulty."), in this order. The record's Logged is the parsed
-// log duration; its flags have a bit for every statistic given.
-TreeRecord ItemRecordFromFlags(const ItemFlags& flags);
+// log duration; its flags have a bit for every statistic given. Durations
+// are read in `week`.
+TreeRecord ItemRecordFromFlags(const ItemFlags& flags, const WorkWeek& week);
 
 // Reads the description file named by `--desc=FILE`. Errors: the file cannot be read.
 Result<std::string> ReadDescFile(const std::string& path);

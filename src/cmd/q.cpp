@@ -15,7 +15,7 @@
 namespace vintu::cmd {
 namespace {
 
-int RunQ(const std::vector<std::string>& args) {
+int RunQ(const std::vector<std::string>& args, const config::Config& c) {
   if (args.empty()) {
     std::string trace;
     auto queue = interactions::q::ListQ(trace);
@@ -24,7 +24,7 @@ int RunQ(const std::vector<std::string>& args) {
       std::cout << fmt::format("Could not fetch reference list: {}\n", queue.error().text);
       return 1;
     }
-    std::cout << display::RenderDisplayTree(**queue, config::GetConfig().Week()) << "\n";
+    std::cout << display::RenderDisplayTree(**queue, c.Week()) << "\n";
     return 0;
   }
   auto cursor = interactions::cursor::Current();
@@ -56,7 +56,7 @@ int RunQ(const std::vector<std::string>& args) {
 void RegisterQ(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app = set.Add(nullptr, "q", "Add and remove tasks from the work Q.",
-                          [args] { return RunQ(*args); });
+                          [args, &set] { return RunQ(*args, set.Settings()); });
   AnyArgs(app, args.get());
 }
 

@@ -6,9 +6,9 @@
 
 namespace vintu::cmd {
 
-int RunRegister(const CompanionCall&, const clients::ClientOptions& server) {
+int RunRegister(const CompanionCall& call, const clients::ClientOptions& server) {
   return FinishAccountWorkflow(interactions::auth::RegisterAccount(
-      clients::NewVintuServerClient(server), interactions::auth::StandardTerminal()));
+      call.Settings, clients::NewVintuServerClient(server), interactions::auth::StandardTerminal()));
 }
 
 }  // namespace vintu::cmd

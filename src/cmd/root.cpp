@@ -52,7 +52,8 @@ int64_t IntegerArgOrDie(const std::string& arg, const char* fatal_message) {
 
 // The tree around the cursor, or the reference behind "*N". A first word
 // close to a command's name gets a hint before the view's own handling.
-int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands) {
+int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands,
+            const config::Config& c) {
   const std::vector<std::string>& args = flags.args;
   if (!args.empty() && !args.front().empty() && args.front().front() == '*') {
     return PrintRef(args.front());
@@ -70,7 +71,6 @@ int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands) {
     std::cout << fmt::format("Could not load cursor: {}\n", cursor.error().text);
     return 1;
   }
-  const config::Config& c = config::GetConfig();
   int64_t parent_height = c.ParentHeight;
   int64_t child_depth = c.ChildDepth;
   if (args.size() == 1) {
@@ -111,7 +111,9 @@ void RegisterRoot(CommandSet& set) {
   AddBoolFlag(root, "-d,--desc", &flags->desc,
               "Order project in descending created order rather than ascending created order.");
   CommandSet* commands = &set;
-  set.SetHandler(root, [flags, commands] { return RunRoot(*flags, commands->CommandNames()); });
+  set.SetHandler(root, [flags, commands] {
+    return RunRoot(*flags, commands->CommandNames(), commands->Settings());
+  });
 }
 
 void RegisterAll(CommandSet& set, const CompanionHandlers& companion) {
@@ -141,23 +143,26 @@ void RegisterAll(CommandSet& set, const CompanionHandlers& companion) {
   RegisterUpdate(set);
 }
 
-int Execute(int argc, char** argv) { return Execute(argc, argv, CompanionHandlers()); }
+int Execute(int argc, char** argv, const config::Config& settings) {
+  return Execute(argc, argv, settings, CompanionHandlers());
+}
 
-int Execute(int argc, char** argv, const CompanionHandlers& companion) {
-  CommandSet set(kRootUse, kRootShort, std::vector<std::string>(argv, argv + argc));
+int Execute(int argc, char** argv, const config::Config& settings,
+            const CompanionHandlers& companion) {
+  CommandSet set(kRootUse, kRootShort, std::vector<std::string>(argv, argv + argc), settings);
   RegisterAll(set, companion);
   return set.Run();
 }
 
 std::string ManPage() {
   // Built as for "help": every command gets its flags.
-  CommandSet set(kRootUse, kRootShort, {"vintu", "help"});
+  CommandSet set(kRootUse, kRootShort, {"vintu", "help"}, config::DefaultConfig());
   RegisterAll(set, CompanionHandlers());
   return RenderManPage(set);
 }
 
 std::optional<std::string> CompletionScript(std::string_view shell) {
-  CommandSet set(kRootUse, kRootShort, {"vintu", "help"});
+  CommandSet set(kRootUse, kRootShort, {"vintu", "help"}, config::DefaultConfig());
   RegisterAll(set, CompanionHandlers());
   return RenderCompletionScript(set.Root(), shell);
 }

@@ -21,8 +21,9 @@ namespace sched = interactions::scheduler;
 
 // The command up to its exit status. The signer, and any key file it read,
 // is released before the caller logs a fatal line.
-auth::OrFatal<int> schedule(bool force, bool commit, const clients::ClientOptions& options) {
-  auto signer = auth::FindSigner(auth::StandardTerminal());
+auth::OrFatal<int> schedule(bool force, bool commit, const config::Config& settings,
+                            const clients::ClientOptions& options) {
+  auto signer = auth::FindSigner(settings.Security, auth::StandardTerminal());
   if (!signer) return std::unexpected(signer.error());
   if (!*signer) return auth::Fatally("Cannot find current ssh keys.", signer->error());
   const libs::ssh::Signer& key = **signer;
@@ -43,8 +44,8 @@ auth::OrFatal<int> schedule(bool force, bool commit, const clients::ClientOption
   // The client has read the whole body by the time the wait returns.
   seams.ReadCalendarBody = [&]() -> Result<std::string> { return std::move(response.Body); };
   seams.Now = Now;
-  seams.DayStart = config::GetDayStart;
-  seams.DayEnd = config::GetDayEnd;
+  seams.DayStart = [&settings] { return config::DayStartToday(settings); };
+  seams.DayEnd = [&settings] { return config::DayEndToday(settings); };
   seams.Print = sched::PrintToStdout;
   seams.Trace = sched::PrintToStdout;
   seams.ReadLine = sched::ReadStdinLine;
@@ -62,7 +63,7 @@ int RunAutoscheduler(const CompanionCall& call, const clients::ClientOptions& se
   bool commit = call.Given.contains("commit");
   auto force = call.Flags.find("force");
   return FinishAccountWorkflow(
-      schedule(force != call.Flags.end() && force->second, commit, server));
+      schedule(force != call.Flags.end() && force->second, commit, call.Settings, server));
 }
 
 }  // namespace vintu::cmd

@@ -75,7 +75,7 @@ std::vector<libs::bucketed_data::Point> pairUp(const DiffVsLogged& points) {
   return pairs;
 }
 
-int RunStats() {
+int RunStats(const config::Config& c) {
   auto cursor = interactions::cursor::Current();
   if (!cursor) {
     std::cout << fmt::format("Cannot load cursor: {}", cursor.error().text);
@@ -100,7 +100,7 @@ int RunStats() {
   const auto& est_logged = inputs->EstimateVsLogged;
   const auto& diff_logged = inputs->DiffVsLogged;
   logPoints(diff, prio);
-  const WorkWeek week = config::GetConfig().Week();
+  const WorkWeek week = c.Week();
 
   std::cout << charts::RenderSideBySide(estimateChart(diff, kDiffTitle, "Diff", week),
                                         estimateChart(prio, kPrioTitle, "Prio", week), 10)
@@ -140,7 +140,7 @@ int RunStats() {
 void RegisterStats(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app =
-      set.Add(nullptr, "stats", "Calculate and show user stats.", [] { return RunStats(); });
+      set.Add(nullptr, "stats", "Calculate and show user stats.", [&set] { return RunStats(set.Settings()); });
   AnyArgs(app, args.get());
 }
 

@@ -42,7 +42,7 @@ int reportFailure(const node::ChangeFailure& failure) {
   return 1;
 }
 
-int RunUpdate(const ItemFlags& flags) {
+int RunUpdate(const ItemFlags& flags, const config::Config& c) {
   auto cursor = interactions::cursor::Current();
   if (!cursor) {
     std::cout << "Could not load cursor.\n";
@@ -58,7 +58,7 @@ int RunUpdate(const ItemFlags& flags) {
     target = *found;
   }
   node::ItemChange change;
-  change.fields = ItemRecordFromFlags(flags);
+  change.fields = ItemRecordFromFlags(flags, c.Week());
   change.log = change.fields.Logged;
   change.fields.Logged = Duration{0};
   change.open_timer = flags.open_interval;
@@ -93,7 +93,7 @@ int RunUpdate(const ItemFlags& flags) {
   if (!changed) return reportFailure(changed.error());
   // The editor runs after the change is committed: no lock is held while the user types.
   if (!edit_desc) return 0;
-  const interactions::desc::EditOutcome edited = interactions::desc::EditDesc(target, current_desc);
+  const interactions::desc::EditOutcome edited = interactions::desc::EditDesc(target, current_desc, c.Editor);
   std::cout << edited.message << std::flush;
   return edited.exit_status;
 }
@@ -103,7 +103,7 @@ int RunUpdate(const ItemFlags& flags) {
 void RegisterUpdate(CommandSet& set) {
   auto flags = std::make_shared<ItemFlags>();
   CLI::App* app = set.Add(nullptr, "update [<address>]", "Updates an item on the project tree.",
-                          [flags] { return RunUpdate(*flags); });
+                          [flags, &set] { return RunUpdate(*flags, set.Settings()); });
   AddItemFlags(
       app, flags.get(),
       {"Updates",

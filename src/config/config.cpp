@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <iostream>
 #include <optional>
 
 #include <fmt/format.h>
@@ -34,9 +33,6 @@ Config BuiltInDefaults() {
   return c;
 }
 
-Config g_default = BuiltInDefaults();
-std::optional<Config> g_current;
-
 Time TodayAtHour(int64_t hour) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -50,52 +46,42 @@ Time TodayAtHour(int64_t hour) {
 
 }  // namespace
 
-Config& DefaultConfig() { return g_default; }
+Config DefaultConfig() { return BuiltInDefaults(); }
 
-const Config& GetConfig() { return g_current ? *g_current : g_default; }
-
-void SetConfig(const Config& config) { g_current = config; }
-
-void ResetForTesting() {
-  g_current.reset();
-  g_default = BuiltInDefaults();
-}
-
-Result<> InitConfig() {
-  if (g_current) return {};
-
+Result<Loaded> LoadConfig() {
+  Config defaults = BuiltInDefaults();
+  std::string notice;
   struct stat info {};
   if (stat(kConfigFileName, &info) != 0) {
     if (errno != ENOENT) return std::unexpected(ErrnoError("stat", kConfigFileName, errno));
-    g_default.Editor = GetDefaultEditor();
-    auto written = fileio::WriteFileReplacing(kConfigFileName, EncodeConfig(g_default), 0666);
+    defaults.Editor = GetDefaultEditor();
+    auto written = fileio::WriteFileReplacing(kConfigFileName, EncodeConfig(defaults), 0666);
     if (!written) return std::unexpected(written.error());
-    std::cout << "Config file did not exist, so it has been created.\n"
-              << fmt::format(
-                     "Config was initialize with the editor {}. Edit the config.toml to change "
-                     "your desired editor when writing item descriptions.\n",
-                     g_default.Editor);
+    notice = fmt::format(
+        "Config file did not exist, so it has been created.\n"
+        "Config was initialize with the editor {}. Edit the config.toml to change "
+        "your desired editor when writing item descriptions.\n",
+        defaults.Editor);
   }
 
   auto text = fileio::ReadWholeFile(kConfigFileName);
   if (!text) return std::unexpected(text.error());
   auto decoded = DecodeConfig(*text);
   if (!decoded) return std::unexpected(decoded.error());
-  g_current = MergeConfigs(g_default, *decoded);
-  return {};
+  return Loaded{MergeConfigs(defaults, *decoded), std::move(notice)};
 }
 
 Result<Config> ReadExistingConfig() {
   struct stat info {};
   if (stat(kConfigFileName, &info) != 0) {
     if (errno != ENOENT) return std::unexpected(ErrnoError("stat", kConfigFileName, errno));
-    return g_default;
+    return BuiltInDefaults();
   }
   auto text = fileio::ReadWholeFile(kConfigFileName);
   if (!text) return std::unexpected(text.error());
   auto decoded = DecodeConfig(*text);
   if (!decoded) return std::unexpected(decoded.error());
-  return MergeConfigs(g_default, *decoded);
+  return MergeConfigs(BuiltInDefaults(), *decoded);
 }
 
 Config MergeConfigs(const Config& a, const Config& b) {
@@ -121,15 +107,12 @@ std::string GetDefaultEditor() {
   return "nano";
 }
 
-std::string GetEditor() { return g_current ? g_current->Editor : GetDefaultEditor(); }
-
-Time GetDayStart() { return TodayAtHour(GetConfig().DayStart); }
-Time GetDayEnd() { return TodayAtHour(GetConfig().DayEnd); }
+Time DayStartToday(const Config& config) { return TodayAtHour(config.DayStart); }
+Time DayEndToday(const Config& config) { return TodayAtHour(config.DayEnd); }
 
 Result<> SaveConfig(const Config& config) {
   auto written = fileio::WriteFileReplacing(kConfigFileName, EncodeConfig(config), 0666);
   if (!written) return std::unexpected(written.error());
-  g_current = config;
   return {};
 }
 

@@ -46,26 +46,29 @@ struct Config {
   bool operator==(const Config&) const = default;
 };
 
-// The built-in defaults. Mutable: InitConfig fills in Editor when it creates the file.
-Config& DefaultConfig();
+// The built-in defaults.
+Config DefaultConfig();
 
-// The configuration in force; the defaults until InitConfig or SetConfig ran.
-const Config& GetConfig();
-void SetConfig(const Config& config);
-// Forgets the configuration in force and restores the built-in defaults (tests only).
-void ResetForTesting();
+// The configuration a run works with, and what loading it did.
+struct Loaded {
+  Config Settings;
+  // When config.toml was missing and has been created: the two lines that
+  // say so ("Config file did not exist, so it has been created.\n" and the
+  // editor it was given), for the program to print; else "".
+  std::string Notice;
+};
 
-// Loads config.toml once per process (no-op when a configuration is in force).
-// When the file is missing it is created from the defaults, with the editor
-// from GetDefaultEditor, and the two creation messages are printed to
-// standard output. Errors: the file cannot be created, stat or read; the text
-// is not valid TOML or holds a value of the wrong type (file left untouched).
-Result<> InitConfig();
+// Loads config.toml. When the file is missing it is first created from the
+// defaults, with the editor from GetDefaultEditor(). The result is the
+// defaults (with that editor when the file was created) merged with the
+// file's values (MergeConfigs). Errors: the file cannot be created, stat or
+// read; the text is not valid TOML or holds a value of the wrong type (file
+// left untouched).
+Result<Loaded> LoadConfig();
 
 // The configuration config.toml would give, read without creating or
 // changing anything: the defaults when the file is missing. Errors: the file
-// exists but cannot be read or decoded. Does not change the configuration in
-// force.
+// exists but cannot be read or decoded.
 Result<Config> ReadExistingConfig();
 
 // Each plain field from `b` unless it is zero or empty there; an optional
@@ -74,18 +77,14 @@ Config MergeConfigs(const Config& a, const Config& b);
 
 // $EDITOR when set and not empty, else "nano".
 std::string GetDefaultEditor();
-// The configured editor when a configuration is loaded (even when empty),
-// else GetDefaultEditor().
-std::string GetEditor();
 
-// Today (local date) at hour DayStart / DayEnd, minute 0; hours outside 0..23
-// roll over into neighbouring days.
-Time GetDayStart();
-Time GetDayEnd();
+// Today (local date) at hour `config`.DayStart / DayEnd, minute 0; hours
+// outside 0..23 roll over into neighbouring days.
+Time DayStartToday(const Config& config);
+Time DayEndToday(const Config& config);
 
 // Writes `config` to config.toml (replacing it whole, permission bits 0666
-// before the umask) and makes it the configuration in force. On error the
-// file and the configuration in force are unchanged.
+// before the umask). On error the file is unchanged.
 Result<> SaveConfig(const Config& config);
 
 }  // namespace vintu::config

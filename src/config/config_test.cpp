@@ -36,11 +36,7 @@ constexpr char kDefaultText[] =
 
 class ConfigTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetForTesting();
-    ASSERT_TRUE(cwd_.ok());
-  }
-  void TearDown() override { ResetForTesting(); }
+  void SetUp() override { ASSERT_TRUE(cwd_.ok()); }
 
   testutil::ScopedTempDir dir_;
   testutil::ScopedChdir cwd_{dir_.path()};
@@ -95,19 +91,23 @@ TEST_F(ConfigTest, MergeTakesDefaultsForZeroAndEmptyValues) {
   EXPECT_TRUE(DefaultConfig().DescOrder());
 }
 
-TEST_F(ConfigTest, FirstInitCreatesTheFileWithTheEditorFromTheEnvironment) {
+TEST_F(ConfigTest, FirstLoadCreatesTheFileWithTheEditorFromTheEnvironment) {
   setenv("EDITOR", "code -w", 1);
-  testing::internal::CaptureStdout();
-  ASSERT_TRUE(InitConfig());
-  std::string out = testing::internal::GetCapturedStdout();
+  auto loaded = LoadConfig();
   unsetenv("EDITOR");
+  ASSERT_TRUE(loaded) << loaded.error().text;
   EXPECT_EQ(
       "Config file did not exist, so it has been created.\n"
       "Config was initialize with the editor code -w. Edit the config.toml to change your "
       "desired editor when writing item descriptions.\n",
-      out);
+      loaded->Notice);
   EXPECT_NE(std::string::npos, ReadFile("config.toml").find("editor = 'code -w'\n"));
-  EXPECT_EQ("code -w", GetEditor());
+  EXPECT_EQ("code -w", loaded->Settings.Editor);
+  // The next load finds the file and says nothing.
+  auto again = LoadConfig();
+  ASSERT_TRUE(again);
+  EXPECT_EQ("", again->Notice);
+  EXPECT_EQ(loaded->Settings, again->Settings);
   struct stat info {};
   ASSERT_EQ(0, stat("config.toml", &info));
   mode_t mask = umask(0);
@@ -117,54 +117,51 @@ TEST_F(ConfigTest, FirstInitCreatesTheFileWithTheEditorFromTheEnvironment) {
 
 TEST_F(ConfigTest, PartialFileKeepsItsValuesAndLeavesTheEditorEmpty) {
   WriteFile("config.toml", "log_level = 1\n");
-  ASSERT_TRUE(InitConfig());
-  EXPECT_EQ(1, GetConfig().LogLevel);
-  EXPECT_EQ(5, GetConfig().ChildDepth);
-  EXPECT_EQ("", GetConfig().Editor);
-  EXPECT_EQ("", GetEditor());
+  auto loaded = LoadConfig();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(1, loaded->Settings.LogLevel);
+  EXPECT_EQ(5, loaded->Settings.ChildDepth);
+  EXPECT_EQ("", loaded->Settings.Editor);
 }
 
 TEST_F(ConfigTest, BrokenFileIsReportedAndLeftUntouched) {
   WriteFile("config.toml", "log_level = [\n");
-  EXPECT_FALSE(InitConfig());
+  EXPECT_FALSE(LoadConfig());
   EXPECT_EQ("log_level = [\n", ReadFile("config.toml"));
 }
 
-TEST_F(ConfigTest, WithoutAConfigurationTheEditorComesFromTheEnvironment) {
+TEST_F(ConfigTest, TheDefaultEditorComesFromTheEnvironment) {
   unsetenv("EDITOR");
-  EXPECT_EQ("nano", GetEditor());
+  EXPECT_EQ("nano", GetDefaultEditor());
   setenv("EDITOR", "", 1);
   EXPECT_EQ("nano", GetDefaultEditor());
   setenv("EDITOR", "vim", 1);
-  EXPECT_EQ("vim", GetEditor());
+  EXPECT_EQ("vim", GetDefaultEditor());
   unsetenv("EDITOR");
 }
 
 TEST_F(ConfigTest, DayHoursRollOverLikeCalendarNormalisation) {
-  EXPECT_LT(GetDayEnd(), GetDayStart());  // 05:00 before 09:00 with the defaults
   Config c = DefaultConfig();
+  EXPECT_LT(DayEndToday(c), DayStartToday(c));  // 05:00 before 09:00 with the defaults
   c.DayStart = 0;
   c.DayEnd = 24;
-  SetConfig(c);
-  EXPECT_EQ(std::chrono::hours(24), GetDayEnd() - GetDayStart());
+  EXPECT_EQ(std::chrono::hours(24), DayEndToday(c) - DayStartToday(c));
 }
 
-TEST_F(ConfigTest, SaveConfigReplacesTheFileAndTheConfigurationInForce) {
+TEST_F(ConfigTest, SaveConfigReplacesTheFile) {
   Config c = DefaultConfig();
   c.Security.Email = "new@example.com";
   ASSERT_TRUE(SaveConfig(c));
-  EXPECT_EQ("new@example.com", GetConfig().Security.Email);
   auto back = DecodeConfig(ReadFile("config.toml"));
   ASSERT_TRUE(back);
   EXPECT_EQ(c, *back);
 }
 
-TEST_F(ConfigTest, FailedSaveKeepsTheConfigurationInForce) {
+TEST_F(ConfigTest, FailedSaveIsAnError) {
   ASSERT_EQ(0, mkdir("config.toml", 0755));  // a directory cannot be replaced by a file
   Config c = DefaultConfig();
   c.Security.Email = "lost@example.com";
   EXPECT_FALSE(SaveConfig(c));
-  EXPECT_EQ("", GetConfig().Security.Email);
 }
 
 }  // namespace

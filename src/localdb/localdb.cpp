@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "config/config.h"
 #include "localdb/localdb_internal.h"
 #include "logger/logger.h"
 
@@ -55,8 +54,7 @@ sqlite3* DB() { return g_db.handle.get(); }
 
 const std::string& Path() { return g_db.path; }
 
-Result<> OpenDB() {
-  const std::string path = config::GetConfig().DBFilePath;
+Result<> OpenDB(const std::string& path, int64_t integrity_check_every) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     if (errno != ENOENT) return std::unexpected(ErrnoError("stat", path, errno));
@@ -67,7 +65,7 @@ Result<> OpenDB() {
   }
   auto opened = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   if (!opened) return opened;
-  g_db.integrity_check_every = config::GetConfig().IntegrityCheckEvery.value_or(0);
+  g_db.integrity_check_every = integrity_check_every;
   return {};
 }
 

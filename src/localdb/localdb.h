@@ -24,16 +24,17 @@ const std::string& Path();
 // not exist, so it has been created." at info level) and opens the handle on
 // it, with a busy timeout so that concurrent processes wait for each other's
 // locks and SQLite's checks of each page's cells as it reads them
-// (cell_size_check). Opening reads nothing. Errors: the file cannot be stat'ed, created
-// or opened.
-Result<> OpenDB();
+// (cell_size_check). Opening reads nothing. `integrity_check_every` is the
+// number of write transactions between two quick checks (0: none). Errors:
+// the file cannot be stat'ed, created or opened.
+Result<> OpenDB(const std::string& path, int64_t integrity_check_every);
 
 // Opens the handle read-only on the existing file at `path`; nothing is ever
 // created or written. Errors: the file does not exist or cannot be opened.
 Result<> OpenExistingReadOnly(const std::string& path);
 
 // How many write transactions pass between two of SQLite's quick checks of
-// the file (0: none). OpenDB sets it from the configuration.
+// the file (0: none), as OpenDB was given.
 int64_t IntegrityCheckEvery();
 void SetIntegrityCheckEvery(int64_t every);
 

@@ -1,6 +1,5 @@
 #include "testutil/database_test.h"
 
-#include "config/config.h"
 #include "dbutils/dbutils.h"
 #include "interactions/init/init.h"
 #include "interactions/q/q.h"
@@ -13,7 +12,6 @@
 namespace vintu::testutil {
 
 void DatabaseTest::SetUp() {
-  config::ResetForTesting();
   ASSERT_TRUE(localdb::OpenInMemoryForTesting());
   ASSERT_TRUE(store::schema::Create());
   auto created = interactions::init::InitSelfNamespace();

@@ -28,7 +28,8 @@ std::string PrintableBody(std::string_view body) {
   return out;
 }
 
-OrFatal<int> RegisterAccount(const clients::VintuServerClient& server, const Terminal& term) {
+OrFatal<int> RegisterAccount(const config::Config& settings,
+                             const clients::VintuServerClient& server, const Terminal& term) {
   std::ostream& out = *term.Out;
   std::string default_location;
   auto found = TestKeyLocations(DefaultSSHKeyLocations());
@@ -38,7 +39,7 @@ OrFatal<int> RegisterAccount(const clients::VintuServerClient& server, const Ter
     return Fatally("Error looking for SSH keys.", found.error());
   }
 
-  std::string email = config::GetConfig().Security.Email;
+  std::string email = settings.Security.Email;
   if (email.empty()) {
     auto typed = term.AskForInput("Email: ");
     if (!typed) return Fatally("Could not get user input.", typed.error());
@@ -75,7 +76,7 @@ OrFatal<int> RegisterAccount(const clients::VintuServerClient& server, const Ter
   }
 
   out << "Registration successful, saving to local config...\n";
-  config::Config updated = config::GetConfig();
+  config::Config updated = settings;
   updated.Security.Email = email;
   updated.Security.PublicKeyFingerprint = ssh::Fingerprint(key.PublicKey);
   updated.Security.PrivateKeyLocation = location;
@@ -86,20 +87,20 @@ OrFatal<int> RegisterAccount(const clients::VintuServerClient& server, const Ter
   return 0;
 }
 
-OrFatal<int> ChangeEmail(const std::vector<std::string>& args,
+OrFatal<int> ChangeEmail(const std::vector<std::string>& args, const config::Config& settings,
                          const clients::VintuServerClient& server, const Terminal& term) {
   std::ostream& out = *term.Out;
   if (args.empty()) {
     out << "No arguments given.\n";
     return 1;
   }
-  const config::Security security = config::GetConfig().Security;
+  const config::Security& security = settings.Security;
   if (security.Email.empty() || security.PrivateKeyLocation.empty()) {
     out << "No security config found.\n";
     return 1;
   }
 
-  auto agent_signer = ConnectAndFindSigner();
+  auto agent_signer = ConnectAndFindSigner(security.PublicKeyFingerprint);
   OrFatal<Result<ssh::Signer>> signer = agent_signer;
   if (!agent_signer) {
     out << "Cannot connect to ssh-agent, manually signing...\n";
@@ -118,7 +119,7 @@ OrFatal<int> ChangeEmail(const std::vector<std::string>& args,
   }
 
   out << "OK.\n";
-  config::Config updated = config::GetConfig();
+  config::Config updated = settings;
   updated.Security.Email = new_email;
   if (auto saved = config::SaveConfig(updated); !saved) {
     out << fmt::format("Failed to update from {} -> {} in toml.config, try again.", security.Email,
@@ -128,15 +129,16 @@ OrFatal<int> ChangeEmail(const std::vector<std::string>& args,
   return 0;
 }
 
-OrFatal<int> ChangeKey(const clients::VintuServerClient& server, const Terminal& term) {
+OrFatal<int> ChangeKey(const config::Config& settings, const clients::VintuServerClient& server,
+                       const Terminal& term) {
   std::ostream& out = *term.Out;
-  const config::Security security = config::GetConfig().Security;
+  const config::Security& security = settings.Security;
   if (security.Email.empty() || security.PublicKeyFingerprint.empty() ||
       security.PrivateKeyLocation.empty()) {
     return Fatally("You are not registered.");
   }
 
-  auto current = FindSigner(term);
+  auto current = FindSigner(security, term);
   if (!current) return std::unexpected(current.error());
   if (!*current) return Fatally("Cannot find current ssh keys.", current->error());
 
@@ -153,7 +155,7 @@ OrFatal<int> ChangeKey(const clients::VintuServerClient& server, const Terminal&
     return 1;
   }
 
-  config::Config updated = config::GetConfig();
+  config::Config updated = settings;
   updated.Security.PublicKeyFingerprint = ssh::Fingerprint(new_key.Signer.PublicKey);
   updated.Security.PrivateKeyLocation = new_key.Path;
   int status = 0;

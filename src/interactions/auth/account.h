@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clients/client.h"
+#include "config/config.h"
 #include "interactions/auth/fatal.h"
 #include "interactions/auth/terminal.h"
 
@@ -19,6 +20,9 @@ namespace vintu::interactions::auth {
 // expected status. Response bodies are printed with their control
 // characters (other than line feed and tab) escaped.
 
+// Each workflow reads the [Security] settings of `settings` and saves
+// `settings` with its changed [Security] to config.toml.
+
 // Registers the key file's public key with the configured e-mail address
 // (asked for when none is configured) and, on status 201, records the
 // address, the key's fingerprint and the key file's path. Always signs with
@@ -26,20 +30,22 @@ namespace vintu::interactions::auth {
 // input.", "Error reading user input.", "Could not read private key.",
 // "Could not read user input.", "Registration request failed. Nothing
 // saved.", "Failed to save new config.".
-OrFatal<int> RegisterAccount(const clients::VintuServerClient& server, const Terminal& term);
+OrFatal<int> RegisterAccount(const config::Config& settings,
+                             const clients::VintuServerClient& server, const Terminal& term);
 
 // Replaces the configured address by args[0] on the server and, on status
 // 200, in config.toml. Signs through the agent, else with the key file.
 // Fatal: "Cannot find ssh keys.", "Could not read response." and those of
 // FindSignerWithoutAgent.
-OrFatal<int> ChangeEmail(const std::vector<std::string>& args,
+OrFatal<int> ChangeEmail(const std::vector<std::string>& args, const config::Config& settings,
                          const clients::VintuServerClient& server, const Terminal& term);
 
 // Replaces the registered key by one read from a path the user types and,
 // on status 200, records its fingerprint and path. Fatal: "You are not
 // registered.", "Cannot find current ssh keys.", "Could not find new key
 // pair.", "Could not read response." and those of FindSignerWithoutAgent.
-OrFatal<int> ChangeKey(const clients::VintuServerClient& server, const Terminal& term);
+OrFatal<int> ChangeKey(const config::Config& settings, const clients::VintuServerClient& server,
+                       const Terminal& term);
 
 // `body` with every control character except line feed and tab, and DEL,
 // written as \xNN, so that a server's answer cannot drive the terminal.

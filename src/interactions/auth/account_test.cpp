@@ -40,9 +40,7 @@ class AccountTest : public ::testing::Test {
     key_ = MakeKey(home_.File(".ssh"), "id_ed25519", {"-t", "ed25519", "-N", ""});
     locked_ = MakeKey(home_.path(), "locked", {"-t", "ecdsa", "-N", "pw"});
     ASSERT_TRUE(cwd_.ok());
-    config::SetConfig(config::DefaultConfig());
   }
-  void TearDown() override { config::ResetForTesting(); }
 
   // A server that records each call and answers `status` and `body`, or
   // fails with `error` when it is not empty.
@@ -81,10 +79,11 @@ class AccountTest : public ::testing::Test {
     testutil::WriteFile(work_.File("config.toml/keep"), "");
   }
 
+  // Registers `security` as a previous run would have: in config.toml and
+  // in the settings the next workflow is given.
   void Register(const config::Security& security) {
-    config::Config c = config::GetConfig();
-    c.Security = security;
-    ASSERT_TRUE(config::SaveConfig(c));
+    settings_.Security = security;
+    ASSERT_TRUE(config::SaveConfig(settings_));
   }
 
   config::Security Saved() const {
@@ -107,6 +106,7 @@ class AccountTest : public ::testing::Test {
   ScopedChdir cwd_{work_.path()};
   ScopedEnv home_env_{"HOME", home_.path().c_str()};
   ScopedEnv no_agent_{"SSH_AUTH_SOCK", nullptr};
+  config::Config settings_ = config::DefaultConfig();  // the settings the workflows are given
   std::string key_;
   std::string locked_;
   std::vector<Call> calls_;
@@ -114,7 +114,7 @@ class AccountTest : public ::testing::Test {
 
 TEST_F(AccountTest, RegisterWithTheDefaultKeySavesTheAccount) {
   ScriptedTerminal term({"me@example.com", "", "y"});
-  auto status = RegisterAccount(Server(201), term.Terminal());
+  auto status = RegisterAccount(settings_, Server(201), term.Terminal());
   ASSERT_TRUE(status);
   EXPECT_EQ(0, *status);
   EXPECT_EQ(
@@ -133,13 +133,13 @@ TEST_F(AccountTest, RegisterWithTheDefaultKeySavesTheAccount) {
   EXPECT_EQ(pub_line.substr(12, pub_line.find(' ', 12) - 12), calls_[0].args[1]);
   EXPECT_EQ(fingerprint, calls_[0].fingerprints[0]);
   EXPECT_EQ((config::Security{fingerprint, key_, "me@example.com"}), Saved());
-  EXPECT_EQ((config::Security{fingerprint, key_, "me@example.com"}), config::GetConfig().Security);
+  EXPECT_EQ((config::Security{fingerprint, key_, "me@example.com"}), Saved());
 }
 
 TEST_F(AccountTest, RegisterUsesTheConfiguredAddressAndATypedProtectedKey) {
   Register({"", "", "set@example.com"});
   ScriptedTerminal term({locked_, "bad", "pw", "y"});
-  auto status = RegisterAccount(Server(201), term.Terminal());
+  auto status = RegisterAccount(settings_, Server(201), term.Terminal());
   ASSERT_TRUE(status);
   EXPECT_EQ(0, *status);
   EXPECT_EQ(
@@ -188,12 +188,11 @@ TEST_F(AccountTest, RegisterEndingsThatSaveNothing) {
     SCOPED_TRACE(c.name);
     calls_.clear();
     ScriptedTerminal term(c.answers);
-    auto status = RegisterAccount(Server(c.status, c.body), term.Terminal());
+    auto status = RegisterAccount(settings_, Server(c.status, c.body), term.Terminal());
     ASSERT_TRUE(status);
     EXPECT_EQ(1, *status);
     EXPECT_TRUE(term.Transcript().ends_with(c.tail)) << term.Transcript();
     EXPECT_EQ(config::Security{}, Saved());
-    EXPECT_EQ(config::Security{}, config::GetConfig().Security);
   }
 }
 
@@ -201,21 +200,21 @@ TEST_F(AccountTest, RegisterFatalEndings) {
   std::filesystem::remove(key_ + ".pub");
   {
     ScriptedTerminal term({"me@example.com", ""});  // no default key: the empty path
-    auto status = RegisterAccount(Server(201), term.Terminal());
+    auto status = RegisterAccount(settings_, Server(201), term.Terminal());
     ASSERT_FALSE(status);
     EXPECT_EQ("Could not read private key.", status.error().Message);
     EXPECT_TRUE(term.Transcript().ends_with("Enter private key location: ")) << term.Transcript();
   }
   {
     ScriptedTerminal term({"me@example.com", key_, "y"});
-    auto status = RegisterAccount(Server(0, "", "POST: connection refused"), term.Terminal());
+    auto status = RegisterAccount(settings_, Server(0, "", "POST: connection refused"), term.Terminal());
     ASSERT_FALSE(status);
     EXPECT_EQ("Registration request failed. Nothing saved.", status.error().Message);
     EXPECT_EQ("POST: connection refused", status.error().Cause.text);
   }
   {
     ScriptedTerminal term({});
-    auto status = RegisterAccount(Server(201), term.Terminal());
+    auto status = RegisterAccount(settings_, Server(201), term.Terminal());
     ASSERT_FALSE(status);
     EXPECT_EQ("Could not get user input.", status.error().Message);
   }
@@ -224,8 +223,8 @@ TEST_F(AccountTest, RegisterFatalEndings) {
 
 TEST_F(AccountTest, ChangeEmailBeforeAnythingElseNeedsAnArgumentAndAnAccount) {
   ScriptedTerminal term({});
-  EXPECT_EQ(1, *ChangeEmail({}, Server(200), term.Terminal()));
-  EXPECT_EQ(1, *ChangeEmail({"new@example.com"}, Server(200), term.Terminal()));
+  EXPECT_EQ(1, *ChangeEmail({}, settings_, Server(200), term.Terminal()));
+  EXPECT_EQ(1, *ChangeEmail({"new@example.com"}, settings_, Server(200), term.Terminal()));
   EXPECT_EQ("No arguments given.\nNo security config found.\n", term.Transcript());
   EXPECT_TRUE(calls_.empty());
 }
@@ -234,7 +233,7 @@ TEST_F(AccountTest, ChangeEmailOnlySavesWhatTheServerAccepted) {
   Register({"", key_, "old@example.com"});
   {
     ScriptedTerminal term({});
-    auto status = ChangeEmail({"new@example.com"}, Server(409, "in use"), term.Terminal());
+    auto status = ChangeEmail({"new@example.com"}, settings_, Server(409, "in use"), term.Terminal());
     ASSERT_TRUE(status);
     EXPECT_EQ(1, *status);
     EXPECT_EQ("Cannot connect to ssh-agent, manually signing...\nStatus: 409\nBody: in use\n",
@@ -243,7 +242,7 @@ TEST_F(AccountTest, ChangeEmailOnlySavesWhatTheServerAccepted) {
   }
   {
     ScriptedTerminal term({});
-    auto status = ChangeEmail({"new@example.com"}, Server(200), term.Terminal());
+    auto status = ChangeEmail({"new@example.com"}, settings_, Server(200), term.Terminal());
     ASSERT_TRUE(status);
     EXPECT_EQ(0, *status);
     EXPECT_EQ("Cannot connect to ssh-agent, manually signing...\nOK.\n", term.Transcript());
@@ -254,7 +253,7 @@ TEST_F(AccountTest, ChangeEmailOnlySavesWhatTheServerAccepted) {
   EXPECT_EQ(KeygenFingerprint(key_ + ".pub"), calls_[1].fingerprints[0]);
   {
     ScriptedTerminal term({});
-    auto status = ChangeEmail({"x@example.com"}, Server(0, "", "timeout"), term.Terminal());
+    auto status = ChangeEmail({"x@example.com"}, settings_, Server(0, "", "timeout"), term.Terminal());
     ASSERT_FALSE(status);
     EXPECT_EQ("Could not read response.", status.error().Message);
     EXPECT_EQ("new@example.com", Saved().Email);
@@ -265,14 +264,13 @@ TEST_F(AccountTest, ChangeEmailReportsAConfigItCannotSave) {
   Register({"", key_, "old@example.com"});
   BlockConfigFile();
   ScriptedTerminal term({});
-  auto status = ChangeEmail({"new@example.com"}, Server(200), term.Terminal());
+  auto status = ChangeEmail({"new@example.com"}, settings_, Server(200), term.Terminal());
   ASSERT_TRUE(status);
   EXPECT_EQ(1, *status);
   EXPECT_EQ(
       "Cannot connect to ssh-agent, manually signing...\nOK.\n"
       "Failed to update from old@example.com -> new@example.com in toml.config, try again.",
       term.Transcript());
-  EXPECT_EQ("old@example.com", config::GetConfig().Security.Email);
 }
 
 TEST_F(AccountTest, ChangeKeyReplacesFingerprintAndPathOnly) {
@@ -281,14 +279,14 @@ TEST_F(AccountTest, ChangeKeyReplacesFingerprintAndPathOnly) {
   Register({old_fp, key_, "me@example.com"});
   {
     ScriptedTerminal term({locked_, "pw"});
-    auto status = ChangeKey(Server(403, "no"), term.Terminal());
+    auto status = ChangeKey(settings_, Server(403, "no"), term.Terminal());
     ASSERT_TRUE(status);
     EXPECT_EQ(1, *status);
     EXPECT_TRUE(term.Transcript().ends_with("Could not update keys, try again: 403 no\n"));
     EXPECT_EQ((config::Security{old_fp, key_, "me@example.com"}), Saved());
   }
   ScriptedTerminal term({locked_, "pw"});
-  auto status = ChangeKey(Server(200), term.Terminal());
+  auto status = ChangeKey(settings_, Server(200), term.Terminal());
   ASSERT_TRUE(status);
   EXPECT_EQ(0, *status);
   EXPECT_EQ(
@@ -306,7 +304,7 @@ TEST_F(AccountTest, ChangeKeyPrintsTheValuesItCouldNotSave) {
   Register({old_fp, key_, "me@example.com"});
   BlockConfigFile();
   ScriptedTerminal term({locked_, "pw"});
-  auto status = ChangeKey(Server(200), term.Terminal());
+  auto status = ChangeKey(settings_, Server(200), term.Terminal());
   ASSERT_TRUE(status);
   EXPECT_EQ(1, *status);
   EXPECT_TRUE(term.Transcript().ends_with(
@@ -321,27 +319,27 @@ TEST_F(AccountTest, ChangeKeyFatalEndings) {
   {
     Register({"", key_, "me@example.com"});
     ScriptedTerminal term({});
-    auto status = ChangeKey(Server(200), term.Terminal());
+    auto status = ChangeKey(settings_, Server(200), term.Terminal());
     ASSERT_FALSE(status);
     EXPECT_EQ("You are not registered.", status.error().Message);
   }
   Register({"SHA256:x", key_, "me@example.com"});
   {
     ScriptedTerminal term({home_.File("missing")});
-    auto status = ChangeKey(Server(200), term.Terminal());
+    auto status = ChangeKey(settings_, Server(200), term.Terminal());
     ASSERT_FALSE(status);
     EXPECT_EQ("Could not read private key.", status.error().Message);
   }
   {
     ScriptedTerminal term({});
-    auto status = ChangeKey(Server(200), term.Terminal());
+    auto status = ChangeKey(settings_, Server(200), term.Terminal());
     ASSERT_FALSE(status);
     EXPECT_EQ("Could not find new key pair.", status.error().Message);
     EXPECT_EQ("EOF", status.error().Cause.text);
   }
   {
     ScriptedTerminal term({key_});
-    auto status = ChangeKey(Server(0, "", "refused"), term.Terminal());
+    auto status = ChangeKey(settings_, Server(0, "", "refused"), term.Terminal());
     ASSERT_FALSE(status);
     EXPECT_EQ("Could not read response.", status.error().Message);
   }

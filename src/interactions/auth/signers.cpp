@@ -55,8 +55,8 @@ Result<ssh::Signer> AgentSigner(ssh::Agent agent, const ssh::AgentKey& key) {
   return signer;
 }
 
-Result<ssh::Signer> ConnectAndFindSigner() {
-  auto found = libs::auth::ConnectAndFindKey();
+Result<ssh::Signer> ConnectAndFindSigner(const std::string& fingerprint) {
+  auto found = libs::auth::ConnectAndFindKey(fingerprint);
   if (!found) return std::unexpected(found.error());
   return AgentSigner(std::move(found->Agent), found->Key);
 }
@@ -96,12 +96,12 @@ OrFatal<Result<ssh::Signer>> FindSignerWithoutAgent(const std::string& location,
   }
 }
 
-OrFatal<Result<ssh::Signer>> FindSigner(const Terminal& term) {
-  auto signer = ConnectAndFindSigner();
+OrFatal<Result<ssh::Signer>> FindSigner(const config::Security& security, const Terminal& term) {
+  auto signer = ConnectAndFindSigner(security.PublicKeyFingerprint);
   if (signer) return signer;
   logger::Debugf("Not signing through the ssh-agent: {}", signer.error().text);
   *term.Out << "Cannot connect to ssh-agent, manually signing...\n";
-  return FindSignerWithoutAgent(config::GetConfig().Security.PrivateKeyLocation, term);
+  return FindSignerWithoutAgent(security.PrivateKeyLocation, term);
 }
 
 OrFatal<Result<SignerAndPath>> AskForPrivateKey(const Terminal& term) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/config.h"
 #include "interactions/auth/fatal.h"
 #include "interactions/auth/terminal.h"
 #include "libs/ssh/agent.h"
@@ -21,8 +22,8 @@ namespace ssh = libs::ssh;
 // not a public key this program can use.
 Result<ssh::Signer> AgentSigner(ssh::Agent agent, const ssh::AgentKey& key);
 
-// libs::auth::ConnectAndFindKey, then AgentSigner. Errors: theirs.
-Result<ssh::Signer> ConnectAndFindSigner();
+// libs::auth::ConnectAndFindKey(fingerprint), then AgentSigner. Errors: theirs.
+Result<ssh::Signer> ConnectAndFindSigner(const std::string& fingerprint);
 
 inline constexpr char kPasswordOK[] = "\nPassword OK...";
 
@@ -40,10 +41,11 @@ OrFatal<Result<ssh::Signer>> FindSignerWithoutAgent(const std::string& location,
                                                     const Terminal& term,
                                                     std::string_view ok_line = kPasswordOK);
 
-// ConnectAndFindSigner; when that fails for any reason, prints the line
-// "Cannot connect to ssh-agent, manually signing..." and returns
-// FindSignerWithoutAgent of the configured private_key_location.
-OrFatal<Result<ssh::Signer>> FindSigner(const Terminal& term);
+// ConnectAndFindSigner of the configured fingerprint; when that fails for
+// any reason, prints the line "Cannot connect to ssh-agent, manually
+// signing..." and returns FindSignerWithoutAgent of the configured
+// private_key_location.
+OrFatal<Result<ssh::Signer>> FindSigner(const config::Security& security, const Terminal& term);
 
 struct SignerAndPath {
   ssh::Signer Signer;

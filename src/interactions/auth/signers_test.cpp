@@ -27,15 +27,12 @@ class SignersTest : public ::testing::Test {
     plain_ = MakeKey(dir_.path(), "plain", {"-t", "ed25519", "-N", ""});
     locked_ = MakeKey(dir_.path(), "locked", {"-t", "ed25519", "-N", "right"});
   }
-  void TearDown() override { config::ResetForTesting(); }
-
   void Configure(const std::string& fingerprint, const std::string& location) {
-    config::Config c = config::GetConfig();
-    c.Security = {fingerprint, location, "me@example.com"};
-    config::SetConfig(c);
+    security_ = {fingerprint, location, "me@example.com"};
   }
 
   ScopedTempDir dir_;
+  config::Security security_;
   std::string plain_;
   std::string locked_;
   ScopedEnv no_agent_{"SSH_AUTH_SOCK", nullptr};
@@ -105,7 +102,7 @@ TEST_F(SignersTest, FindSignerUsesTheAgentWhenItHoldsTheConfiguredKey) {
   ScopedEnv sock("SSH_AUTH_SOCK", agent.Socket().c_str());
   Configure(KeygenFingerprint(plain_ + ".pub"), dir_.File("no-such-file"));
   ScriptedTerminal term({});
-  auto signer = FindSigner(term.Terminal());
+  auto signer = FindSigner(security_, term.Terminal());
   ASSERT_TRUE(signer);
   ASSERT_TRUE(*signer) << signer->error().text;
   EXPECT_EQ("", term.Transcript());  // no file read, nothing printed
@@ -128,7 +125,7 @@ TEST_F(SignersTest, FindSignerFallsBackToTheKeyFile) {
     SCOPED_TRACE(c.name);
     Configure(c.fingerprint, locked_);
     ScriptedTerminal term({"right"});
-    auto signer = FindSigner(term.Terminal());
+    auto signer = FindSigner(security_, term.Terminal());
     ASSERT_TRUE(signer);
     ASSERT_TRUE(*signer);
     EXPECT_EQ(

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "config/config.h"
 #include "fileio/fileio.h"
 #include "interactions/desc/editor.h"
 #include "interactions/desc/temp_file.h"
@@ -26,7 +25,7 @@ EditOutcome failKeeping(fileio::TempFile& file, std::string message) {
 
 }  // namespace
 
-std::expected<EditedText, EditOutcome> RunEditor(std::string_view desc) {
+std::expected<EditedText, EditOutcome> RunEditor(std::string_view desc, const std::string& editor_command) {
   logger::Debugf("No file given, interactive mode.");
   auto file = DescTempFile(desc);
   if (!file) {
@@ -34,7 +33,7 @@ std::expected<EditedText, EditOutcome> RunEditor(std::string_view desc) {
         EditOutcome{fmt::format("Could not write tmp file: {}\n", file.error().text), 1});
   }
 
-  auto editor = EditorProcess::Start(config::GetEditor(), file->path());
+  auto editor = EditorProcess::Start(editor_command, file->path());
   if (!editor) {
     std::string message = fmt::format("Cannot start editor command: {}\n", editor.error().text);
     if (auto removed = file->Remove(); !removed) {
@@ -78,8 +77,8 @@ EditOutcome KeepUnstored(EditedText& edited, const Error& err) {
                      fmt::format("Cannot attach description to task: {}\n", err.text));
 }
 
-EditOutcome EditDesc(std::string_view id, std::string_view desc) {
-  auto edited = RunEditor(desc);
+EditOutcome EditDesc(std::string_view id, std::string_view desc, const std::string& editor) {
+  auto edited = RunEditor(desc, editor);
   if (!edited) return edited.error();
   auto stored = store::tree::UpdateDesc(id, edited->text);
   if (!stored) return KeepUnstored(*edited, stored.error());

@@ -28,7 +28,7 @@ struct EditedText {
   fileio::TempFile file;
 };
 
-// Writes `desc` to a DescTempFile, runs config::GetEditor() on it and reads
+// Writes `desc` to a DescTempFile, runs the command `editor` on it and reads
 // the saved bytes back unchanged. The file stays (owned by the result) for
 // the caller to Finish or Keep. Prints nothing; a failure is the outcome
 // (each {} an error's text), status 1:
@@ -41,7 +41,7 @@ struct EditedText {
 //   symbolic link or anything but a regular file in its place included);
 // - on SIGHUP or SIGTERM while the editor runs, "Your text is kept in
 //   <path>\n", or nothing when the editor removed the file.
-std::expected<EditedText, EditOutcome> RunEditor(std::string_view desc);
+std::expected<EditedText, EditOutcome> RunEditor(std::string_view desc, const std::string& editor);
 
 // Removes the file of a stored edit: "" or "Cannot clean up tmp file: {}\n",
 // status 0.
@@ -59,6 +59,6 @@ EditOutcome KeepUnstored(EditedText& edited, const Error& err);
 // RunEditor, then stores the text as the description of item `id`
 // (store::tree::UpdateDesc), then Finish. The stored description changes
 // only when every step before storing succeeded.
-EditOutcome EditDesc(std::string_view id, std::string_view desc);
+EditOutcome EditDesc(std::string_view id, std::string_view desc, const std::string& editor);
 
 }  // namespace vintu::interactions::desc

@@ -46,7 +46,6 @@ class EditDescTest : public testutil::DatabaseTest {
       setenv("TMPDIR", old_tmpdir_->c_str(), 1);
     else
       unsetenv("TMPDIR");
-    config::ResetForTesting();
   }
 
   // Sets the editor to `program` (a script with `body` unless empty) + `args`.
@@ -56,11 +55,9 @@ class EditDescTest : public testutil::DatabaseTest {
     chmod(path.c_str(), 0755);
     SetEditor(path + args);
   }
-  static void SetEditor(const std::string& editor) {
-    config::Config config = config::GetConfig();
-    config.Editor = editor;
-    config::SetConfig(config);
-  }
+  void SetEditor(const std::string& editor) { editor_ = editor; }
+  std::string editor_;  // the editor command of the test
+
   std::vector<std::string> TempFiles() const {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(tmp_.path())) {
@@ -90,7 +87,7 @@ TEST_F(EditDescTest, StoresTheSavedBytesAndRemovesTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     UseEditor(c.body);
-    EditOutcome got = EditDesc(kItem, "old");
+    EditOutcome got = EditDesc(kItem, "old", editor_);
     EXPECT_EQ("", got.message);
     EXPECT_EQ(0, got.exit_status);
     EXPECT_EQ(c.want, Desc());
@@ -100,14 +97,14 @@ TEST_F(EditDescTest, StoresTheSavedBytesAndRemovesTheFile) {
 
 TEST_F(EditDescTest, EditorSettingWithAnArgument) {
   UseEditor("printf '%s:%s' \"$#\" \"$1\" > \"$2\"", " --flag");
-  EditOutcome got = EditDesc(kItem, "");
+  EditOutcome got = EditDesc(kItem, "", editor_);
   EXPECT_EQ(0, got.exit_status) << got.message;
   EXPECT_EQ("2:--flag", Desc());
 }
 
 TEST_F(EditDescTest, FailedEditorKeepsDescriptionAndFile) {
   UseEditor("printf 'draft' > \"$1\"; exit 3");
-  EditOutcome got = EditDesc(kItem, "old");
+  EditOutcome got = EditDesc(kItem, "old", editor_);
   auto files = TempFiles();
   ASSERT_EQ(1u, files.size());
   EXPECT_EQ("Cannot open editor: exit status 3\nYour text is kept in " + files[0] + "\n",
@@ -134,7 +131,7 @@ TEST_F(EditDescTest, EditorThatCannotStartLeavesNoFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.editor);
     SetEditor(c.editor);
-    EditOutcome got = EditDesc(kItem, "old");
+    EditOutcome got = EditDesc(kItem, "old", editor_);
     EXPECT_EQ(c.want, got.message);
     EXPECT_EQ(1, got.exit_status);
     EXPECT_EQ("old", Desc());
@@ -146,7 +143,7 @@ TEST_F(EditDescTest, DescriptionThatCannotBeStoredKeepsTheFile) {
   QueryText(
       "CREATE TRIGGER refuse BEFORE UPDATE ON descs BEGIN SELECT RAISE(ABORT, 'refused'); END");
   UseEditor("printf 'new' > \"$1\"");
-  EditOutcome got = EditDesc(kItem, "old");
+  EditOutcome got = EditDesc(kItem, "old", editor_);
   auto files = TempFiles();
   ASSERT_EQ(1u, files.size());
   EXPECT_EQ("Cannot attach description to task: refused\nYour text is kept in " + files[0] + "\n",
@@ -158,7 +155,7 @@ TEST_F(EditDescTest, DescriptionThatCannotBeStoredKeepsTheFile) {
 TEST_F(EditDescTest, TempFileThatCannotBeWritten) {
   setenv("TMPDIR", tmp_.File("nosuch").c_str(), 1);
   UseEditor("exit 0");
-  EditOutcome got = EditDesc(kItem, "old");
+  EditOutcome got = EditDesc(kItem, "old", editor_);
   EXPECT_EQ(1, got.exit_status);
   EXPECT_TRUE(
       got.message.starts_with("Could not write tmp file: open " + tmp_.File("nosuch/vintu-")))
@@ -168,7 +165,7 @@ TEST_F(EditDescTest, TempFileThatCannotBeWritten) {
 
 TEST_F(EditDescTest, AFailedEditorEndsTheCommandWithStatusOne) {
   UseEditor("exit 3");
-  EXPECT_EQ(1, EditDesc(kItem, "old").exit_status);
+  EXPECT_EQ(1, EditDesc(kItem, "old", editor_).exit_status);
 }
 
 }  // namespace

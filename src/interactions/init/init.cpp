@@ -166,9 +166,10 @@ Result<std::string> InitSelfNamespace() {
   return std::string();
 }
 
-std::expected<void, InitFailure> InitDatabase(Purpose purpose) {
+std::expected<void, InitFailure> InitDatabase(const config::Config& settings, Purpose purpose) {
   auto failed = [](Error cause) { return std::unexpected(InitFailure{std::move(cause)}); };
-  auto opened = localdb::OpenDB();
+  auto opened =
+      localdb::OpenDB(settings.DBFilePath, settings.IntegrityCheckEvery.value_or(0));
   if (!opened) return failed(opened.error());
 
   // Every run but the first finds everything in place and only reads; so

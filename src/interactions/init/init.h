@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "config/config.h"
 #include "types/error.h"
 
 namespace vintu::interactions::init {
@@ -44,7 +45,10 @@ struct InitFailure {
 // error, naming the file, also when the damage is in the root of a table or
 // index that the command might not read (schema::ProbeRoots). Every failure
 // is returned; a failed InitSelfNamespace is marked PlainLine.
-std::expected<void, InitFailure> InitDatabase(Purpose purpose = Purpose::kCommand);
+// The file is settings.DBFilePath, checked every
+// settings.IntegrityCheckEvery write transactions.
+std::expected<void, InitFailure> InitDatabase(const config::Config& settings,
+                                              Purpose purpose = Purpose::kCommand);
 
 // Opens the existing database file `path` for reading only (shell
 // completion): nothing is created, upgraded or written.

@@ -20,7 +20,6 @@ using testutil::DatabaseTest;
 class FirstRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config::ResetForTesting();
     ASSERT_TRUE(cwd_.ok());
   }
 
@@ -33,7 +32,7 @@ class FirstRunTest : public ::testing::Test {
 };
 
 TEST_F(FirstRunTest, CreatesTheNamespaceTheCursorAndTheQueueOnce) {
-  ASSERT_TRUE(InitDatabase());
+  ASSERT_TRUE(InitDatabase(config::DefaultConfig()));
   EXPECT_EQ(3, Count("address_space"));
   EXPECT_EQ(2, Count("tree"));
   EXPECT_EQ(1, Count("cursors"));
@@ -58,21 +57,21 @@ TEST_F(FirstRunTest, CreatesTheNamespaceTheCursorAndTheQueueOnce) {
                       "AND object_type = 'tree' AND object_id = ''"));
   EXPECT_EQ("(Your Q)", DatabaseTest::QueryText("SELECT title FROM tree WHERE id = $1", {node}));
 
-  ASSERT_TRUE(InitDatabase());
+  ASSERT_TRUE(InitDatabase(config::DefaultConfig()));
   EXPECT_EQ(3, Count("address_space"));
   EXPECT_EQ(2, Count("tree"));
   EXPECT_EQ(1, Count("cursors"));
 }
 
 TEST_F(FirstRunTest, AFailureLeavesNoPartOfTheFirstRun) {
-  ASSERT_TRUE(localdb::OpenDB());
+  ASSERT_TRUE(localdb::OpenDB("database.db", 0));
   ASSERT_TRUE(store::schema::Create());
   auto trigger = dbutils::Statement::Prepare(
       "CREATE TRIGGER refuse_queue BEFORE INSERT ON tree WHEN NEW.title = '(Your Q)' "
       "BEGIN SELECT RAISE(ABORT, 'queue refused'); END");
   ASSERT_TRUE(trigger && trigger->Exec());
 
-  auto result = InitDatabase();
+  auto result = InitDatabase(config::DefaultConfig());
   ASSERT_FALSE(result);
   EXPECT_EQ("queue refused", result.error().Cause.text);
   EXPECT_EQ(0, Count("address_space"));
@@ -82,22 +81,21 @@ TEST_F(FirstRunTest, AFailureLeavesNoPartOfTheFirstRun) {
 
 TEST_F(FirstRunTest, AFileThatIsNotADatabaseIsAnError) {
   testutil::WriteFile("database.db", "this is not sqlite at all, just text.\n");
-  auto result = InitDatabase();
+  auto result = InitDatabase(config::DefaultConfig());
   ASSERT_FALSE(result);
   EXPECT_EQ("database.db: file is not a database", result.error().Cause.text);
 }
 
 TEST_F(FirstRunTest, AnEmptyFileBecomesANewDatabase) {
   testutil::WriteFile("database.db", "");
-  ASSERT_TRUE(InitDatabase());
+  ASSERT_TRUE(InitDatabase(config::DefaultConfig()));
   EXPECT_EQ(3, Count("address_space"));
 }
 
 TEST_F(FirstRunTest, ADatabaseInAMissingDirectoryIsAnError) {
   config::Config c = config::DefaultConfig();
   c.DBFilePath = "missing/dir/database.db";
-  config::SetConfig(c);
-  auto result = InitDatabase();
+  auto result = InitDatabase(c);
   ASSERT_FALSE(result);
   EXPECT_EQ("open missing/dir/database.db: no such file or directory", result.error().Cause.text);
 }

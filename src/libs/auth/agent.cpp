@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "config/config.h"
 
 namespace vintu::libs::auth {
 
@@ -20,10 +19,9 @@ Result<ssh::AgentKey> FindSSHKey(ssh::Agent& agent, std::string_view fingerprint
   return Fail("no key found");
 }
 
-Result<AgentAndKey> ConnectAndFindKey() {
+Result<AgentAndKey> ConnectAndFindKey(const std::string& fingerprint) {
   auto agent = SSHAgentConnect();
   if (!agent) return std::unexpected(agent.error());
-  const std::string& fingerprint = config::GetConfig().Security.PublicKeyFingerprint;
   if (fingerprint.empty()) return Fail("public key fingerprint not set in config.toml");
   auto key = FindSSHKey(*agent, fingerprint);
   if (!key) return std::unexpected(key.error());

@@ -2,6 +2,7 @@
 // registered key among the agent's keys.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "libs/ssh/agent.h"
@@ -24,9 +25,9 @@ struct AgentAndKey {
   ssh::AgentKey Key;
 };
 
-// Connects and finds the key of the configured public_key_fingerprint.
-// Errors: the connection's; "public key fingerprint not set in config.toml";
-// those of FindSSHKey.
-Result<AgentAndKey> ConnectAndFindKey();
+// Connects and finds the key whose fingerprint is `fingerprint` (the
+// configured public_key_fingerprint). Errors: the connection's; "public key
+// fingerprint not set in config.toml" when it is empty; those of FindSSHKey.
+Result<AgentAndKey> ConnectAndFindKey(const std::string& fingerprint);
 
 }  // namespace vintu::libs::auth
