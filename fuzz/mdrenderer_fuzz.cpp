@@ -41,8 +41,8 @@ bool validUtf8(std::string_view text) {
 }
 
 Description check(std::string_view markdown, const std::vector<TextRef>& refs, bool colour) {
-  vintu::colormgmt::SetEnabledForTesting(colour);
-  Description got = Render(markdown, refs);
+  Description got =
+      Render(markdown, refs, colour ? vintu::colormgmt::kColoured : vintu::colormgmt::kPlain);
   const std::string& text = got.Description;
   if (text.starts_with('\n') || text.ends_with('\n')) fail("leading or trailing newline");
   if (!colour && text.find('\x1b') != std::string::npos) fail("escape sequence with colour off");

@@ -9,6 +9,7 @@
 #include "clients/client.h"
 #include "cmd/account.h"
 #include "cmd/commands.h"
+#include "colormgmt/colormgmt.h"
 #include "config/config.h"
 #include "interactions/init/init.h"
 #include "logger/logger.h"
@@ -29,5 +30,7 @@ int main(int argc, char** argv) {
   }
   const clients::ClientOptions server = clients::StandardOptions(
       std::getenv("VINTU_SERVER"), std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS"));
-  return cmd::Execute(argc, argv, settings, cmd::CompanionCommandHandlers(server));
+  return cmd::Execute(argc, argv, settings,
+                      colormgmt::Palette(colormgmt::DecideForThisProcess()),
+                      cmd::CompanionCommandHandlers(server));
 }

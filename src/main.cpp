@@ -8,6 +8,7 @@
 #include "cmd/commands.h"
 #include "cmd/companion.h"
 #include "cmd/entry_points.h"
+#include "colormgmt/colormgmt.h"
 #include "config/config.h"
 #include "interactions/init/init.h"
 #include "localdb/localdb.h"
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
   // "vintu check" runs SQLite's full integrity check itself, also on a file
   // the periodic quick check would refuse.
   if (purpose == init::Purpose::kCheck) localdb::SetIntegrityCheckEvery(0);
-  int status = cmd::Execute(argc, argv, settings);
+  int status = cmd::Execute(argc, argv, settings,
+                              colormgmt::Palette(colormgmt::DecideForThisProcess()));
   // A damaged file ends every command as a failure, whatever it printed.
   if (const Error* damage = localdb::Damage()) {
     logger::Errorf("The database is damaged: {}", damage->text);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "colormgmt/colormgmt.h"
 #include "config/config.h"
 
 namespace CLI {
@@ -27,15 +28,18 @@ class CommandSet {
  public:
   // A root command named by the first word of `use`, for a run whose
   // command line is `args` (program name first).
-  // `settings` is the configuration the handlers work with.
+  // `settings` is the configuration the handlers work with, `colors` the
+  // run's colour decision.
   CommandSet(const std::string& use, const std::string& short_help,
-             const std::vector<std::string>& args, config::Config settings);
+             const std::vector<std::string>& args, config::Config settings,
+             colormgmt::Palette colors);
   ~CommandSet();
   CommandSet(const CommandSet&) = delete;
   CommandSet& operator=(const CommandSet&) = delete;
 
   CLI::App* Root() { return root_.get(); }
   const config::Config& Settings() const { return settings_; }
+  const colormgmt::Palette& Colors() const { return colors_; }
   const CLI::App* Root() const { return root_.get(); }
 
   // Adds the command whose usage line is `use` (first word: its name) under
@@ -78,6 +82,7 @@ class CommandSet {
   std::map<const CLI::App*, std::string> long_help_;
   std::vector<std::string> args_;
   config::Config settings_;
+  colormgmt::Palette colors_;
   std::string first_word_;  // the first argument that is not a flag
   bool want_all_ = false;
 };

@@ -17,7 +17,7 @@ CompanionCall Parse(const std::vector<std::string>& args, int* status) {
   };
   std::vector<std::string> argv = {"vintu"};
   argv.insert(argv.end(), args.begin(), args.end());
-  CommandSet set("vintu", "root", argv, config::DefaultConfig());
+  CommandSet set("vintu", "root", argv, config::DefaultConfig(), colormgmt::kPlain);
   CompanionCall got;
   CompanionHandler keep = [&got](const CompanionCall& call) {
     got = call;

@@ -15,7 +15,8 @@
 namespace vintu::cmd {
 namespace {
 
-int RunQ(const std::vector<std::string>& args, const config::Config& c) {
+int RunQ(const std::vector<std::string>& args, const config::Config& c,
+         colormgmt::Palette colors) {
   if (args.empty()) {
     std::string trace;
     auto queue = interactions::q::ListQ(trace);
@@ -24,7 +25,7 @@ int RunQ(const std::vector<std::string>& args, const config::Config& c) {
       std::cout << fmt::format("Could not fetch reference list: {}\n", queue.error().text);
       return 1;
     }
-    std::cout << display::RenderDisplayTree(**queue, c.Week()) << "\n";
+    std::cout << display::RenderDisplayTree(**queue, {c.Week(), colors}) << "\n";
     return 0;
   }
   auto cursor = interactions::cursor::Current();
@@ -56,7 +57,7 @@ int RunQ(const std::vector<std::string>& args, const config::Config& c) {
 void RegisterQ(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app = set.Add(nullptr, "q", "Add and remove tasks from the work Q.",
-                          [args, &set] { return RunQ(*args, set.Settings()); });
+                          [args, &set] { return RunQ(*args, set.Settings(), set.Colors()); });
   AnyArgs(app, args.get());
 }
 

@@ -53,7 +53,7 @@ int64_t IntegerArgOrDie(const std::string& arg, const char* fatal_message) {
 // The tree around the cursor, or the reference behind "*N". A first word
 // close to a command's name gets a hint before the view's own handling.
 int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands,
-            const config::Config& c) {
+            const config::Config& c, colormgmt::Palette colors) {
   const std::vector<std::string>& args = flags.args;
   if (!args.empty() && !args.front().empty() && args.front().front() == '*') {
     return PrintRef(args.front());
@@ -88,7 +88,7 @@ int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands,
     std::cout << fmt::format("Could not load tree: {}\n", tree.error().text);
     return 1;
   }
-  display::RenderedView view = display::RenderCompactTree(*cursor, {}, **tree, c.Week());
+  display::RenderedView view = display::RenderCompactTree(*cursor, {}, **tree, {c.Week(), colors});
   int status = 0;
   if (view.AnyDescRendered) {
     auto saved = interactions::refs::SaveRefs(view.Refs);
@@ -112,7 +112,7 @@ void RegisterRoot(CommandSet& set) {
               "Order project in descending created order rather than ascending created order.");
   CommandSet* commands = &set;
   set.SetHandler(root, [flags, commands] {
-    return RunRoot(*flags, commands->CommandNames(), commands->Settings());
+    return RunRoot(*flags, commands->CommandNames(), commands->Settings(), commands->Colors());
   });
 }
 
@@ -143,26 +143,29 @@ void RegisterAll(CommandSet& set, const CompanionHandlers& companion) {
   RegisterUpdate(set);
 }
 
-int Execute(int argc, char** argv, const config::Config& settings) {
-  return Execute(argc, argv, settings, CompanionHandlers());
+int Execute(int argc, char** argv, const config::Config& settings, colormgmt::Palette colors) {
+  return Execute(argc, argv, settings, colors, CompanionHandlers());
 }
 
-int Execute(int argc, char** argv, const config::Config& settings,
+int Execute(int argc, char** argv, const config::Config& settings, colormgmt::Palette colors,
             const CompanionHandlers& companion) {
-  CommandSet set(kRootUse, kRootShort, std::vector<std::string>(argv, argv + argc), settings);
+  CommandSet set(kRootUse, kRootShort, std::vector<std::string>(argv, argv + argc), settings,
+                 colors);
   RegisterAll(set, companion);
   return set.Run();
 }
 
 std::string ManPage() {
   // Built as for "help": every command gets its flags.
-  CommandSet set(kRootUse, kRootShort, {"vintu", "help"}, config::DefaultConfig());
+  CommandSet set(kRootUse, kRootShort, {"vintu", "help"}, config::DefaultConfig(),
+                 colormgmt::kPlain);
   RegisterAll(set, CompanionHandlers());
   return RenderManPage(set);
 }
 
 std::optional<std::string> CompletionScript(std::string_view shell) {
-  CommandSet set(kRootUse, kRootShort, {"vintu", "help"}, config::DefaultConfig());
+  CommandSet set(kRootUse, kRootShort, {"vintu", "help"}, config::DefaultConfig(),
+                 colormgmt::kPlain);
   RegisterAll(set, CompanionHandlers());
   return RenderCompletionScript(set.Root(), shell);
 }

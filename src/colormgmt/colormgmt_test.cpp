@@ -31,11 +31,9 @@ TEST(Colour, DecisionTable) {
 }
 
 TEST(Colour, PaintWrapsOnlyWhenOn) {
-  SetEnabledForTesting(true);
-  EXPECT_EQ("\x1b[31mx\x1b[0m", Red("x"));
-  EXPECT_EQ("\x1b[30;47m[a]\x1b[0m", Highlight("[a]"));
-  SetEnabledForTesting(false);
-  EXPECT_EQ("x", Red("x"));
+  EXPECT_EQ("\x1b[31mx\x1b[0m", kColoured.Red("x"));
+  EXPECT_EQ("\x1b[30;47m[a]\x1b[0m", kColoured.Highlight("[a]"));
+  EXPECT_EQ("x", kPlain.Red("x"));
 }
 
 }  // namespace

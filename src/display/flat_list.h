@@ -5,21 +5,22 @@
 
 #include <string>
 
+#include "display/view_style.h"
 #include "types/types.h"
 
 namespace vintu::display {
 
 // The item's line followed by "  • " and the line of each direct child.
-// Durations are written in `week`.
-std::string RenderDisplayTree(const DisplayTree& tree, const WorkWeek& week);
+// Drawn in `style`.
+std::string RenderDisplayTree(const DisplayTree& tree, const ViewStyle& style);
 
 // Title, summary, alias or number, then " [vintu://path]" when the path is known, "\n".
-std::string RenderDTItem(const DisplayTree& tree, const WorkWeek& week);
+std::string RenderDTItem(const DisplayTree& tree, const ViewStyle& style);
 
 // " (S=..,L=..,P=..,E=..,D=..,C=..)" from the values alone; P= is always there.
-std::string DTSummary(const DisplayTree& tree, const WorkWeek& week);
+std::string DTSummary(const DisplayTree& tree, const ViewStyle& style);
 
 // " [alias]" or " [number]", highlighted.
-std::string DTAliasOrNum(const DisplayTree& tree);
+std::string DTAliasOrNum(const DisplayTree& tree, const ViewStyle& style);
 
 }  // namespace vintu::display

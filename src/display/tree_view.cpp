@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "colormgmt/colormgmt.h"
 #include "libs/mdrenderer/mdrenderer.h"
 #include "libs/safetext/safetext.h"
 #include "libs/textbox/textbox.h"
@@ -14,11 +13,6 @@
 namespace vintu::display {
 namespace {
 
-using colormgmt::Cyan;
-using colormgmt::Green;
-using colormgmt::Highlight;
-using colormgmt::Red;
-using colormgmt::Yellow;
 
 constexpr int64_t kSummaryBits =
     kFlagLogged | kFlagStatus | kFlagPrio | kFlagDifficulty | kFlagEstimate;
@@ -65,51 +59,51 @@ std::string RenderEnhancedDuration(Duration duration, const WorkWeek& week) {
   return text;
 }
 
-std::string Summary(const Tree& tree, const WorkWeek& week) {
+std::string Summary(const Tree& tree, const ViewStyle& style) {
   if ((tree.Flags & kSummaryBits) == 0) return "";
   std::vector<std::string> fields;
-  if (tree.Status != Status::MissingStatus) fields.push_back(Cyan(fmt::format("S={}", ToString(tree.Status))));
+  if (tree.Status != Status::MissingStatus) fields.push_back(style.Colors.Cyan(fmt::format("S={}", ToString(tree.Status))));
   if (tree.Flags & kFlagLogged) {
-    fields.push_back(Cyan(fmt::format("L={}", RenderEnhancedDuration(tree.Logged, week))));
+    fields.push_back(style.Colors.Cyan(fmt::format("L={}", RenderEnhancedDuration(tree.Logged, style.Week))));
   }
-  if (tree.Flags & kFlagPrio) fields.push_back(Green(fmt::format("P={}", tree.Prio)));
+  if (tree.Flags & kFlagPrio) fields.push_back(style.Colors.Green(fmt::format("P={}", tree.Prio)));
   if (tree.Flags & kFlagEstimate) {
-    fields.push_back(Green(fmt::format("E={}", RenderEnhancedDuration(tree.Estimate, week))));
+    fields.push_back(style.Colors.Green(fmt::format("E={}", RenderEnhancedDuration(tree.Estimate, style.Week))));
   }
-  if (tree.Flags & kFlagDifficulty) fields.push_back(Green(fmt::format("D={}", tree.Difficulty)));
+  if (tree.Flags & kFlagDifficulty) fields.push_back(style.Colors.Green(fmt::format("D={}", tree.Difficulty)));
   if (tree.Category != Category::MissingCat && (tree.Flags & kFlagCategory)) {
-    fields.push_back(Yellow(fmt::format("C={}", ToString(tree.Category))));
+    fields.push_back(style.Colors.Yellow(fmt::format("C={}", ToString(tree.Category))));
   }
   return fmt::format(" ({})", Join(fields));
 }
 
-std::string AggregatedStatsDisplay(const Tree& tree, const WorkWeek& week) {
+std::string AggregatedStatsDisplay(const Tree& tree, const ViewStyle& style) {
   if ((tree.Flags & kFlagAggregate) == 0) return "";
   return fmt::format(" [[{},{}]]",
-                     Green(fmt::format("ΣL={}", RenderEnhancedDuration(tree.Aggregated.Logged, week))),
-                     Green(fmt::format("ΣE={}", RenderEnhancedDuration(tree.Aggregated.Estimate, week))));
+                     style.Colors.Green(fmt::format("ΣL={}", RenderEnhancedDuration(tree.Aggregated.Logged, style.Week))),
+                     style.Colors.Green(fmt::format("ΣE={}", RenderEnhancedDuration(tree.Aggregated.Estimate, style.Week))));
 }
 
-std::string AliasOrNum(const Tree& tree) {
+std::string AliasOrNum(const Tree& tree, const ViewStyle& style) {
   std::string label = tree.Alias.empty() ? fmt::format("{}", tree.NumericId)
                                          : libs::safetext::Printable(tree.Alias);
-  return fmt::format(" {}", Highlight(fmt::format("[{}]", label)));
+  return fmt::format(" {}", style.Colors.Highlight(fmt::format("[{}]", label)));
 }
 
-std::string Tag(const Tree& tree) {
+std::string Tag(const Tree& tree, const ViewStyle& style) {
   if (tree.Tag.empty()) return "";
-  return fmt::format(" {}", Highlight(fmt::format("{{{}}}", libs::safetext::Printable(tree.Tag))));
+  return fmt::format(" {}", style.Colors.Highlight(fmt::format("{{{}}}", libs::safetext::Printable(tree.Tag))));
 }
 
-std::string RenderItem(std::string_view cursor_id, const Tree& tree, const WorkWeek& week) {
+std::string RenderItem(std::string_view cursor_id, const Tree& tree, const ViewStyle& style) {
   std::string title = libs::safetext::Printable(tree.Title);
-  if (tree.Id == cursor_id) title = Red(title);
-  return fmt::format("{}{}{}{}{}", title, Summary(tree, week), AggregatedStatsDisplay(tree, week),
-                     Tag(tree), AliasOrNum(tree));
+  if (tree.Id == cursor_id) title = style.Colors.Red(title);
+  return fmt::format("{}{}{}{}{}", title, Summary(tree, style), AggregatedStatsDisplay(tree, style),
+                     Tag(tree, style), AliasOrNum(tree, style));
 }
 
 std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,
-                       const Tree& tree, const WorkWeek& week) {
+                       const Tree& tree, const ViewStyle& style) {
   std::vector<const Tree*> path = PathTo(parents, tree);
   std::string line;
   for (size_t i = 0; i < parents.size(); ++i) {
@@ -120,7 +114,7 @@ std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*
       line += last ? "    " : " │  ";
     }
   }
-  line += RenderItem(cursor_id, tree, week);
+  line += RenderItem(cursor_id, tree, style);
   line += "\n";
   return line;
 }
@@ -149,9 +143,10 @@ std::string PrependMultiline(const Tree& tree, std::string_view block,
 }
 
 std::string RenderDescription(const std::vector<const Tree*>& parents, const Tree& tree,
+                              const ViewStyle& style,
                               std::vector<TextRef>* refs) {
   if (tree.Desc.empty()) return "";
-  libs::mdrenderer::Description rendered = libs::mdrenderer::Render(tree.Desc, std::move(*refs));
+  libs::mdrenderer::Description rendered = libs::mdrenderer::Render(tree.Desc, std::move(*refs), style.Colors);
   *refs = std::move(rendered.Refs);
   std::string text = std::move(rendered.Description);
   if (text.size() < sizeof(kDescriptionTitle) - 1) text = PadRight(text, 24);
@@ -164,24 +159,24 @@ std::string RenderDescription(const std::vector<const Tree*>& parents, const Tre
 namespace {
 
 void appendTree(RenderedView* view, std::string_view cursor_id,
-                std::vector<const Tree*>* parents, const Tree& tree, const WorkWeek& week) {
-  view->Text.append(RenderLine(cursor_id, *parents, tree, week));
+                std::vector<const Tree*>* parents, const Tree& tree, const ViewStyle& style) {
+  view->Text.append(RenderLine(cursor_id, *parents, tree, style));
   if (!tree.Desc.empty()) {
-    view->Text.append(RenderDescription(*parents, tree, &view->Refs));
+    view->Text.append(RenderDescription(*parents, tree, style, &view->Refs));
     view->AnyDescRendered = true;
   }
   parents->push_back(&tree);
-  for (const auto& child : tree.Children) appendTree(view, cursor_id, parents, *child, week);
+  for (const auto& child : tree.Children) appendTree(view, cursor_id, parents, *child, style);
   parents->pop_back();
 }
 
 }  // namespace
 
 RenderedView RenderCompactTree(std::string_view cursor_id, const std::vector<const Tree*>& parents,
-                               const Tree& tree, const WorkWeek& week) {
+                               const Tree& tree, const ViewStyle& style) {
   RenderedView view;
   std::vector<const Tree*> path = parents;
-  appendTree(&view, cursor_id, &path, tree, week);
+  appendTree(&view, cursor_id, &path, tree, style);
   return view;
 }
 

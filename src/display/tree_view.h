@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/view_style.h"
 #include "types/time.h"
 #include "types/types.h"
 
@@ -23,35 +24,36 @@ struct RenderedView {
 
 // Renders `tree` and its whole subtree (pre-order: the item's line, its
 // description box, then each child). `parents` are the item's ancestors
-// within the view, top first. Durations are written in `week`.
+// within the view, top first, drawn in `style`.
 RenderedView RenderCompactTree(std::string_view cursor_id, const std::vector<const Tree*>& parents,
-                               const Tree& tree, const WorkWeek& week);
+                               const Tree& tree, const ViewStyle& style);
 
 // One tree line: the connectors of the item's position, its text, "\n".
 std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,
-                       const Tree& tree, const WorkWeek& week);
+                       const Tree& tree, const ViewStyle& style);
 
 // Title (red for the cursor's item), summary, aggregated totals, tag, alias or number.
-std::string RenderItem(std::string_view cursor_id, const Tree& tree, const WorkWeek& week);
+std::string RenderItem(std::string_view cursor_id, const Tree& tree, const ViewStyle& style);
 
 // " (S=..,L=..,P=..,E=..,D=..,C=..)" for the fields whose bits are set; "" when
 // none of bits 0 to 4 is set.
-std::string Summary(const Tree& tree, const WorkWeek& week);
+std::string Summary(const Tree& tree, const ViewStyle& style);
 
 // " [[ΣL=..,ΣE=..]]" when the aggregate bit is set, else "".
-std::string AggregatedStatsDisplay(const Tree& tree, const WorkWeek& week);
+std::string AggregatedStatsDisplay(const Tree& tree, const ViewStyle& style);
 
 // " [alias]" or " [number]", highlighted.
-std::string AliasOrNum(const Tree& tree);
+std::string AliasOrNum(const Tree& tree, const ViewStyle& style);
 
 // " {tag}" highlighted, or "" without a tag.
-std::string Tag(const Tree& tree);
+std::string Tag(const Tree& tree, const ViewStyle& style);
 
 // The item's description rendered from Markdown in a box titled
 // "Description", each line prefixed by the connectors of the item's
 // position; "" without a description. Its references are appended to
 // `*refs`, numbered on from the last one there.
 std::string RenderDescription(const std::vector<const Tree*>& parents, const Tree& tree,
+                              const ViewStyle& style,
                               std::vector<TextRef>* refs);
 
 // Prefixes every line of `block` (the text after its last "\n" is dropped)

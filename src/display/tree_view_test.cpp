@@ -9,8 +9,8 @@
 namespace vintu::display {
 namespace {
 
-// The built-in calendar: weeks of 7 days of 24 hours.
-constexpr WorkWeek kWeek{7, 24};
+// The built-in calendar (weeks of 7 days of 24 hours), colour off.
+const ViewStyle kStyle{{7, 24}, colormgmt::kPlain};
 
 std::unique_ptr<Tree> Node(const std::string& id, const std::string& title, Tree* parent,
                            const std::string& desc = "") {
@@ -25,7 +25,6 @@ std::unique_ptr<Tree> Node(const std::string& id, const std::string& title, Tree
 
 class TreeViewTest : public ::testing::Test {
  protected:
-  void SetUp() override { colormgmt::SetEnabledForTesting(false); }
 
   // root ─ a (a link) ─ a1
   //      └ b (a code block)
@@ -41,7 +40,7 @@ class TreeViewTest : public ::testing::Test {
 
 TEST_F(TreeViewTest, ReferencesAreNumberedAcrossTheViewAndReturnedWithIt) {
   auto root = Build();
-  RenderedView view = RenderCompactTree("aa", {}, *root, kWeek);
+  RenderedView view = RenderCompactTree("aa", {}, *root, kStyle);
   EXPECT_TRUE(view.AnyDescRendered);
   ASSERT_EQ(2u, view.Refs.size());
   EXPECT_EQ(0, view.Refs[0].Num);
@@ -52,14 +51,14 @@ TEST_F(TreeViewTest, ReferencesAreNumberedAcrossTheViewAndReturnedWithIt) {
   EXPECT_NE(std::string::npos, view.Text.find("\n │   └── A1 [3]\n └── B [4]\n")) << view.Text;
 
   // A second view numbers from 0 again: nothing is kept between renders.
-  RenderedView again = RenderCompactTree("aa", {}, *root, kWeek);
+  RenderedView again = RenderCompactTree("aa", {}, *root, kStyle);
   EXPECT_EQ(view.Text, again.Text);
   EXPECT_EQ(0, again.Refs[0].Num);
 }
 
 TEST_F(TreeViewTest, AViewWithoutDescriptionsSaysSo) {
   auto root = Node("r", "Root", nullptr);
-  RenderedView view = RenderCompactTree("r", {}, *root, kWeek);
+  RenderedView view = RenderCompactTree("r", {}, *root, kStyle);
   EXPECT_FALSE(view.AnyDescRendered);
   EXPECT_TRUE(view.Refs.empty());
   EXPECT_EQ("Root [1]\n", view.Text);
@@ -69,11 +68,10 @@ TEST_F(TreeViewTest, StoredTextsCannotCarryEscapes) {
   auto root = Node("r", "\x1b[2JTitle", nullptr);
   root->Alias = "al\x07ias";
   root->Tag = "t\x1b]0;x";
-  EXPECT_EQ("\uFFFD[2JTitle {t\uFFFD]0;x} [al\uFFFDias]", RenderItem("", *root, kWeek));
-  colormgmt::SetEnabledForTesting(true);
+  EXPECT_EQ("\uFFFD[2JTitle {t\uFFFD]0;x} [al\uFFFDias]", RenderItem("", *root, kStyle));
   // The cursor's title is red: the only escapes are the view's own.
-  EXPECT_TRUE(RenderItem("r", *root, kWeek).starts_with("\x1b[31m\uFFFD[2JTitle\x1b[0m "));
-  colormgmt::SetEnabledForTesting(false);
+  const ViewStyle coloured{{7, 24}, colormgmt::kColoured};
+  EXPECT_TRUE(RenderItem("r", *root, coloured).starts_with("\x1b[31m\uFFFD[2JTitle\x1b[0m "));
 }
 
 }  // namespace

@@ -17,12 +17,13 @@ constexpr int kCodeWrapLimit = 60;
 
 }  // namespace
 
-std::string RenderCodeBox(std::string_view language, std::string_view code, int64_t ref_num) {
+std::string RenderCodeBox(std::string_view language, std::string_view code, int64_t ref_num,
+                          const colormgmt::Palette& palette) {
   if (language.empty()) language = "text";
   std::string lexer = FindLexer(language);
 
   textbox::BoxOptions opts;
-  opts.FrameColor = colormgmt::Cyan;
+  opts.FrameColor = [&palette](std::string_view frame) { return palette.Cyan(frame); };
   opts.WrapLimit = kCodeWrapLimit;
   if (lexer.empty()) {
     opts.Title = fmt::format("code [{}]", ref_num);
@@ -30,7 +31,7 @@ std::string RenderCodeBox(std::string_view language, std::string_view code, int6
   }
   opts.Title = fmt::format("{} [{}]", language, ref_num);
   std::optional<std::string> highlighted;
-  if (colormgmt::Enabled()) highlighted = Highlight(code, lexer);
+  if (palette.On()) highlighted = Highlight(code, lexer);
   return textbox::Draw(highlighted ? *highlighted : code, opts);
 }
 

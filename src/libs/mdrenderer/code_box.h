@@ -7,14 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "colormgmt/colormgmt.h"
+
 namespace vintu::libs::mdrenderer {
 
 // Returns the box (textbox::Draw, cyan frame, lines wider than 60 columns
 // cut) for `code` written in `language` ("text" when empty), numbered
 // `ref_num`. The title is "{} [{}]" (language, number) when FindLexer knows
 // the language and "code [{}]" when it does not. The code is highlighted
-// only when the language is known and colour is on, and shown plain when
+// only when the language is known and `palette` is on, and shown plain when
 // highlighting fails; with colour off the box holds no escape sequence.
-std::string RenderCodeBox(std::string_view language, std::string_view code, int64_t ref_num);
+std::string RenderCodeBox(std::string_view language, std::string_view code, int64_t ref_num,
+                          const colormgmt::Palette& palette);
 
 }  // namespace vintu::libs::mdrenderer

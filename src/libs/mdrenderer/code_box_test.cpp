@@ -12,8 +12,7 @@ namespace {
 
 class CodeBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override { colormgmt::SetEnabledForTesting(false); }
-  void TearDown() override { colormgmt::SetEnabledForTesting(false); }
+  colormgmt::Palette palette_ = colormgmt::kPlain;
 };
 
 TEST_F(CodeBoxTest, TitleNamesTheLanguageWhenOneIsKnown) {
@@ -32,28 +31,28 @@ TEST_F(CodeBoxTest, TitleNamesTheLanguageWhenOneIsKnown) {
     EXPECT_EQ(std::string(c.top) +
                   "│ echo \"hi\" │\n"
                   "╰───────────╯\n",
-              RenderCodeBox(c.language, "echo \"hi\"", 3));
+              RenderCodeBox(c.language, "echo \"hi\"", 3, palette_));
   }
   // The box widens to a long title.
   EXPECT_EQ(
       "╭ javascript [3] ╮\n"
       "│ x              │\n"
       "╰────────────────╯\n",
-      RenderCodeBox("javascript", "x", 3));
+      RenderCodeBox("javascript", "x", 3, palette_));
 }
 
 TEST_F(CodeBoxTest, HighlightsOnlyKnownLanguagesWithColourOn) {
-  colormgmt::SetEnabledForTesting(true);
-  std::string sh = RenderCodeBox("sh", "make test # run", 0);
+  palette_ = colormgmt::kColoured;
+  std::string sh = RenderCodeBox("sh", "make test # run", 0, palette_);
   EXPECT_NE(std::string::npos, sh.find("\x1b[36m╭\x1b[0m sh [0] "));
   EXPECT_NE(std::string::npos, sh.find("make \x1b[01;34mtest\x1b[m \x1b[36m# run\x1b[m")) << sh;
-  std::string unknown = RenderCodeBox("nosuchlang", "make test", 0);
+  std::string unknown = RenderCodeBox("nosuchlang", "make test", 0, palette_);
   EXPECT_NE(std::string::npos, unknown.find("\x1b[36m│\x1b[0m make test \x1b[36m│\x1b[0m"))
       << unknown;
 }
 
 TEST_F(CodeBoxTest, CutsLinesAtSixtyColumns) {
-  std::string box = RenderCodeBox("text", std::string(70, 'x'), 0);
+  std::string box = RenderCodeBox("text", std::string(70, 'x'), 0, palette_);
   EXPECT_NE(std::string::npos, box.find("│ " + std::string(60, 'x') + " │\n"));
   EXPECT_NE(std::string::npos,
             box.find("│ " + std::string(10, 'x') + std::string(50, ' ') + " │\n"));

@@ -89,21 +89,21 @@ std::string indent(int depth) {
 
 // The heading text coloured by level: 1 red, 2 yellow, 3 green, 4 blue,
 // 5 cyan, 6 magenta.
-std::string renderHeading(cmark_node* node, int level) {
+std::string renderHeading(cmark_node* node, int level, const colormgmt::Palette& palette) {
   std::string_view text = literal(node);
   switch (level) {
     case 1:
-      return colormgmt::Red(text);
+      return palette.Red(text);
     case 2:
-      return colormgmt::Yellow(text);
+      return palette.Yellow(text);
     case 3:
-      return colormgmt::Green(text);
+      return palette.Green(text);
     case 4:
-      return colormgmt::Blue(text);
+      return palette.Blue(text);
     case 5:
-      return colormgmt::Cyan(text);
+      return palette.Cyan(text);
     case 6:
-      return colormgmt::Magenta(text);
+      return palette.Magenta(text);
     default:
       return std::string(text);
   }
@@ -135,8 +135,8 @@ std::string plainText(cmark_node* root) {
 // The state of one rendering: the references numbered so far.
 class Renderer {
  public:
-  Renderer(const SourceLines& lines, std::vector<TextRef> refs)
-      : lines_(lines), refs_(std::move(refs)) {}
+  Renderer(const SourceLines& lines, std::vector<TextRef> refs, const colormgmt::Palette& palette)
+      : lines_(lines), refs_(std::move(refs)), palette_(palette) {}
 
   // Appends the output of `node` and its subtree to `out`. `depth` is -1 at
   // the top level of the document and counts list nesting from 0.
@@ -155,6 +155,7 @@ class Renderer {
 
   const SourceLines& lines_;
   std::vector<TextRef> refs_;
+  const colormgmt::Palette& palette_;
   int nesting_ = 0;  // RenderRecursive calls in progress
 };
 
@@ -186,9 +187,9 @@ void Renderer::renderNode(cmark_node* node, int depth, std::string* out) {
     logger::Tracef("text: {}, type: {}, parent_type: {}", text, cmark_node_get_type_string(node),
                    cmark_node_get_type_string(parent));
     if (parent_type == CMARK_NODE_STRONG) {
-      out->append(colormgmt::Bold(text));
+      out->append(palette_.Bold(text));
     } else if (parent_type == CMARK_NODE_EMPH) {
-      out->append(colormgmt::Italic(text));
+      out->append(palette_.Italic(text));
     } else {
       out->append(text);
     }
@@ -217,7 +218,7 @@ void Renderer::renderNode(cmark_node* node, int depth, std::string* out) {
     trimTrailingNewlines(code);
     int64_t num = addTextRef(code);
     acc->push_back('\n');
-    acc->append(RenderCodeBox(orEmpty(cmark_node_get_fence_info(node)), code, num));
+    acc->append(RenderCodeBox(orEmpty(cmark_node_get_fence_info(node)), code, num, palette_));
     return;
   }
   if (type == CMARK_NODE_THEMATIC_BREAK) {
@@ -231,11 +232,11 @@ void Renderer::renderNode(cmark_node* node, int depth, std::string* out) {
     std::string_view title = orEmpty(cmark_node_get_title(node));
     int64_t num = addTextRef(std::string(url));
     fmt::format_to(std::back_inserter(*acc), "{}[{}]",
-                   colormgmt::Underline(title.empty() ? url : title), num);
+                   palette_.Underline(title.empty() ? url : title), num);
   }
   if (parent_type == CMARK_NODE_HEADING) {
     fmt::format_to(std::back_inserter(*acc), "\n{}\n",
-                   renderHeading(node, cmark_node_get_heading_level(parent)));
+                   renderHeading(node, cmark_node_get_heading_level(parent), palette_));
   }
   if (type == CMARK_NODE_LIST) {
     if (depth == -1) acc->push_back('\n');
@@ -276,14 +277,14 @@ void Renderer::renderList(cmark_node* node, int depth, std::string* out) {
 
 // The marker in white, then each child in magenta on a line of its own.
 void Renderer::renderItem(cmark_node* item, std::string_view marker, int depth, std::string* out) {
-  out->append(colormgmt::White(marker));
+  out->append(palette_.White(marker));
   cmark_node* child = cmark_node_first_child(item);
   if (child == nullptr) {
     out->push_back('\n');
     return;
   }
   for (; child != nullptr; child = cmark_node_next(child)) {
-    out->append(colormgmt::Magenta(renderToString(child, depth)));
+    out->append(palette_.Magenta(renderToString(child, depth)));
     out->push_back('\n');
   }
 }
@@ -303,7 +304,8 @@ int64_t Renderer::addTextRef(std::string body) {
 
 }  // namespace
 
-Description Render(std::string_view markdown, std::vector<TextRef> refs) {
+Description Render(std::string_view markdown, std::vector<TextRef> refs,
+                   const colormgmt::Palette& palette) {
   std::string cleaned;
   std::string limited;
   std::string split;
@@ -311,7 +313,7 @@ Description Render(std::string_view markdown, std::vector<TextRef> refs) {
       LimitParagraphs(LimitNesting(CleanSource(markdown, &cleaned), &limited), &split);
   const SourceLines lines(source);
   NodeHandle doc = parse(source);
-  Renderer renderer(lines, std::move(refs));
+  Renderer renderer(lines, std::move(refs), palette);
   // The document's blocks one by one, each freed once the next is rendered
   // (a paragraph looks at its previous sibling). For a big description the
   // freed pages are given back to the system as the text grows: the heap

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "colormgmt/colormgmt.h"
 #include "types/types.h"
 
 namespace vintu::libs::mdrenderer {
@@ -25,7 +26,7 @@ struct Description {
 // destination) underlined, then "[{}]"; a code block gets one for its code
 // and shows it in a code box (code_box.h). Top-level paragraphs are wrapped
 // at 80 bytes (wordwrap); paragraphs inside lists and quotes are not.
-// Styles and colours go through colormgmt, so with colour off the text
+// Styles and colours go through `palette`, so with colour off the text
 // holds no escape sequence. Emphasis inside a word ("a*b*c") is shown as the
 // literal text. Any input gives a text in time linear in its size: invalid
 // UTF-8 and control characters are shown as U+FFFD, blocks nest no deeper
@@ -34,6 +35,7 @@ struct Description {
 // 50 levels are indented as at level 50, and what is nested more than 256
 // levels deep (inline emphasis can be) is shown as plain text. Logs every text node and
 // top-level paragraph at trace level.
-Description Render(std::string_view markdown, std::vector<TextRef> refs);
+Description Render(std::string_view markdown, std::vector<TextRef> refs,
+                   const colormgmt::Palette& palette);
 
 }  // namespace vintu::libs::mdrenderer

@@ -15,10 +15,11 @@ namespace {
 
 class MdRendererTest : public ::testing::Test {
  protected:
-  void SetUp() override { colormgmt::SetEnabledForTesting(false); }
-  void TearDown() override { colormgmt::SetEnabledForTesting(false); }
+  std::string Text(const std::string& markdown) const {
+    return Render(markdown, {}, palette_).Description;
+  }
 
-  static std::string Text(const std::string& markdown) { return Render(markdown, {}).Description; }
+  colormgmt::Palette palette_ = colormgmt::kPlain;
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -39,7 +40,7 @@ constexpr char kExample[] =
     "```\n";
 
 TEST_F(MdRendererTest, RendersTheExample) {
-  Description got = Render(kExample, {});
+  Description got = Render(kExample, {}, palette_);
   EXPECT_EQ(
       "Read this first, see docs/notes.md[0].\n"
       "\n"
@@ -58,7 +59,7 @@ TEST_F(MdRendererTest, RendersTheExample) {
 }
 
 TEST_F(MdRendererTest, StylesTheExampleWithColourOn) {
-  colormgmt::SetEnabledForTesting(true);
+  palette_ = colormgmt::kColoured;
   std::string got = Text(kExample);
   std::vector<std::string> lines = SplitLines(got);
   ASSERT_EQ(8u, lines.size()) << got;
@@ -71,9 +72,9 @@ TEST_F(MdRendererTest, StylesTheExampleWithColourOn) {
 }
 
 TEST_F(MdRendererTest, NumbersReferencesAcrossRenders) {
-  Description first = Render("[a](x)", {});
+  Description first = Render("[a](x)", {}, palette_);
   EXPECT_EQ("x[0]", first.Description);
-  Description second = Render("![i](y)\n\n```\ncode\n```", first.Refs);
+  Description second = Render("![i](y)\n\n```\ncode\n```", first.Refs, palette_);
   EXPECT_EQ(
       "y[1]\n"
       "\n"
@@ -88,7 +89,7 @@ TEST_F(MdRendererTest, NumbersReferencesAcrossRenders) {
   EXPECT_EQ(2, second.Refs[2].Num);
   EXPECT_EQ("code", second.Refs[2].Body);
   // Numbering follows the last reference, not the count.
-  EXPECT_EQ("http://z[42]", Render("<http://z>", {{41, "w"}}).Description);
+  EXPECT_EQ("http://z[42]", Render("<http://z>", {{41, "w"}}, palette_).Description);
 }
 
 TEST_F(MdRendererTest, RendersLinksAndImages) {
@@ -150,7 +151,7 @@ TEST_F(MdRendererTest, WrapsTopLevelParagraphsOnly) {
 }
 
 TEST_F(MdRendererTest, ShowsEmphasisInsideWordsLiterally) {
-  colormgmt::SetEnabledForTesting(true);
+  palette_ = colormgmt::kColoured;
   const std::string b = "\x1b[1m", i = "\x1b[3m", r = "\x1b[0m";
   struct Case {
     std::string markdown;

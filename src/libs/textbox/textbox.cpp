@@ -22,7 +22,7 @@ std::string repeat(std::string_view piece, int times) {
 
 std::string Draw(std::string_view content, const BoxOptions& opts) {
   auto frame = [&](std::string_view s) {
-    return opts.FrameColor != nullptr ? opts.FrameColor(s) : std::string(s);
+    return opts.FrameColor ? opts.FrameColor(s) : std::string(s);
   };
 
   std::string title = Truncate(opts.Title, DisplayWidth(opts.Title));

@@ -2,6 +2,7 @@
 // border, one column of padding on each side, content aligned left.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,9 +10,10 @@ namespace vintu::libs::textbox {
 
 struct BoxOptions {
   std::string Title;
-  // Paints the frame characters (a colormgmt function such as
-  // colormgmt::Cyan); null leaves the frame plain. The title is not painted.
-  std::string (*FrameColor)(std::string_view) = nullptr;
+  // Paints the frame characters (a palette's colour, such as
+  // colormgmt::Palette::Cyan); empty leaves the frame plain. The title is not
+  // painted.
+  std::function<std::string(std::string_view)> FrameColor = nullptr;
   // Content lines wider than this many columns are cut (see WrapLines);
   // 0 or less never cuts.
   int WrapLimit = 0;

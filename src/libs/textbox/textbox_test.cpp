@@ -62,11 +62,12 @@ TEST(Draw, HardWrapsAtTheLimit) {
       Draw("x", {"abcdef", nullptr, 4}));
 }
 
-TEST(Draw, FrameColourFollowsTheColourSwitch) {
-  colormgmt::SetEnabledForTesting(true);
-  std::string on = Draw("xy", {"T", colormgmt::Cyan, 0});
-  colormgmt::SetEnabledForTesting(false);
-  std::string off = Draw("xy", {"T", colormgmt::Cyan, 0});
+TEST(Draw, FrameColourFollowsThePalette) {
+  auto cyan = [](const colormgmt::Palette& palette) {
+    return [palette](std::string_view frame) { return palette.Cyan(frame); };
+  };
+  std::string on = Draw("xy", {"T", cyan(colormgmt::kColoured), 0});
+  std::string off = Draw("xy", {"T", cyan(colormgmt::kPlain), 0});
   EXPECT_EQ(
       "\x1b[36m╭\x1b[0m T \x1b[36m─╮\x1b[0m\n"
       "\x1b[36m│\x1b[0m xy \x1b[36m│\x1b[0m\n"
