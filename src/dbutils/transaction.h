@@ -18,6 +18,8 @@
 
 #include "localdb/database_layer.h"
 
+#include <utility>
+
 #include "types/error.h"
 
 namespace vintu::dbutils {
@@ -46,5 +48,29 @@ class Transaction {
   bool nested_;
   bool open_ = true;
 };
+
+// Runs `work` (which returns a Result) in a transaction of its own, begun
+// with `begin` (Transaction::Begin or BeginRead), and commits it when `work`
+// succeeded; returns what `work` returned, or the error of beginning or
+// committing.
+template <class Work>
+auto InTransaction(Result<Transaction> (*begin)(), Work work) -> decltype(work()) {
+  auto tx = begin();
+  if (!tx) return std::unexpected(tx.error());
+  auto result = work();
+  if (!result) return result;
+  if (auto done = tx->Commit(); !done) return std::unexpected(done.error());
+  return result;
+}
+
+// InTransaction with a write transaction, and with a read transaction.
+template <class Work>
+auto InWriteTransaction(Work work) -> decltype(work()) {
+  return InTransaction(&Transaction::Begin, std::move(work));
+}
+template <class Work>
+auto InReadTransaction(Work work) -> decltype(work()) {
+  return InTransaction(&Transaction::BeginRead, std::move(work));
+}
 
 }  // namespace vintu::dbutils

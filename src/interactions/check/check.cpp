@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "dbutils/transaction.h"
+#include "interactions/init/init.h"
 #include "interactions/node/node.h"
 #include "interactions/q/q.h"
 #include "libs/safetext/safetext.h"
@@ -175,19 +176,6 @@ Result<std::vector<std::string>> treeProblems() {
   return problems;
 }
 
-// A new top-level namespace "you" with its item; its id.
-Result<std::string> createYou() {
-  AddressSpaceRecord you;
-  you.Alias = "you";
-  you.ObjectType = "tree";
-  auto address = as::CreateAddress(you);
-  if (!address) return std::unexpected(address.error());
-  TreeRecord item;
-  item.Title = "(you)";
-  auto created = store::tree::CreateNode(*address, item);
-  if (!created) return std::unexpected(created.error());
-  return address->Id;
-}
 
 Result<> reparent(std::string_view id, std::string_view parent) {
   auto moved = as::SetParent(id, parent);
@@ -242,7 +230,7 @@ Result<std::vector<std::string>> Repair() {
   auto you = as::Find("you", 0, "");
   if (!you && !IsNoRows(you.error())) return std::unexpected(you.error());
   if (!you) {
-    auto created = createYou();
+    auto created = init::CreateYou();
     if (!created) return std::unexpected(created.error());
     you = *created;
     done.push_back("created a new top-level namespace \"you\"");

@@ -149,19 +149,23 @@ Result<bool> step(Purpose purpose, bool& plain_line) {
 
 }  // namespace
 
-Result<std::string> InitSelfNamespace() {
+Result<std::string> CreateYou() {
   AddressSpaceRecord you;
   you.Alias = "you";
   you.ObjectType = "tree";
   auto address = as::CreateAddress(you);
   if (!address) return std::unexpected(address.error());
-
   TreeRecord item;
   item.Title = "(you)";
   auto created = store::tree::CreateNode(*address, item);
   if (!created) return std::unexpected(created.error());
+  return address->Id;
+}
 
-  auto pointed = as::InitCursor(address->Id, as::kUserCursor);
+Result<std::string> InitSelfNamespace() {
+  auto you = CreateYou();
+  if (!you) return you;
+  auto pointed = as::InitCursor(*you, as::kUserCursor);
   if (!pointed) return std::unexpected(pointed.error());
   return std::string();
 }

@@ -9,9 +9,12 @@
 
 namespace vintu::interactions::init {
 
-// Creates the top-level namespace "you" (address, item titled "(you)") and
-// the cursor "user" pointing at it, and returns "". REQUIRES: a write
-// transaction on a file with the tables and neither of the two.
+// Creates a top-level namespace "you" (address, item titled "(you)") and
+// returns its address id. REQUIRES: a write transaction.
+Result<std::string> CreateYou();
+
+// CreateYou, then the cursor "user" pointing at it; returns "". REQUIRES: a
+// write transaction on a file with the tables and neither of the two.
 Result<std::string> InitSelfNamespace();
 
 // What a command needs of the database's rows.

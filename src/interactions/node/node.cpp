@@ -1,6 +1,5 @@
 #include "interactions/node/node.h"
 
-#include <functional>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -313,39 +312,20 @@ Result<> MoveSingle(std::string_view src, std::string_view dest) {
   return tx->Commit();
 }
 
-namespace {
-
-// Runs `write` in a write transaction of its own and commits it.
-Result<> inWriteTransaction(const std::function<Result<>()>& write) {
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
-  auto written = write();
-  if (!written) return written;
-  return tx->Commit();
-}
-
-}  // namespace
-
 Result<Duration> AggregatedLoggedTime(std::string_view id) {
-  auto tx = dbutils::Transaction::BeginRead();
-  if (!tx) return std::unexpected(tx.error());
-  auto logged = tree::AggregateLoggedTime(id);
-  if (!logged) return logged;
-  auto done = tx->Commit();
-  if (!done) return std::unexpected(done.error());
-  return logged;
+  return dbutils::InReadTransaction([id] { return tree::AggregateLoggedTime(id); });
 }
 
 Result<> StoreAggregates(std::string_view id) {
-  return inWriteTransaction([id] { return tree::AggregateAndUpdate(id); });
+  return dbutils::InWriteTransaction([id] { return tree::AggregateAndUpdate(id); });
 }
 
 Result<> ClearStats(std::string_view id) {
-  return inWriteTransaction([id] { return tree::Clear(id); });
+  return dbutils::InWriteTransaction([id] { return tree::Clear(id); });
 }
 
 Result<> ToggleAggregate(std::string_view id) {
-  return inWriteTransaction([id] { return tree::ToggleFlag(id, kAggregateBit); });
+  return dbutils::InWriteTransaction([id] { return tree::ToggleFlag(id, kAggregateBit); });
 }
 
 Result<std::string> Description(std::string_view id) { return tree::GetDesc(id); }
