@@ -85,8 +85,8 @@ Error LastError() {
     return Error{ErrorCode::kOther, sqlite3_errmsg(db)};
   }
   const std::string& path = localdb::Path();
-  Error damage{ErrorCode::kOther,
-               path.empty() ? sqlite3_errmsg(db) : fmt::format("{}: {}", path, sqlite3_errmsg(db))};
+  Error damage =
+      Damaged(path.empty() ? sqlite3_errmsg(db) : fmt::format("{}: {}", path, sqlite3_errmsg(db)));
   localdb::MarkDamaged(damage);
   return damage;
 }

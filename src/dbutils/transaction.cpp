@@ -57,9 +57,8 @@ Result<> checkIntegrityWhenDue() {
   std::string first = *row ? GetString(*stmt, 0) : "ok";
   if (first == "ok") return {};
   const std::string& path = localdb::Path();
-  Error damage{ErrorCode::kOther,
-               fmt::format("{} is damaged: {}; the file was left unchanged",
-                           path.empty() ? "the database" : path, first)};
+  Error damage = Damaged(fmt::format("{} is damaged: {}; the file was left unchanged",
+                                     path.empty() ? "the database" : path, first));
   localdb::MarkDamaged(damage);
   return std::unexpected(damage);
 }

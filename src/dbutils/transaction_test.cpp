@@ -135,6 +135,7 @@ TEST_F(TransactionTest, EveryNthWriteChecksTheFileFirstAndRefusesDamage) {
   auto refused = Transaction::Begin();
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().text.starts_with(path + " is damaged: ")) << refused.error().text;
+  EXPECT_TRUE(IsDamaged(refused.error()));
   EXPECT_TRUE(refused.error().text.ends_with("; the file was left unchanged"));
   ASSERT_NE(nullptr, localdb::Damage());
   EXPECT_EQ(bytes, testutil::ReadFile(path));

@@ -154,7 +154,7 @@ Result<EnhancedDuration> ParseDuration(std::string_view dur, int64_t dpw, int64_
           fmt::format("parsing \"{}\": {}", group, std::make_error_code(converted.ec).message()));
     }
   }
-  if (!exactNanoseconds(d)) return Fail("duration out of range");
+  if (!exactNanoseconds(d)) return std::unexpected(DurationOutOfRange());
   return d;
 }
 

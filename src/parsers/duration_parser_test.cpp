@@ -118,6 +118,7 @@ TEST(ParseDuration, RejectsNumbersBeyondTheirRange) {
     auto out_of_range = ParseDuration(text, 7, 24);
     ASSERT_FALSE(out_of_range);
     EXPECT_EQ("duration out of range", out_of_range.error().text);
+    EXPECT_TRUE(IsOutOfRange(out_of_range.error()));
   }
   auto largest = ParseDuration("9223372036s", 7, 24);
   ASSERT_TRUE(largest) << largest.error().text;

@@ -1,5 +1,6 @@
-// Errors as values: every operation returns a Result, and the database's
-// "no rows" outcome is a distinct code that callers test with IsNoRows.
+// Errors as values: every operation returns a Result. The kinds callers
+// branch on have named constructors and predicates, so callers and tests
+// check the kind, not the text; the text is what users see.
 #pragma once
 
 #include <expected>
@@ -16,6 +17,8 @@ enum class ErrorCode {
   kNonceUsed,  // a single-use nonce was seen before
   kMalformed,  // outside input does not follow its format
   kInterrupted,  // a termination signal (SIGHUP, SIGTERM) ended the wait for a child
+  kOutOfRange,   // a duration or sum beyond 64-bit nanoseconds
+  kDamaged,      // the database file is damaged or not a database
 };
 
 struct Error {
@@ -30,9 +33,35 @@ inline std::unexpected<Error> Fail(std::string text) {
   return std::unexpected(Error{ErrorCode::kOther, std::move(text)});
 }
 
-// A single-row lookup found nothing. Its text is "sql: no rows in result set".
+// Not found: a single-row lookup found nothing. Its text is "sql: no rows in
+// result set"; NotFound gives the kind with another text.
 Error NoRows();
+inline Error NotFound(std::string text) { return Error{ErrorCode::kNoRows, std::move(text)}; }
 inline bool IsNoRows(const Error& e) { return e.code == ErrorCode::kNoRows; }
+
+// A duration, or a sum of durations, that does not fit a signed 64-bit
+// nanosecond count: "duration out of range".
+inline Error DurationOutOfRange() {
+  return Error{ErrorCode::kOutOfRange, "duration out of range"};
+}
+inline bool IsOutOfRange(const Error& e) { return e.code == ErrorCode::kOutOfRange; }
+
+// The database file is damaged (or not a database); `text` says which file
+// and how, as users see it.
+inline Error Damaged(std::string text) { return Error{ErrorCode::kDamaged, std::move(text)}; }
+inline bool IsDamaged(const Error& e) { return e.code == ErrorCode::kDamaged; }
+
+// Invalid input: outside input that does not follow its format.
+inline Error InvalidInput(std::string text) {
+  return Error{ErrorCode::kMalformed, std::move(text)};
+}
+inline bool IsInvalidInput(const Error& e) { return e.code == ErrorCode::kMalformed; }
+
+// A conflict with what is stored: a unique value already taken, or a
+// single-use value seen before.
+inline bool IsConflict(const Error& e) {
+  return e.code == ErrorCode::kTaken || e.code == ErrorCode::kNonceUsed;
+}
 
 }  // namespace vintu
 

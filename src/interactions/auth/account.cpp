@@ -35,7 +35,7 @@ OrFatal<int> RegisterAccount(const config::Config& settings,
   auto found = TestKeyLocations(DefaultSSHKeyLocations());
   if (found) {
     default_location = InferPrivKeyLocation(*found);
-  } else if (found.error().text != kNoKeysFound) {
+  } else if (!IsNoRows(found.error())) {
     return Fatally("Error looking for SSH keys.", found.error());
   }
 

@@ -22,7 +22,7 @@ Result<std::string> TestKeyLocations(const std::vector<std::string>& locations) 
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) return path;
   }
-  return Fail(kNoKeysFound);
+  return std::unexpected(NotFound(kNoKeysFound));
 }
 
 std::string InferPrivKeyLocation(std::string_view location) {

@@ -16,7 +16,8 @@ const std::vector<std::string>& DefaultSSHKeyLocations();
 inline constexpr char kNoKeysFound[] = "no keys found";
 
 // The first path $HOME/.ssh/<name>.pub, over `locations` in order, at which
-// a file system entry exists. Errors: "$HOME is not defined"; kNoKeysFound.
+// a file system entry exists. Errors: "$HOME is not defined"; kNoKeysFound
+// (NotFound).
 Result<std::string> TestKeyLocations(const std::vector<std::string>& locations);
 
 // `location` without a trailing ".pub"; other paths unchanged.

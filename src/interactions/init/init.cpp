@@ -81,9 +81,9 @@ std::optional<std::string> rowDamage(const FileState& s) {
 }
 
 Result<> refuseDamaged(const std::string& problem) {
-  return Fail(fmt::format(
+  return std::unexpected(Damaged(fmt::format(
       "{} is damaged: {}; run \"vintu check --repair\" to mend it; the file was left unchanged",
-      localdb::Path(), problem));
+      localdb::Path(), problem)));
 }
 
 // Refuses a file this program must not touch: one from a newer version, or
@@ -103,8 +103,8 @@ Result<> checkUsable(const FileState& s) {
     if (std::find(s.tables.begin(), s.tables.end(), name) != s.tables.end()) continue;
     missing += missing.empty() ? name : ", " + name;
   }
-  return Fail(fmt::format("{} is damaged: table {} is missing; the file was left unchanged", path,
-                          missing));
+  return std::unexpected(Damaged(fmt::format(
+      "{} is damaged: table {} is missing; the file was left unchanged", path, missing)));
 }
 
 // Brings the file one step closer to ready inside one write transaction,

@@ -84,6 +84,7 @@ TEST_F(FirstRunTest, AFileThatIsNotADatabaseIsAnError) {
   auto result = InitDatabase(config::DefaultConfig());
   ASSERT_FALSE(result);
   EXPECT_EQ("database.db: file is not a database", result.error().Cause.text);
+  EXPECT_TRUE(IsDamaged(result.error().Cause));
 }
 
 TEST_F(FirstRunTest, AnEmptyFileBecomesANewDatabase) {

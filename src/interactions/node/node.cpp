@@ -153,7 +153,7 @@ Result<> UpdateNodeWithAddress(std::string_view cursor_id, Duration log_duration
   if (!stored) return std::unexpected(stored.error());
   tree_node.Logged = log_duration;
   auto sum = MergeRecords(*stored, tree_node);
-  if (!sum) return Fail("duration out of range");
+  if (!sum) return std::unexpected(DurationOutOfRange());
   TreeRecord& merged = *sum;
   logger::Tracef("Merging logged time: {} + {} = {}", stored->Logged.count(),
                  log_duration.count(), merged.Logged.count());
@@ -179,7 +179,7 @@ std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemCha
     if (!running) return failAt(Step::kOpenTimer, running.error());
     if (*running) {
       auto sum = AddDurations(elapsed, **running);
-      if (!sum) return failAt(Step::kLogged, Error{ErrorCode::kOther, "duration out of range"});
+      if (!sum) return failAt(Step::kLogged, DurationOutOfRange());
       elapsed = *sum;
       fields.SetLogged();
     }
@@ -190,7 +190,7 @@ std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemCha
     auto closed = intervals::SetClosingInterval(id);
     if (!closed) return failAt(Step::kCloseTimer, closed.error());
     auto sum = AddDurations(elapsed, *closed);
-    if (!sum) return failAt(Step::kLogged, Error{ErrorCode::kOther, "duration out of range"});
+    if (!sum) return failAt(Step::kLogged, DurationOutOfRange());
     elapsed = *sum;
     fields.SetLogged();
     auto cleared = intervals::ClearIntervals(id);
@@ -198,11 +198,11 @@ std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemCha
   }
   logger::Debugf("Adding duration: {}", elapsed.count());
   auto added = AddDurations(elapsed, change.log);
-  if (!added) return failAt(Step::kLogged, Error{ErrorCode::kOther, "duration out of range"});
+  if (!added) return failAt(Step::kLogged, DurationOutOfRange());
   // The stored logged time is added inside: its sum is checked there.
   auto updated = UpdateNodeWithAddress(id, *added, fields);
   if (!updated) {
-    const bool overflow = updated.error().text == "duration out of range";
+    const bool overflow = IsOutOfRange(updated.error());
     return failAt(overflow ? Step::kLogged : Step::kUpdate, updated.error());
   }
   if (change.desc) {

@@ -85,7 +85,7 @@ Result<Duration> SetClosingInterval(std::string_view id) {
   int64_t span_count = 0;
   if (__builtin_sub_overflow(UnixSeconds(whole), UnixSeconds(record->OpeningInterval), &span_count) ||
       seconds(span_count) > limit || seconds(span_count) < -limit) {
-    return Fail("duration out of range");
+    return std::unexpected(DurationOutOfRange());
   }
   const seconds span(span_count);
   const Duration elapsed = std::chrono::duration_cast<Duration>(span) + (closing - whole);
