@@ -15,13 +15,13 @@ int RunChange(const CompanionCall&) {
 
 int RunChangeEmail(const CompanionCall& call, const clients::ClientOptions& server) {
   return FinishAccountWorkflow(interactions::auth::ChangeEmail(
-      call.Args, call.Settings, clients::NewVintuServerClient(server),
+      call.Args, *call.Settings, clients::NewVintuServerClient(server),
       interactions::auth::StandardTerminal()));
 }
 
 int RunChangeKey(const CompanionCall& call, const clients::ClientOptions& server) {
   return FinishAccountWorkflow(interactions::auth::ChangeKey(
-      call.Settings, clients::NewVintuServerClient(server), interactions::auth::StandardTerminal()));
+      *call.Settings, clients::NewVintuServerClient(server), interactions::auth::StandardTerminal()));
 }
 
 }  // namespace vintu::cmd

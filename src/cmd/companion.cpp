@@ -75,7 +75,7 @@ void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHa
       rest.remove_prefix(space + 1);
     }
     auto call = std::make_shared<CompanionCall>();
-    call->Settings = set.Settings();
+    call->Settings = &set.Settings();
     auto options = std::make_shared<std::map<std::string, CLI::Option*>>();
     Handler run;
     if (auto it = handlers.find(std::string(path)); it != handlers.end()) {

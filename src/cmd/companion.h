@@ -53,7 +53,8 @@ struct CompanionCall {
   std::vector<std::string> Args;
   std::map<std::string, bool> Flags;  // by long name without dashes: the value parsed
   std::set<std::string> Given;        // long names of the flags that appeared
-  config::Config Settings;            // the configuration of the run
+  // The run's configuration, owned by the command set that runs the call.
+  const config::Config* Settings = nullptr;
 };
 using CompanionHandler = std::function<int(const CompanionCall&)>;
 using CompanionHandlers = std::map<std::string, CompanionHandler>;  // by Path

@@ -8,7 +8,7 @@ namespace vintu::cmd {
 
 int RunRegister(const CompanionCall& call, const clients::ClientOptions& server) {
   return FinishAccountWorkflow(interactions::auth::RegisterAccount(
-      call.Settings, clients::NewVintuServerClient(server), interactions::auth::StandardTerminal()));
+      *call.Settings, clients::NewVintuServerClient(server), interactions::auth::StandardTerminal()));
 }
 
 }  // namespace vintu::cmd

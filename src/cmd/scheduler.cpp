@@ -63,7 +63,7 @@ int RunAutoscheduler(const CompanionCall& call, const clients::ClientOptions& se
   bool commit = call.Given.contains("commit");
   auto force = call.Flags.find("force");
   return FinishAccountWorkflow(
-      schedule(force != call.Flags.end() && force->second, commit, call.Settings, server));
+      schedule(force != call.Flags.end() && force->second, commit, *call.Settings, server));
 }
 
 }  // namespace vintu::cmd
