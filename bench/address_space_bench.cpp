@@ -21,9 +21,10 @@
 
 #include <fmt/format.h>
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 #include "dbutils/transaction.h"
-#include "localdb/localdb_internal.h"
+#include "localdb/localdb.h"
+#include "store/schema/schema.h"
 #include "store/address_space/queries.h"
 #include "store/tree/aggregate.h"
 #include "types/uuid.h"
@@ -69,10 +70,9 @@ class ScopedDbFile {
   std::exit(1);
 }
 
-Result<> Run(const char* sql) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->Exec();
+Result<> Run(vintu::localdb::Db& db, const char* sql) {
+  return dbutils::InWriteTransaction(
+      db, [sql](const dbutils::WriteTx& tx) { return dbutils::Exec(tx, sql); });
 }
 
 struct BuiltTree {
@@ -85,14 +85,14 @@ struct BuiltTree {
 // A top-level root, then children `breadth` at a time under each node in
 // breadth-first order until `items` addresses exist, each with its item row.
 // Creation seconds increase with the number, as they would in real use.
-BuiltTree Build(const Options& opt) {
-  auto tx = dbutils::Transaction::Begin();
+BuiltTree Build(vintu::localdb::Db& db, const Options& opt) {
+  auto tx = dbutils::WriteTx::Begin(db);
   if (!tx) Die("begin", tx.error());
   auto address = dbutils::Statement::Prepare(
-      "INSERT INTO address_space VALUES($1, $2, $3, NULL, 'tree', '', '', 0, $4, $4)");
+      *tx, "INSERT INTO address_space VALUES($1, $2, $3, NULL, 'tree', '', '', 0, $4, $4)");
   if (!address) Die("prepare", address.error());
   auto item = dbutils::Statement::Prepare(
-      "INSERT INTO tree VALUES($1, $2, 0, '', 'title', '', 'Todo', 3600000000000, 0, 1, "
+      *tx, "INSERT INTO tree VALUES($1, $2, 0, '', 'title', 'Todo', 3600000000000, 0, 1, "
       "7200000000000, 'MissingCat', '', '', 17, -62135596800, -62135596800, $3, $3)");
   if (!item) Die("prepare", item.error());
 
@@ -149,28 +149,32 @@ std::pair<double, int> Median(const Options& opt, const std::function<void()>& b
   return {ms[ms.size() / 2], static_cast<int>(ms.size())};
 }
 
-void Measure(const Options& opt, const BuiltTree& built, std::string_view label) {
+void Measure(vintu::localdb::Db& db, const Options& opt, const BuiltTree& built,
+             std::string_view label) {
   namespace as = vintu::store::address_space;
+  auto read = dbutils::Tx::BeginRead(db);
+  if (!read) Die("begin", read.error());
+  const dbutils::Tx& tx = *read;
   size_t rows = 0;
   auto children = Median(opt, [&] {
-    auto got = as::FindChildrenUntil(built.root, 5, false);
+    auto got = as::FindChildrenUntil(tx, built.root, 5, false);
     if (!got) Die("FindChildrenUntil", got.error());
     rows = got->size();
   });
   size_t small_rows = 0;
   auto small = Median(opt, [&] {
-    auto got = as::FindChildrenUntil(built.first_child, 2, false);
+    auto got = as::FindChildrenUntil(tx, built.first_child, 2, false);
     if (!got) Die("FindChildrenUntil", got.error());
     small_rows = got->size();
   });
   std::string path;
   auto full_path = Median(opt, [&] {
-    auto got = as::GetFullPath(built.deep_leaf);
+    auto got = as::GetFullPath(tx, built.deep_leaf);
     if (!got) Die("GetFullPath", got.error());
     path = got->Path;
   });
   auto logged = Median(opt, [&] {
-    auto got = vintu::store::tree::AggregateLoggedTime(built.root);
+    auto got = vintu::store::tree::AggregateLoggedTime(tx, built.root);
     if (!got) Die("AggregateLoggedTime", got.error());
   });
   fmt::print("{}\n", label);
@@ -198,21 +202,22 @@ int main(int argc, char** argv) {
   }
 
   ScopedDbFile file;
-  if (auto opened = vintu::localdb::OpenFileForTesting(file.path()); !opened) {
-    Die("open", opened.error());
-  }
-  if (auto created = vintu::localdb::createDBTables(); !created) Die("schema", created.error());
+  auto db = vintu::localdb::Db::OpenFileForTesting(file.path());
+  if (!db) Die("open", db.error());
+  auto created = dbutils::InWriteTransaction(
+      *db, [](const dbutils::WriteTx& tx) { return vintu::store::schema::Create(tx); });
+  if (!created) Die("schema", created.error());
 
   auto start = Clock::now();
-  BuiltTree built = Build(opt);
+  BuiltTree built = Build(*db, opt);
   fmt::print("built {} items, breadth {}, in {:.0f} ms\n", opt.items, opt.breadth,
              std::chrono::duration<double, std::milli>(Clock::now() - start).count());
 
-  Measure(opt, built, "with lookup indexes");
+  Measure(*db, opt, built, "with lookup indexes");
   for (const char* drop : {"DROP INDEX address_space_parent_id", "DROP INDEX address_space_alias",
                            "DROP INDEX tree_id", "DROP INDEX tree_parent_id"}) {
-    if (auto done = Run(drop); !done) Die(drop, done.error());
+    if (auto done = Run(*db, drop); !done) Die(drop, done.error());
   }
-  Measure(opt, built, "without lookup indexes");
+  Measure(*db, opt, built, "without lookup indexes");
   return 0;
 }

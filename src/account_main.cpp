@@ -24,13 +24,14 @@ int main(int argc, char** argv) {
     std::cout << "Cannot read config file, using default configs." << std::flush;
   }
   logger::Setup(settings.LogLevel);
-  if (auto ready = interactions::init::InitDatabase(settings); !ready) {
-    if (ready.error().PlainLine) return logger::PlainFatalLine(ready.error().Cause);
-    LogFatal(fmt::format("Could not init local DB: {}", ready.error().Cause.text));
+  auto db = interactions::init::InitDatabase(settings);
+  if (!db) {
+    if (db.error().PlainLine) return logger::PlainFatalLine(db.error().Cause);
+    return logger::Fatal(fmt::format("Could not init local DB: {}", db.error().Cause.text));
   }
   const clients::ClientOptions server = clients::StandardOptions(
       std::getenv("VINTU_SERVER"), std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS"));
   return cmd::Execute(argc, argv, settings,
-                      colormgmt::Palette(colormgmt::DecideForThisProcess()),
+                      colormgmt::Palette(colormgmt::DecideForThisProcess()), *db,
                       cmd::CompanionCommandHandlers(server));
 }

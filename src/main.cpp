@@ -16,7 +16,7 @@
 
 int main(int argc, char** argv) {
   using namespace vintu;
-  if (cmd::IsCompanionCommand(cmd::FirstCommandWord(argc, argv))) cmd::ExecCompanion(argv);
+  if (cmd::IsCompanionCommand(cmd::FirstCommandWord(argc, argv))) return cmd::ExecCompanion(argv);
   if (argc >= 2 && argv[1] == cmd::kCompleteEntry) {
     return cmd::RunCompleteEntry(std::vector<std::string>(argv, argv + argc));
   }
@@ -37,17 +37,18 @@ int main(int argc, char** argv) {
   const init::Purpose purpose = cmd::FirstCommandWord(argc, argv) == "check"
                                     ? init::Purpose::kCheck
                                     : init::Purpose::kCommand;
-  if (auto ready = init::InitDatabase(settings, purpose); !ready) {
-    if (ready.error().PlainLine) return logger::PlainFatalLine(ready.error().Cause);
-    LogFatal(fmt::format("Could not init local DB: {}", ready.error().Cause.text));
+  auto db = init::InitDatabase(settings, purpose);
+  if (!db) {
+    if (db.error().PlainLine) return logger::PlainFatalLine(db.error().Cause);
+    return logger::Fatal(fmt::format("Could not init local DB: {}", db.error().Cause.text));
   }
   // "vintu check" runs SQLite's full integrity check itself, also on a file
   // the periodic quick check would refuse.
-  if (purpose == init::Purpose::kCheck) localdb::SetIntegrityCheckEvery(0);
+  if (purpose == init::Purpose::kCheck) db->SetIntegrityCheckEvery(0);
   int status = cmd::Execute(argc, argv, settings,
-                              colormgmt::Palette(colormgmt::DecideForThisProcess()));
+                            colormgmt::Palette(colormgmt::DecideForThisProcess()), *db);
   // A damaged file ends every command as a failure, whatever it printed.
-  if (const Error* damage = localdb::Damage()) {
+  if (const Error* damage = db->Damage(); damage && !logger::FatalLogged()) {
     logger::Errorf("The database is damaged: {}", damage->text);
     return 1;
   }

@@ -10,8 +10,8 @@ namespace vintu::cmd {
 inline int FinishAccountWorkflow(const interactions::auth::OrFatal<int>& status) {
   if (status) return *status;
   const interactions::auth::Fatal& fatal = status.error();
-  if (fatal.Cause.text.empty()) LogFatal(fatal.Message);
-  LogFatal(fatal.Message, fatal.Cause);
+  if (fatal.Cause.text.empty()) return logger::Fatal(fatal.Message);
+  return logger::Fatal(fatal.Message, fatal.Cause);
 }
 
 }  // namespace vintu::cmd

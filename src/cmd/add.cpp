@@ -16,11 +16,13 @@
 namespace vintu::cmd {
 namespace {
 
-int RunAdd(const ItemFlags& flags, const config::Config& c) {
-  if (flags.title.empty()) LogFatal("Must provide title for node.");
-  TreeRecord record = ItemRecordFromFlags(flags, c.Week());
+int RunAdd(localdb::Db& db, const ItemFlags& flags, const config::Config& c) {
+  if (flags.title.empty()) return logger::Fatal("Must provide title for node.");
+  auto fields = ItemRecordFromFlags(flags, c.Week());
+  if (!fields) return logger::Fatal(fields.error().Message, fields.error().Cause);
+  TreeRecord record = std::move(*fields);
 
-  auto cursor = interactions::cursor::Current();
+  auto cursor = interactions::cursor::Current(db);
   if (!cursor) {
     std::cout << fmt::format("Cannot load cursor: {}\n", cursor.error().text);
     return 1;
@@ -28,7 +30,7 @@ int RunAdd(const ItemFlags& flags, const config::Config& c) {
   std::string parent = *cursor;
   if (!flags.Address().empty()) {
     logger::Debugf("Attepting to parse: {}", flags.Address());
-    auto found = interactions::address::ParseAndFindAddress(*cursor, flags.Address());
+    auto found = interactions::address::ParseAndFindAddress(db, *cursor, flags.Address());
     if (!found) {
       std::cout << fmt::format("Failed to parse address given: {}\n", found.error().text);
       return 1;
@@ -57,10 +59,10 @@ int RunAdd(const ItemFlags& flags, const config::Config& c) {
     record.Desc = *text;
   }
 
-  auto id = interactions::node::CreateItem(record, parent, flags.open_interval);
+  auto id = interactions::node::CreateItem(db, record, parent, flags.open_interval);
   if (!id) {
     if (edited) std::cout << interactions::desc::Keep(*edited);
-    LogFatal("", id.error());
+    return logger::Fatal("", id.error());
   }
   if (edited) std::cout << interactions::desc::Finish(*edited).message;
   return 0;
@@ -72,7 +74,7 @@ void RegisterAdd(CommandSet& set) {
   auto flags = std::make_shared<ItemFlags>();
   flags->open_interval = true;
   CLI::App* app = set.Add(nullptr, "add [<address>]", "Adds an item to the project tree.",
-                          [flags, &set] { return RunAdd(*flags, set.Settings()); });
+                          [flags, &set] { return RunAdd(set.Database(), *flags, set.Settings()); });
   AddItemFlags(app, flags.get(),
                {"Sets",
                 "Sets the item's description. If a file is specified that will be used as the "

@@ -26,16 +26,16 @@ int report(const std::vector<std::string>& problems) {
   return 1;
 }
 
-int RunCheck(const CheckFlags& flags) {
+int RunCheck(localdb::Db& db, const CheckFlags& flags) {
   if (flags.repair) {
-    auto repaired = interactions::check::Repair();
+    auto repaired = interactions::check::Repair(db);
     if (!repaired) {
       std::cout << fmt::format("Could not repair: {}\n", repaired.error().text);
       return 1;
     }
     for (const std::string& line : *repaired) std::cout << "repaired: " << line << "\n";
   }
-  auto problems = interactions::check::Check();
+  auto problems = interactions::check::Check(db);
   if (!problems) {
     std::cout << fmt::format("Could not check: {}\n", problems.error().text);
     return 1;
@@ -49,7 +49,7 @@ void RegisterCheck(CommandSet& set) {
   auto flags = std::make_shared<CheckFlags>();
   CLI::App* app = set.Add(nullptr, "check",
                           "Checks the database for damage and broken links between items.",
-                          [flags] { return RunCheck(*flags); });
+                          [flags, &set] { return RunCheck(set.Database(), *flags); });
   AddBoolFlag(app, "--repair", &flags->repair,
               "Repairs what can be repaired without losing anything, in one transaction.");
   AnyArgs(app, &flags->args);

@@ -22,9 +22,11 @@ bool RemoveIfPresent(const std::string& path, Error* err) {
 int RunClean(const config::Config& c) {
   Error err;
   if (!RemoveIfPresent(c.DBFilePath, &err)) {
-    LogFatal("Could not remove database.", err);
+    return logger::Fatal("Could not remove database.", err);
   }
-  if (!RemoveIfPresent(config::kConfigFileName, &err)) LogFatal("Could not remove config.", err);
+  if (!RemoveIfPresent(config::kConfigFileName, &err)) {
+    return logger::Fatal("Could not remove config.", err);
+  }
   std::cout << "Inital state clean.\n";
   return 0;
 }

@@ -12,11 +12,11 @@
 namespace vintu::cmd {
 namespace {
 
-int RunClear(const std::vector<std::string>& args) {
+int RunClear(localdb::Db& db, const std::vector<std::string>& args) {
   auto target =
-      TargetOrReport(args, "Cannot load cursor: {}\n", "Failed to parse address given: {}\n");
+      TargetOrReport(db, args, "Cannot load cursor: {}\n", "Failed to parse address given: {}\n");
   if (!target) return 1;
-  auto cleared = interactions::node::ClearStats(*target);
+  auto cleared = interactions::node::ClearStats(db, *target);
   if (!cleared) {
     std::cout << fmt::format("Failed to clear stat flags: {}\n", cleared.error().text);
     return 1;
@@ -31,7 +31,7 @@ void RegisterClear(CommandSet& set) {
   CLI::App* app = set.Add(nullptr, "clear",
                           "Clear all stats flags (Status, Priority, Estimate, Logged, Difficulty, "
                           "Category) on an item.",
-                          [args] { return RunClear(*args); });
+                          [args, &set] { return RunClear(set.Database(), *args); });
   AnyArgs(app, args.get());
 }
 

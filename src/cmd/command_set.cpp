@@ -50,12 +50,13 @@ CLI::App* Selected(CLI::App* root) {
 
 CommandSet::CommandSet(const std::string& use, const std::string& short_help,
                        const std::vector<std::string>& args, config::Config settings,
-                       colormgmt::Palette colors)
+                       colormgmt::Palette colors, localdb::Db* db)
     : formatter_(std::make_shared<UsageFormatter>(this)),
       root_(std::make_unique<CLI::App>(short_help, FirstWord(use))),
       args_(args),
       settings_(std::move(settings)),
-      colors_(colors) {
+      colors_(colors),
+      db_(db) {
   for (size_t i = 1; i < args_.size(); ++i) {
     if (args_[i].empty() || args_[i].front() != '-') {
       first_word_ = args_[i];

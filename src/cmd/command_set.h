@@ -12,6 +12,7 @@
 
 #include "colormgmt/colormgmt.h"
 #include "config/config.h"
+#include "localdb/db_handle.h"
 
 namespace CLI {
 class App;
@@ -29,10 +30,11 @@ class CommandSet {
   // A root command named by the first word of `use`, for a run whose
   // command line is `args` (program name first).
   // `settings` is the configuration the handlers work with, `colors` the
-  // run's colour decision.
+  // run's colour decision, `db` the open database the handlers pass to the
+  // interactions (null where no handler runs: help texts, the manual page).
   CommandSet(const std::string& use, const std::string& short_help,
              const std::vector<std::string>& args, config::Config settings,
-             colormgmt::Palette colors);
+             colormgmt::Palette colors, localdb::Db* db = nullptr);
   ~CommandSet();
   CommandSet(const CommandSet&) = delete;
   CommandSet& operator=(const CommandSet&) = delete;
@@ -40,6 +42,9 @@ class CommandSet {
   CLI::App* Root() { return root_.get(); }
   const config::Config& Settings() const { return settings_; }
   const colormgmt::Palette& Colors() const { return colors_; }
+  // The open database. REQUIRES: the set was given one; only handlers call
+  // it, and they run only in a set that was.
+  localdb::Db& Database() const { return *db_; }
   const CLI::App* Root() const { return root_.get(); }
 
   // Adds the command whose usage line is `use` (first word: its name) under
@@ -83,6 +88,7 @@ class CommandSet {
   std::vector<std::string> args_;
   config::Config settings_;
   colormgmt::Palette colors_;
+  localdb::Db* db_;
   std::string first_word_;  // the first argument that is not a flag
   bool want_all_ = false;
 };

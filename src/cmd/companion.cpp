@@ -49,16 +49,17 @@ bool IsCompanionCommand(std::string_view word) {
   return false;
 }
 
-void ExecCompanion(char** argv) {
+int ExecCompanion(char** argv) {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n < 0) {
-    LogFatal("Could not start vintu-account.", ErrnoError("readlink", "/proc/self/exe", errno));
+    return logger::Fatal("Could not start vintu-account.",
+                         ErrnoError("readlink", "/proc/self/exe", errno));
   }
   std::string path(self, static_cast<size_t>(n));
   path = fmt::format("{}/{}", path.substr(0, path.rfind('/')), kCompanionProgram);
   execv(path.c_str(), argv);
-  LogFatal("Could not start vintu-account.", ErrnoError("exec", path, errno));
+  return logger::Fatal("Could not start vintu-account.", ErrnoError("exec", path, errno));
 }
 
 void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHandlers& handlers,
@@ -76,6 +77,7 @@ void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHa
     }
     auto call = std::make_shared<CompanionCall>();
     call->Settings = &set.Settings();
+    call->Database = &set.Database();
     auto options = std::make_shared<std::map<std::string, CLI::Option*>>();
     Handler run;
     if (auto it = handlers.find(std::string(path)); it != handlers.end()) {

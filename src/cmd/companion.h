@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "localdb/db_handle.h"
 #include "cmd/command_set.h"
 #include "config/config.h"
 
@@ -44,9 +45,9 @@ bool IsCompanionCommand(std::string_view word);
 
 // Replaces this process with the program kCompanionProgram in the directory
 // of the running program (/proc/self/exe), passing `argv` unchanged. Returns
-// only by ending the process: the fatal log line "Could not start
-// vintu-account." with the error, status 1.
-[[noreturn]] void ExecCompanion(char** argv);
+// only when that fails, after the fatal log line "Could not start
+// vintu-account." with the error: status 1.
+int ExecCompanion(char** argv);
 
 // What a companion command's handler gets from the command line.
 struct CompanionCall {
@@ -55,6 +56,7 @@ struct CompanionCall {
   std::set<std::string> Given;        // long names of the flags that appeared
   // The run's configuration, owned by the command set that runs the call.
   const config::Config* Settings = nullptr;
+  localdb::Db* Database = nullptr;  // the run's open database
 };
 using CompanionHandler = std::function<int(const CompanionCall&)>;
 using CompanionHandlers = std::map<std::string, CompanionHandler>;  // by Path

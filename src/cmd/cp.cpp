@@ -17,12 +17,12 @@ struct CopyFlags {
   bool recursive = false;
 };
 
-int RunCopy(const CopyFlags& flags) {
-  auto addresses = SourceAndDestinationOrReport(flags.args);
+int RunCopy(localdb::Db& db, const CopyFlags& flags) {
+  auto addresses = SourceAndDestinationOrReport(db, flags.args);
   if (!addresses) return 1;
   const auto& [source, destination] = *addresses;
   std::string trace;
-  auto copied = interactions::node::CopyTree(source, destination, flags.recursive, trace);
+  auto copied = interactions::node::CopyTree(db, source, destination, flags.recursive, trace);
   std::cout << trace;
   if (!copied) {
     std::cout << fmt::format("Cannot copy subtree: {}\n", copied.error().text);
@@ -37,7 +37,7 @@ void RegisterCopy(CommandSet& set) {
   auto flags = std::make_shared<CopyFlags>();
   CLI::App* app = set.Add(nullptr, "cp <src_address> <dest_address>",
                           "Copy item or subtree from <src_addr> to <dest_addr>.",
-                          [flags] { return RunCopy(*flags); });
+                          [flags, &set] { return RunCopy(set.Database(), *flags); });
   AddBoolFlag(app, "-R,--recursive", &flags->recursive, "Copy recursively.");
   AnyArgs(app, &flags->args);
 }

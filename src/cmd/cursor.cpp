@@ -17,18 +17,18 @@ constexpr char kGoLong[] =
     "or absolute, starting from the top of the project tree, like vintu://you/1/project/item or "
     "//you/1/project/item.";
 
-int RunGo(const std::vector<std::string>& args) {
-  auto cursor = interactions::cursor::Current();
+int RunGo(localdb::Db& db, const std::vector<std::string>& args) {
+  auto cursor = interactions::cursor::Current(db);
   if (!cursor) {
     logger::Errorf("Cannot load cursor: {}", cursor.error().text);
     return 1;
   }
-  auto target = interactions::address::ParseAndFindAddress(*cursor, args.front());
+  auto target = interactions::address::ParseAndFindAddress(db, *cursor, args.front());
   if (!target) {
     logger::Errorf("Failed to parse address given: {}", target.error().text);
     return 1;
   }
-  auto updated = interactions::cursor::MoveTo(*target);
+  auto updated = interactions::cursor::MoveTo(db, *target);
   if (!updated) {
     logger::Errorf("Could not update cursor, try again: {}", updated.error().text);
     return 1;
@@ -41,7 +41,7 @@ int RunGo(const std::vector<std::string>& args) {
 void RegisterGo(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app = set.Add(nullptr, "go <address>", "Moves the current cursor to a given address.",
-                          [args] { return RunGo(*args); });
+                          [args, &set] { return RunGo(set.Database(), *args); });
   set.SetLongHelp(app, kGoLong);
   ExactArgs(app, args.get(), 1);
 }

@@ -18,19 +18,19 @@ struct DeleteFlags {
   bool recursive = false;
 };
 
-int RunDelete(const DeleteFlags& flags) {
-  auto cursor = CursorOrReport("Cannot load cursor: {}\n");
+int RunDelete(localdb::Db& db, const DeleteFlags& flags) {
+  auto cursor = CursorOrReport(db, "Cannot load cursor: {}\n");
   if (!cursor) return 1;
   std::string target = *cursor;
   if (!flags.args.empty() && !flags.args.front().empty()) {
-    auto found = ResolveOrReport(*cursor, flags.args.front(), "Failed to parse address given: {}\n");
+    auto found = ResolveOrReport(db, *cursor, flags.args.front(), "Failed to parse address given: {}\n");
     if (!found) return 1;
     target = *found;
   }
   logger::Infof("Recursive? {}", flags.recursive);
   // The delete also moves the cursor to where it should stand afterwards.
   std::string trace;
-  auto next = interactions::node::DeleteNode(*cursor, target, flags.recursive, trace);
+  auto next = interactions::node::DeleteNode(db, *cursor, target, flags.recursive, trace);
   std::cout << trace;
   if (!next) {
     std::cout << fmt::format("Could not delete node, try again: {}\n", next.error().text);
@@ -49,7 +49,7 @@ int RunDelete(const DeleteFlags& flags) {
 void RegisterDelete(CommandSet& set) {
   auto flags = std::make_shared<DeleteFlags>();
   CLI::App* app = set.Add(nullptr, "del [<address>]", "Delete the item at the current address.",
-                          [flags] { return RunDelete(*flags); });
+                          [flags, &set] { return RunDelete(set.Database(), *flags); });
   AddBoolFlag(app, "-R,--recursive", &flags->recursive, "Delete recursively removing all children.");
   AnyArgs(app, &flags->args);
 }

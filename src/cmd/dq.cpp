@@ -12,22 +12,22 @@
 namespace vintu::cmd {
 namespace {
 
-int RunDq(const std::vector<std::string>& args) {
+int RunDq(localdb::Db& db, const std::vector<std::string>& args) {
   if (args.empty()) {
     std::cout << "Address argument is required.\n";
     return 1;
   }
-  auto root = interactions::q::GetQ();
+  auto root = interactions::q::GetQ(db);
   if (!root) {
     std::cout << fmt::format("Cannot load cursor: {}\n", root.error().text);
     return 1;
   }
-  auto target = interactions::address::ParseAndFindAddress(*root, args.front());
+  auto target = interactions::address::ParseAndFindAddress(db, *root, args.front());
   if (!target) {
     std::cout << fmt::format("Failed to parse address given: {}\n", target.error().text);
     return 1;
   }
-  auto removed = interactions::q::RemoveFromQ(*target);
+  auto removed = interactions::q::RemoveFromQ(db, *target);
   if (!removed) {
     std::cout << fmt::format("Could not remove item from Q: {}\n", removed.error().text);
     return 1;
@@ -45,7 +45,7 @@ int RunDq(const std::vector<std::string>& args) {
 void RegisterDq(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app = set.Add(nullptr, "dq", "Remove task from the work Q.",
-                          [args] { return RunDq(*args); });
+                          [args, &set] { return RunDq(set.Database(), *args); });
   AnyArgs(app, args.get());
 }
 

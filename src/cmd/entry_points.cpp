@@ -5,7 +5,6 @@
 #include "cmd/commands.h"
 #include "config/config.h"
 #include "interactions/complete/complete.h"
-#include "interactions/init/init.h"
 #include "logger/logger.h"
 
 namespace vintu::cmd {
@@ -20,8 +19,8 @@ int RunCompleteEntry(const std::vector<std::string>& args) {
   logger::Setup(kSilent);
   auto config = config::ReadExistingConfig();
   if (!config) return 0;
-  if (!interactions::init::OpenForReading(config->DBFilePath)) return 0;
-  auto candidates = interactions::complete::CompleteAddress(args.size() > 2 ? args[2] : "");
+  auto candidates =
+      interactions::complete::CompleteInFile(config->DBFilePath, args.size() > 2 ? args[2] : "");
   if (!candidates) return 0;
   for (const std::string& c : *candidates) std::cout << c << "\n";
   return 0;

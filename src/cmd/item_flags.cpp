@@ -14,10 +14,10 @@
 namespace vintu::cmd {
 namespace {
 
-Duration ParsedDuration(const std::string& text, const WorkWeek& week,
-                        const char* fatal_message) {
+std::expected<Duration, FlagFailure> parsedDuration(const std::string& text, const WorkWeek& week,
+                                                    const char* failure_message) {
   auto parsed = parsers::ParseDuration(text, week.DaysPerWeek, week.HoursPerDay);
-  if (!parsed) LogFatal(fatal_message, parsed.error());
+  if (!parsed) return std::unexpected(FlagFailure{failure_message, parsed.error()});
   return parsed->GetDuration();
 }
 
@@ -31,15 +31,18 @@ int64_t Number(const std::string& text) {
 
 }  // namespace
 
-TreeRecord ItemRecordFromFlags(const ItemFlags& flags, const WorkWeek& week) {
-  Duration estimate = ParsedDuration(flags.estimate, week, "Malformed estimate duration.");
-  Duration logged = ParsedDuration(flags.log, week, "Malformed log duration.");
+std::expected<TreeRecord, FlagFailure> ItemRecordFromFlags(const ItemFlags& flags,
+                                                           const WorkWeek& week) {
+  auto estimate = parsedDuration(flags.estimate, week, "Malformed estimate duration.");
+  if (!estimate) return std::unexpected(estimate.error());
+  auto logged = parsedDuration(flags.log, week, "Malformed log duration.");
+  if (!logged) return std::unexpected(logged.error());
   if (auto ok = libs::validators::ValidatePrio(Given(flags.priority_opt), flags.priority); !ok) {
-    LogFatal("Invalid priority.", ok.error());
+    return std::unexpected(FlagFailure{"Invalid priority.", ok.error()});
   }
   if (auto ok = libs::validators::ValidateDifficulty(Given(flags.difficulty_opt), flags.difficulty);
       !ok) {
-    LogFatal("Invalid difficulty.", ok.error());
+    return std::unexpected(FlagFailure{"Invalid difficulty.", ok.error()});
   }
 
   TreeRecord record;
@@ -47,8 +50,8 @@ TreeRecord ItemRecordFromFlags(const ItemFlags& flags, const WorkWeek& week) {
   record.Status = ParseStatus(flags.status);
   record.Prio = Number(flags.priority);
   record.Difficulty = Number(flags.difficulty);
-  record.Estimate = estimate;
-  record.Logged = logged;
+  record.Estimate = *estimate;
+  record.Logged = *logged;
   record.Alias = flags.alias;
   record.Tag = flags.tag;
   record.Category = ParseCategory(flags.category);

@@ -2,6 +2,7 @@
 // validation and record building both commands perform.
 #pragma once
 
+#include <expected>
 #include <string>
 #include <vector>
 
@@ -49,13 +50,20 @@ struct ItemFlagHelp {
 // open-interval. Does nothing for a null command.
 void AddItemFlags(CLI::App* app, ItemFlags* flags, const ItemFlagHelp& help);
 
+// A flag value that cannot be used: the command's fatal line and its cause.
+struct FlagFailure {
+  const char* Message;
+  Error Cause;
+};
+
 // The item record the flags describe, after parsing and validating them:
-// estimate (fatal "Malformed estimate duration."), log (fatal "Malformed log
-// duration."), priority (fatal "Invalid priority.") and difficulty (fatal
-// "Invalid difficulty."), in this order. The record's Logged is the parsed
-// log duration; its flags have a bit for every statistic given. Durations
-// are read in `week`.
-TreeRecord ItemRecordFromFlags(const ItemFlags& flags, const WorkWeek& week);
+// estimate ("Malformed estimate duration."), log ("Malformed log
+// duration."), priority ("Invalid priority.") and difficulty ("Invalid
+// difficulty."), in this order; the first that fails is returned. The
+// record's Logged is the parsed log duration; its flags have a bit for every
+// statistic given. Durations are read in `week`.
+std::expected<TreeRecord, FlagFailure> ItemRecordFromFlags(const ItemFlags& flags,
+                                                           const WorkWeek& week);
 
 // Reads the description file named by `--desc=FILE`. Errors: the file cannot be read.
 Result<std::string> ReadDescFile(const std::string& path);

@@ -17,15 +17,15 @@ struct MoveFlags {
   bool recursive = false;  // accepted; a move always carries the whole subtree
 };
 
-int RunMove(const MoveFlags& flags) {
-  auto addresses = SourceAndDestinationOrReport(flags.args);
+int RunMove(localdb::Db& db, const MoveFlags& flags) {
+  auto addresses = SourceAndDestinationOrReport(db, flags.args);
   if (!addresses) return 1;
   const auto& [source, destination] = *addresses;
   if (source == destination) {
     std::cout << "Source address is equal to destination address, no-op.\n";
     return 1;
   }
-  auto moved = interactions::node::Move(source, destination);
+  auto moved = interactions::node::Move(db, source, destination);
   if (!moved) {
     std::cout << fmt::format("Cannot move subtree: {}\n", moved.error().text);
     return 1;
@@ -39,7 +39,7 @@ void RegisterMove(CommandSet& set) {
   auto flags = std::make_shared<MoveFlags>();
   CLI::App* app = set.Add(nullptr, "mv <src_address> <dest_address>",
                           "Move item or subtree from <src_address> to <dest_address>.",
-                          [flags] { return RunMove(*flags); });
+                          [flags, &set] { return RunMove(set.Database(), *flags); });
   AddBoolFlag(app, "-R,--recursive", &flags->recursive,
               "Move recursively, i.e. with any children and sub-trees the item may have.");
   AnyArgs(app, &flags->args);

@@ -15,11 +15,11 @@
 namespace vintu::cmd {
 namespace {
 
-int RunQ(const std::vector<std::string>& args, const config::Config& c,
+int RunQ(localdb::Db& db, const std::vector<std::string>& args, const config::Config& c,
          colormgmt::Palette colors) {
   if (args.empty()) {
     std::string trace;
-    auto queue = interactions::q::ListQ(trace);
+    auto queue = interactions::q::ListQ(db, trace);
     std::cout << trace;
     if (!queue) {
       std::cout << fmt::format("Could not fetch reference list: {}\n", queue.error().text);
@@ -28,22 +28,22 @@ int RunQ(const std::vector<std::string>& args, const config::Config& c,
     std::cout << display::RenderDisplayTree(**queue, {c.Week(), colors}) << "\n";
     return 0;
   }
-  auto cursor = interactions::cursor::Current();
+  auto cursor = interactions::cursor::Current(db);
   if (!cursor) {
     std::cout << fmt::format("Cannot load cursor: {}\n", cursor.error().text);
     return 1;
   }
-  auto target = interactions::address::ParseAndFindAddress(*cursor, args.front());
+  auto target = interactions::address::ParseAndFindAddress(db, *cursor, args.front());
   if (!target) {
     std::cout << fmt::format("Failed to parse address given: {}\n", target.error().text);
     return 1;
   }
-  auto address = interactions::address::GetAddress(*target);
+  auto address = interactions::address::GetAddress(db, *target);
   if (!address) {
     std::cout << fmt::format("Could not get thin address: {}\n", address.error().text);
     return 1;
   }
-  auto added = interactions::q::AddToQ("tree", address->Id, address->Alias);
+  auto added = interactions::q::AddToQ(db, "tree", address->Id, address->Alias);
   if (!added) {
     std::cout << fmt::format("Could not add item to Q: {}\n", added.error().text);
     return 1;
@@ -57,7 +57,7 @@ int RunQ(const std::vector<std::string>& args, const config::Config& c,
 void RegisterQ(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app = set.Add(nullptr, "q", "Add and remove tasks from the work Q.",
-                          [args, &set] { return RunQ(*args, set.Settings(), set.Colors()); });
+                          [args, &set] { return RunQ(set.Database(), *args, set.Settings(), set.Colors()); });
   AnyArgs(app, args.get());
 }
 

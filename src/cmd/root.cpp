@@ -1,5 +1,6 @@
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,13 @@ struct RootFlags {
 };
 
 // Prints the body of reference `*N` exactly as stored.
-int PrintRef(const std::string& arg) {
+int PrintRef(localdb::Db& db, const std::string& arg) {
   auto num = parsers::ParseInteger(std::string_view(arg).substr(1), 32);
   if (!num) {
     std::cout << fmt::format("Mangled ref: {}\n", num.error().text);
     return 1;
   }
-  auto ref = interactions::refs::Lookup(*num);
+  auto ref = interactions::refs::Lookup(db, *num);
   if (!ref) {
     std::cout << fmt::format("Could not fetch ref: {}\n", ref.error().text);
     return 1;
@@ -44,19 +45,23 @@ int PrintRef(const std::string& arg) {
   return 0;
 }
 
-int64_t IntegerArgOrDie(const std::string& arg, const char* fatal_message) {
+// The integer `arg`, or none after the fatal line `fatal_message`.
+std::optional<int64_t> IntegerArgOrReport(const std::string& arg, const char* fatal_message) {
   auto value = parsers::ParseInteger(arg);
-  if (!value) LogFatal(fatal_message);
+  if (!value) {
+    logger::Fatal(fatal_message);
+    return std::nullopt;
+  }
   return *value;
 }
 
 // The tree around the cursor, or the reference behind "*N". A first word
 // close to a command's name gets a hint before the view's own handling.
-int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands,
+int RunRoot(localdb::Db& db, const RootFlags& flags, const std::vector<std::string>& commands,
             const config::Config& c, colormgmt::Palette colors) {
   const std::vector<std::string>& args = flags.args;
   if (!args.empty() && !args.front().empty() && args.front().front() == '*') {
-    return PrintRef(args.front());
+    return PrintRef(db, args.front());
   }
   if ((args.size() == 1 || args.size() == 2) && !parsers::ParseInteger(args.front())) {
     if (auto meant = Suggest(args.front(), commands)) {
@@ -66,7 +71,7 @@ int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands,
     }
   }
 
-  auto cursor = interactions::cursor::Current();
+  auto cursor = interactions::cursor::Current(db);
   if (!cursor) {
     std::cout << fmt::format("Could not load cursor: {}\n", cursor.error().text);
     return 1;
@@ -74,15 +79,21 @@ int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands,
   int64_t parent_height = c.ParentHeight;
   int64_t child_depth = c.ChildDepth;
   if (args.size() == 1) {
-    child_depth = IntegerArgOrDie(args[0], "Argument must be an integer.");
+    auto depth = IntegerArgOrReport(args[0], "Argument must be an integer.");
+    if (!depth) return 1;
+    child_depth = *depth;
   } else if (args.size() == 2) {
-    parent_height = IntegerArgOrDie(args[0], "First argument must be an integer.");
-    child_depth = IntegerArgOrDie(args[1], "Second argument must be an integer.");
+    auto height = IntegerArgOrReport(args[0], "First argument must be an integer.");
+    if (!height) return 1;
+    auto depth = IntegerArgOrReport(args[1], "Second argument must be an integer.");
+    if (!depth) return 1;
+    parent_height = *height;
+    child_depth = *depth;
   }
   bool desc = flags.desc || c.DescOrder();
 
   std::string trace;
-  auto tree = interactions::node::LoadTree(*cursor, parent_height, child_depth, desc, trace);
+  auto tree = interactions::node::LoadTree(db, *cursor, parent_height, child_depth, desc, trace);
   std::cout << trace;
   if (!tree) {
     std::cout << fmt::format("Could not load tree: {}\n", tree.error().text);
@@ -91,7 +102,7 @@ int RunRoot(const RootFlags& flags, const std::vector<std::string>& commands,
   display::RenderedView view = display::RenderCompactTree(*cursor, {}, **tree, {c.Week(), colors});
   int status = 0;
   if (view.AnyDescRendered) {
-    auto saved = interactions::refs::SaveRefs(view.Refs);
+    auto saved = interactions::refs::SaveRefs(db, view.Refs);
     if (!saved) {
       std::cout << fmt::format("Could not save refs to reference table while rendering: {}\n",
                                saved.error().text);
@@ -111,8 +122,8 @@ void RegisterRoot(CommandSet& set) {
   AddBoolFlag(root, "-d,--desc", &flags->desc,
               "Order project in descending created order rather than ascending created order.");
   CommandSet* commands = &set;
-  set.SetHandler(root, [flags, commands] {
-    return RunRoot(*flags, commands->CommandNames(), commands->Settings(), commands->Colors());
+  set.SetHandler(root, [flags, commands, &set] {
+    return RunRoot(set.Database(), *flags, commands->CommandNames(), commands->Settings(), commands->Colors());
   });
 }
 
@@ -143,14 +154,15 @@ void RegisterAll(CommandSet& set, const CompanionHandlers& companion) {
   RegisterUpdate(set);
 }
 
-int Execute(int argc, char** argv, const config::Config& settings, colormgmt::Palette colors) {
-  return Execute(argc, argv, settings, colors, CompanionHandlers());
+int Execute(int argc, char** argv, const config::Config& settings, colormgmt::Palette colors,
+            localdb::Db& db) {
+  return Execute(argc, argv, settings, colors, db, CompanionHandlers());
 }
 
 int Execute(int argc, char** argv, const config::Config& settings, colormgmt::Palette colors,
-            const CompanionHandlers& companion) {
+            localdb::Db& db, const CompanionHandlers& companion) {
   CommandSet set(kRootUse, kRootShort, std::vector<std::string>(argv, argv + argc), settings,
-                 colors);
+                 colors, &db);
   RegisterAll(set, companion);
   return set.Run();
 }

@@ -5,6 +5,7 @@
 #include "clients/client.h"
 #include "cmd/account.h"
 #include "cmd/account_internal.h"
+#include "cmd/standard_streams.h"
 #include "config/config.h"
 #include "interactions/auth/fatal.h"
 #include "interactions/auth/signers.h"
@@ -22,7 +23,7 @@ namespace sched = interactions::scheduler;
 // The command up to its exit status. The signer, and any key file it read,
 // is released before the caller logs a fatal line.
 auth::OrFatal<int> schedule(bool force, bool commit, const config::Config& settings,
-                            const clients::ClientOptions& options) {
+                            localdb::Db& db, const clients::ClientOptions& options) {
   auto signer = auth::FindSigner(settings.Security, auth::StandardTerminal());
   if (!signer) return std::unexpected(signer.error());
   if (!*signer) return auth::Fatally("Cannot find current ssh keys.", signer->error());
@@ -46,12 +47,14 @@ auth::OrFatal<int> schedule(bool force, bool commit, const config::Config& setti
   seams.Now = Now;
   seams.DayStart = [&settings] { return config::DayStartToday(settings); };
   seams.DayEnd = [&settings] { return config::DayEndToday(settings); };
-  seams.Print = sched::PrintToStdout;
-  seams.Trace = sched::PrintToStdout;
-  seams.ReadLine = sched::ReadStdinLine;
-  seams.Predict = interactions::estimators::CalculateEstimationAutomatically;
+  seams.Print = PrintToStdout;
+  seams.Trace = PrintToStdout;
+  seams.ReadLine = ReadStdinLine;
+  seams.Predict = [&db](int64_t difficulty) {
+    return interactions::estimators::CalculateEstimationAutomatically(db, difficulty);
+  };
 
-  auto status = sched::ScheduleDay(calendar_url, force, commit, seams);
+  auto status = sched::ScheduleDay(db, calendar_url, force, commit, seams);
   if (!status) return auth::Fatally(status.error().Message, status.error().Cause);
   return *status;
 }
@@ -63,7 +66,8 @@ int RunAutoscheduler(const CompanionCall& call, const clients::ClientOptions& se
   bool commit = call.Given.contains("commit");
   auto force = call.Flags.find("force");
   return FinishAccountWorkflow(
-      schedule(force != call.Flags.end() && force->second, commit, *call.Settings, server));
+      schedule(force != call.Flags.end() && force->second, commit, *call.Settings,
+               *call.Database, server));
 }
 
 }  // namespace vintu::cmd

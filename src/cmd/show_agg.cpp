@@ -13,11 +13,11 @@
 namespace vintu::cmd {
 namespace {
 
-int RunShowAgg(const std::vector<std::string>& args) {
+int RunShowAgg(localdb::Db& db, const std::vector<std::string>& args) {
   auto target =
-      TargetOrReport(args, "Cannot load cursor: {}\n", "Failed to parse address given: {}\n");
+      TargetOrReport(db, args, "Cannot load cursor: {}\n", "Failed to parse address given: {}\n");
   if (!target) return 1;
-  auto toggled = interactions::node::ToggleAggregate(*target);
+  auto toggled = interactions::node::ToggleAggregate(db, *target);
   if (!toggled) {
     std::cout << fmt::format("Could not toggle flag: {}\n", toggled.error().text);
     return 1;
@@ -31,7 +31,7 @@ int RunShowAgg(const std::vector<std::string>& args) {
 void RegisterShowAgg(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app = set.Add(nullptr, "show-agg [<address>]", "Toggles aggregate stats on an item.",
-                          [args] { return RunShowAgg(*args); });
+                          [args, &set] { return RunShowAgg(set.Database(), *args); });
   AnyArgs(app, args.get());
 }
 

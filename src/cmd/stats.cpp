@@ -75,18 +75,18 @@ std::vector<libs::bucketed_data::Point> pairUp(const DiffVsLogged& points) {
   return pairs;
 }
 
-int RunStats(const config::Config& c) {
-  auto cursor = interactions::cursor::Current();
+int RunStats(localdb::Db& db, const config::Config& c) {
+  auto cursor = interactions::cursor::Current(db);
   if (!cursor) {
     std::cout << fmt::format("Cannot load cursor: {}", cursor.error().text);
     return 0;
   }
-  auto you = interactions::address::ParseAndFindAddress(*cursor, "//you");
+  auto you = interactions::address::ParseAndFindAddress(db, *cursor, "//you");
   if (!you) {
     std::cout << fmt::format("Failed to parse address given: {}", you.error().text);
     return 0;
   }
-  auto inputs = interactions::estimators::ReadStatsInputs(*you);
+  auto inputs = interactions::estimators::ReadStatsInputs(db, *you);
   if (!inputs) {
     using interactions::estimators::StatsQuery;
     const std::string& cause = inputs.error().Cause.text;
@@ -115,7 +115,7 @@ int RunStats(const config::Config& c) {
     summary += fmt::format(kModelRmseLine, kInsufficient);
   } else {
     using interactions::estimators::FitFailure;
-    auto best = interactions::estimators::FitAndSaveBestModel(diff_logged);
+    auto best = interactions::estimators::FitAndSaveBestModel(db, diff_logged);
     if (!best) {
       const std::string& cause = best.error().Cause.text;
       std::cout << (best.error().At == FitFailure::Step::kFit
@@ -140,7 +140,7 @@ int RunStats(const config::Config& c) {
 void RegisterStats(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app =
-      set.Add(nullptr, "stats", "Calculate and show user stats.", [&set] { return RunStats(set.Settings()); });
+      set.Add(nullptr, "stats", "Calculate and show user stats.", [&set] { return RunStats(set.Database(), set.Settings()); });
   AnyArgs(app, args.get());
 }
 

@@ -9,8 +9,8 @@
 
 namespace vintu::cmd {
 
-std::optional<std::string> CursorOrReport(const char* cursor_message) {
-  auto cursor = interactions::cursor::Current();
+std::optional<std::string> CursorOrReport(localdb::Db& db, const char* cursor_message) {
+  auto cursor = interactions::cursor::Current(db);
   if (!cursor) {
     std::cout << fmt::format(fmt::runtime(cursor_message), cursor.error().text);
     return std::nullopt;
@@ -18,9 +18,9 @@ std::optional<std::string> CursorOrReport(const char* cursor_message) {
   return *cursor;
 }
 
-std::optional<std::string> ResolveOrReport(const std::string& cursor, const std::string& text,
+std::optional<std::string> ResolveOrReport(localdb::Db& db, const std::string& cursor, const std::string& text,
                                            const char* parse_message) {
-  auto found = interactions::address::ParseAndFindAddress(cursor, text);
+  auto found = interactions::address::ParseAndFindAddress(db, cursor, text);
   if (!found) {
     std::cout << fmt::format(fmt::runtime(parse_message), found.error().text);
     return std::nullopt;
@@ -28,25 +28,25 @@ std::optional<std::string> ResolveOrReport(const std::string& cursor, const std:
   return *found;
 }
 
-std::optional<std::string> TargetOrReport(const std::vector<std::string>& args,
+std::optional<std::string> TargetOrReport(localdb::Db& db, const std::vector<std::string>& args,
                                           const char* cursor_message, const char* parse_message) {
-  auto cursor = CursorOrReport(cursor_message);
+  auto cursor = CursorOrReport(db, cursor_message);
   if (!cursor) return std::nullopt;
   if (args.empty() || args.front().empty()) return cursor;
-  return ResolveOrReport(*cursor, args.front(), parse_message);
+  return ResolveOrReport(db, *cursor, args.front(), parse_message);
 }
 
-std::optional<std::pair<std::string, std::string>> SourceAndDestinationOrReport(
+std::optional<std::pair<std::string, std::string>> SourceAndDestinationOrReport(localdb::Db& db, 
     const std::vector<std::string>& args) {
-  auto cursor = CursorOrReport("Cannot load cursor: {}\n");
+  auto cursor = CursorOrReport(db, "Cannot load cursor: {}\n");
   if (!cursor) return std::nullopt;
   if (args.size() != 2) {
     std::cout << "Missing args.\n";
     return std::nullopt;
   }
-  auto source = ResolveOrReport(*cursor, args[0], "Failed to parse address given: {}\n");
+  auto source = ResolveOrReport(db, *cursor, args[0], "Failed to parse address given: {}\n");
   if (!source) return std::nullopt;
-  auto destination = ResolveOrReport(*cursor, args[1], "Failed to parse address given: {}\n");
+  auto destination = ResolveOrReport(db, *cursor, args[1], "Failed to parse address given: {}\n");
   if (!destination) return std::nullopt;
   return std::make_pair(*source, *destination);
 }

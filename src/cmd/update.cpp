@@ -31,7 +31,7 @@ int reportFailure(const node::ChangeFailure& failure) {
       logger::Errorf("Could not clear interval after closing.");
       break;
     case Step::kLogged:
-      LogFatal("Could not add to the logged time.", failure.error);
+      return logger::Fatal("Could not add to the logged time.", failure.error);
     case Step::kUpdate:
       std::cout << "Could not update node.\n";
       break;
@@ -42,15 +42,15 @@ int reportFailure(const node::ChangeFailure& failure) {
   return 1;
 }
 
-int RunUpdate(const ItemFlags& flags, const config::Config& c) {
-  auto cursor = interactions::cursor::Current();
+int RunUpdate(localdb::Db& db, const ItemFlags& flags, const config::Config& c) {
+  auto cursor = interactions::cursor::Current(db);
   if (!cursor) {
     std::cout << "Could not load cursor.\n";
     return 1;
   }
   std::string target = *cursor;
   if (!flags.Address().empty()) {
-    auto found = interactions::address::ParseAndFindAddress(*cursor, flags.Address());
+    auto found = interactions::address::ParseAndFindAddress(db, *cursor, flags.Address());
     if (!found) {
       std::cout << fmt::format("Failed to parse address given: {}\n", found.error().text);
       return 1;
@@ -58,7 +58,9 @@ int RunUpdate(const ItemFlags& flags, const config::Config& c) {
     target = *found;
   }
   node::ItemChange change;
-  change.fields = ItemRecordFromFlags(flags, c.Week());
+  auto fields = ItemRecordFromFlags(flags, c.Week());
+  if (!fields) return logger::Fatal(fields.error().Message, fields.error().Cause);
+  change.fields = std::move(*fields);
   change.log = change.fields.Logged;
   change.fields.Logged = Duration{0};
   change.open_timer = flags.open_interval;
@@ -71,7 +73,7 @@ int RunUpdate(const ItemFlags& flags, const config::Config& c) {
   std::string current_desc;
   if (desc_given) {
     logger::Debugf("fileName: {}\n", flags.desc);
-    auto current = interactions::node::Description(target);
+    auto current = interactions::node::Description(db, target);
     if (!current) {
       std::cout << fmt::format("Could not fetch existing description: {}\n",
                                current.error().text);
@@ -89,11 +91,11 @@ int RunUpdate(const ItemFlags& flags, const config::Config& c) {
     }
   }
 
-  auto changed = node::ChangeItem(target, change);
+  auto changed = node::ChangeItem(db, target, change);
   if (!changed) return reportFailure(changed.error());
   // The editor runs after the change is committed: no lock is held while the user types.
   if (!edit_desc) return 0;
-  const interactions::desc::EditOutcome edited = interactions::desc::EditDesc(target, current_desc, c.Editor);
+  const interactions::desc::EditOutcome edited = interactions::desc::EditDesc(db, target, current_desc, c.Editor);
   std::cout << edited.message << std::flush;
   return edited.exit_status;
 }
@@ -103,7 +105,7 @@ int RunUpdate(const ItemFlags& flags, const config::Config& c) {
 void RegisterUpdate(CommandSet& set) {
   auto flags = std::make_shared<ItemFlags>();
   CLI::App* app = set.Add(nullptr, "update [<address>]", "Updates an item on the project tree.",
-                          [flags, &set] { return RunUpdate(*flags, set.Settings()); });
+                          [flags, &set] { return RunUpdate(set.Database(), *flags, set.Settings()); });
   AddItemFlags(
       app, flags.get(),
       {"Updates",

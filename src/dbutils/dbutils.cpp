@@ -2,20 +2,24 @@
 
 #include <fmt/format.h>
 
-#include "localdb/localdb.h"
+#include "dbutils/transaction.h"
 
 namespace vintu::dbutils {
 
-Result<Statement> Statement::Prepare(std::string_view sql) {
-  if (const Error* damage = localdb::Damage()) return std::unexpected(*damage);
+Result<Statement> Statement::Prepare(const Tx& tx, std::string_view sql) {
+  return Prepare(tx.Database(), sql);
+}
+
+Result<Statement> Statement::Prepare(localdb::Db& db, std::string_view sql) {
+  if (const Error* damage = db.Damage()) return std::unexpected(*damage);
   sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(localdb::DB(), sql.data(), static_cast<int>(sql.size()), &raw,
+  int rc = sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()), &raw,
                               nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(raw);
-    return std::unexpected(LastError());
+    return std::unexpected(LastError(db));
   }
-  return Statement(raw);
+  return Statement(db, raw);
 }
 
 void Statement::NoteBind(int rc) {
@@ -41,7 +45,7 @@ Result<bool> Statement::Step() {
   int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return std::unexpected(LastError());
+  return std::unexpected(LastError(*db_));
 }
 
 Result<> Statement::Exec() {
@@ -76,18 +80,18 @@ Time GetTime(const Statement& stmt, int col) {
 
 Duration GetDuration(const Statement& stmt, int col) { return Duration{GetInt(stmt, col)}; }
 
-int64_t Changes() { return sqlite3_changes64(localdb::DB()); }
+int64_t Changes(const Tx& tx) { return sqlite3_changes64(tx.Database().Handle()); }
 
-Error LastError() {
-  sqlite3* db = localdb::DB();
-  int code = sqlite3_errcode(db);
+Error LastError(localdb::Db& db) {
+  sqlite3* handle = db.Handle();
+  int code = sqlite3_errcode(handle);
   if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
-    return Error{ErrorCode::kOther, sqlite3_errmsg(db)};
+    return Error{ErrorCode::kOther, sqlite3_errmsg(handle)};
   }
-  const std::string& path = localdb::Path();
-  Error damage =
-      Damaged(path.empty() ? sqlite3_errmsg(db) : fmt::format("{}: {}", path, sqlite3_errmsg(db)));
-  localdb::MarkDamaged(damage);
+  const std::string& path = db.Path();
+  Error damage = Damaged(path.empty() ? sqlite3_errmsg(handle)
+                                      : fmt::format("{}: {}", path, sqlite3_errmsg(handle)));
+  db.MarkDamaged(damage);
   return damage;
 }
 

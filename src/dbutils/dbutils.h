@@ -1,5 +1,7 @@
-// Prepared statements on the process-wide database handle, and the
-// NULL-tolerant column readers: NULL reads as "", 0 or the unset time.
+// Prepared statements inside an open transaction, and the NULL-tolerant
+// column readers: NULL reads as "", 0 or the unset time. A statement can only
+// be prepared from a transaction (dbutils/transaction.h), so nothing reads or
+// writes the database outside one.
 #pragma once
 
 #include "localdb/database_layer.h"
@@ -11,10 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "localdb/localdb.h"
 #include "types/error.h"
 #include "types/time.h"
 
 namespace vintu::dbutils {
+
+class Tx;
+class TxStatements;
 
 struct StmtFinalize {
   void operator()(sqlite3_stmt* p) const { sqlite3_finalize(p); }
@@ -25,8 +31,9 @@ struct StmtFinalize {
 // reported by the next Step or Exec.
 class Statement {
  public:
-  // Prepares `sql` (one statement) on localdb::DB().
-  static Result<Statement> Prepare(std::string_view sql);
+  // Prepares `sql` (one statement) on the transaction's database. Errors:
+  // SQLite's, or the damage recorded on the handle.
+  static Result<Statement> Prepare(const Tx& tx, std::string_view sql);
 
   void BindText(int index, std::string_view text);
   void BindInt(int index, int64_t value);
@@ -45,9 +52,12 @@ class Statement {
   sqlite3_stmt* get() const { return stmt_.get(); }
 
  private:
-  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  friend class TxStatements;
+  static Result<Statement> Prepare(localdb::Db& db, std::string_view sql);
+  Statement(localdb::Db& db, sqlite3_stmt* stmt) : db_(&db), stmt_(stmt) {}
   void NoteBind(int rc);
 
+  localdb::Db* db_;
   std::unique_ptr<sqlite3_stmt, StmtFinalize> stmt_;
   int bind_rc_ = SQLITE_OK;
 };
@@ -61,14 +71,14 @@ Time GetTime(const Statement& stmt, int col);
 Duration GetDuration(const Statement& stmt, int col);
 bool IsNull(const Statement& stmt, int col);
 
-// Rows changed by the most recent INSERT, UPDATE or DELETE on the handle.
-int64_t Changes();
+// Rows changed by the most recent INSERT, UPDATE or DELETE in `tx`.
+int64_t Changes(const Tx& tx);
 
 // The handle's current error message as an Error. When SQLite reports the
 // file corrupt or not a database, the text is prefixed with the file's path
 // ("database.db: database disk image is malformed") and the handle is marked
 // damaged: from then on every Prepare fails with that same error, so nothing
 // more is read from or written to the file.
-Error LastError();
+Error LastError(localdb::Db& db);
 
 }  // namespace vintu::dbutils

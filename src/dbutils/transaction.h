@@ -1,38 +1,44 @@
-// Transactions on the process-wide handle, as RAII guards that roll back
-// unless committed. The nesting rules:
-// - Begin outside any transaction runs BEGIN IMMEDIATE: the write lock is
-//   taken at once (waiting up to the busy timeout), so every check made
-//   inside sees the state the writes apply to.
-// - Begin inside a write transaction opens a savepoint, so operations that
-//   are transactions on their own compose into the caller's.
-// - Begin inside a read transaction fails ("cannot write inside a read
-//   transaction"): upgrading a read lock could only fail later with
+// Transactions as the door to the stores: every store function takes the
+// open transaction it works in, and only this header makes one, from the
+// database handle (localdb::Db). A Tx can read; a WriteTx can also write, and
+// stores that write take a WriteTx, so a write cannot be made in a read
+// transaction or outside any. Both are RAII guards that roll back unless
+// committed. The nesting rules:
+// - WriteTx::Begin outside any transaction runs BEGIN IMMEDIATE: the write
+//   lock is taken at once (waiting up to the busy timeout), so every check
+//   made inside sees the state the writes apply to.
+// - WriteTx::Begin inside a write transaction opens a savepoint, so
+//   operations that are transactions on their own compose into the caller's.
+// - WriteTx::Begin inside a read transaction fails ("cannot write inside a
+//   read transaction"): upgrading a read lock could only fail later with
 //   SQLITE_BUSY, after reads a check relied on.
-// - An outermost Begin runs SQLite's quick check first once in every
-//   localdb::IntegrityCheckEvery() write transactions (counted by the file's
+// - An outermost WriteTx::Begin runs SQLite's quick check first once in every
+//   Db::IntegrityCheckEvery() write transactions (counted by the file's
 //   change counter, across processes), and refuses a damaged file.
-// - BeginRead outside any transaction runs a deferred BEGIN: one consistent
-//   snapshot for a group of reads. Inside any transaction it joins it with a
-//   savepoint.
+// - Tx::BeginRead outside any transaction runs a deferred BEGIN: one
+//   consistent snapshot for a group of reads. Inside any transaction it joins
+//   it with a savepoint.
 #pragma once
 
 #include "localdb/database_layer.h"
 
 #include <utility>
 
+#include "localdb/localdb.h"
 #include "types/error.h"
 
 namespace vintu::dbutils {
 
-class Transaction {
- public:
-  static Result<Transaction> Begin();
-  static Result<Transaction> BeginRead();
+class Statement;
 
-  Transaction(Transaction&& other) noexcept;
-  Transaction& operator=(Transaction&&) = delete;
-  Transaction(const Transaction&) = delete;
-  ~Transaction();  // rolls back unless Commit succeeded
+class Tx {
+ public:
+  static Result<Tx> BeginRead(localdb::Db& db);
+
+  Tx(Tx&& other) noexcept;
+  Tx& operator=(Tx&&) = delete;
+  Tx(const Tx&) = delete;
+  ~Tx();  // rolls back unless Commit succeeded
 
   // Makes the writes permanent, or releases the savepoint into the enclosing
   // transaction. Succeeds at most once: a second call fails ("transaction
@@ -42,35 +48,49 @@ class Transaction {
   // Undoes everything since Begin; nothing when already finished.
   void Rollback();
 
- private:
-  explicit Transaction(bool nested) : nested_(nested) {}
+ protected:
+  Tx(localdb::Db& db, bool nested) : db_(&db), nested_(nested) {}
 
+ private:
+  friend class Statement;
+  friend int64_t Changes(const Tx& tx);
+  localdb::Db& Database() const { return *db_; }
+
+  localdb::Db* db_;
   bool nested_;
   bool open_ = true;
 };
 
-// Runs `work` (which returns a Result) in a transaction of its own, begun
-// with `begin` (Transaction::Begin or BeginRead), and commits it when `work`
-// succeeded; returns what `work` returned, or the error of beginning or
-// committing.
+class WriteTx : public Tx {
+ public:
+  static Result<WriteTx> Begin(localdb::Db& db);
+
+ private:
+  using Tx::Tx;
+};
+
+// Runs `work(tx)` (which returns a Result) in a write transaction of its own
+// and commits it when `work` succeeded; returns what `work` returned, or the
+// error of beginning or committing.
 template <class Work>
-auto InTransaction(Result<Transaction> (*begin)(), Work work) -> decltype(work()) {
-  auto tx = begin();
+auto InWriteTransaction(localdb::Db& db, Work work) -> decltype(work(std::declval<WriteTx&>())) {
+  auto tx = WriteTx::Begin(db);
   if (!tx) return std::unexpected(tx.error());
-  auto result = work();
+  auto result = work(*tx);
   if (!result) return result;
   if (auto done = tx->Commit(); !done) return std::unexpected(done.error());
   return result;
 }
 
-// InTransaction with a write transaction, and with a read transaction.
+// The same with a read transaction: one consistent snapshot for `work`.
 template <class Work>
-auto InWriteTransaction(Work work) -> decltype(work()) {
-  return InTransaction(&Transaction::Begin, std::move(work));
-}
-template <class Work>
-auto InReadTransaction(Work work) -> decltype(work()) {
-  return InTransaction(&Transaction::BeginRead, std::move(work));
+auto InReadTransaction(localdb::Db& db, Work work) -> decltype(work(std::declval<Tx&>())) {
+  auto tx = Tx::BeginRead(db);
+  if (!tx) return std::unexpected(tx.error());
+  auto result = work(*tx);
+  if (!result) return result;
+  if (auto done = tx->Commit(); !done) return std::unexpected(done.error());
+  return result;
 }
 
 }  // namespace vintu::dbutils

@@ -5,35 +5,36 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "localdb/localdb_internal.h"
 #include "logger/logger.h"
 
 namespace vintu::localdb {
-namespace {
 
 struct SqliteClose {
   void operator()(sqlite3* p) const { sqlite3_close_v2(p); }
 };
 using SqliteHandle = std::unique_ptr<sqlite3, SqliteClose>;
 
-// The handle and what is known about its file.
-struct Database {
-  SqliteHandle handle;
-  std::string path;
-  std::optional<Error> damage;
-  int64_t integrity_check_every = 0;
-};
-Database g_db;
+namespace {
 
 // Waiting up to this long for another process's lock turns contention into a
 // short wait instead of "database is locked".
 constexpr int kBusyTimeoutMs = 30000;
 
-Result<> open(const std::string& path, int flags) {
+}  // namespace
+
+struct Db::State {
+  SqliteHandle handle;
+  std::string path;
+  std::optional<Error> damage;
+  int64_t integrity_check_every = 0;
+};
+
+namespace {
+
+Result<std::unique_ptr<Db::State>> open(const std::string& path, int flags) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   SqliteHandle handle(raw);
@@ -44,17 +45,20 @@ Result<> open(const std::string& path, int flags) {
   // Cheap checks of every page's cells as it is read: more damage is seen
   // before anything is written.
   sqlite3_exec(handle.get(), "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr);
-  g_db = Database{std::move(handle), path == ":memory:" ? std::string() : path, std::nullopt, 0};
-  return {};
+  auto state = std::make_unique<Db::State>();
+  state->handle = std::move(handle);
+  state->path = path == ":memory:" ? std::string() : path;
+  return state;
 }
 
 }  // namespace
 
-sqlite3* DB() { return g_db.handle.get(); }
+Db::Db(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Db::Db(Db&&) noexcept = default;
+Db& Db::operator=(Db&&) noexcept = default;
+Db::~Db() = default;
 
-const std::string& Path() { return g_db.path; }
-
-Result<> OpenDB(const std::string& path, int64_t integrity_check_every) {
+Result<Db> Db::Open(const std::string& path, int64_t integrity_check_every) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     if (errno != ENOENT) return std::unexpected(ErrnoError("stat", path, errno));
@@ -63,32 +67,43 @@ Result<> OpenDB(const std::string& path, int64_t integrity_check_every) {
     if (fd < 0) return std::unexpected(ErrnoError("open", path, errno));
     close(fd);
   }
-  auto opened = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-  if (!opened) return opened;
-  g_db.integrity_check_every = integrity_check_every;
-  return {};
+  auto state = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  if (!state) return std::unexpected(state.error());
+  (*state)->integrity_check_every = integrity_check_every;
+  return Db(std::move(*state));
 }
 
-int64_t IntegrityCheckEvery() { return g_db.integrity_check_every; }
-
-void SetIntegrityCheckEvery(int64_t every) { g_db.integrity_check_every = every; }
-
-Result<> OpenExistingReadOnly(const std::string& path) {
-  return open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+Result<Db> Db::OpenExistingReadOnly(const std::string& path) {
+  auto state = open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!state) return std::unexpected(state.error());
+  return Db(std::move(*state));
 }
 
-void MarkDamaged(const Error& error) {
-  if (!g_db.damage) g_db.damage = error;
+Result<Db> Db::OpenInMemoryForTesting() {
+  auto state =
+      open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+  if (!state) return std::unexpected(state.error());
+  return Db(std::move(*state));
 }
 
-const Error* Damage() { return g_db.damage ? &*g_db.damage : nullptr; }
-
-Result<> OpenInMemoryForTesting() {
-  return open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+Result<Db> Db::OpenFileForTesting(const std::string& path) {
+  auto state = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!state) return std::unexpected(state.error());
+  return Db(std::move(*state));
 }
 
-Result<> OpenFileForTesting(const std::string& path) {
-  return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+sqlite3* Db::Handle() const { return state_->handle.get(); }
+
+const std::string& Db::Path() const { return state_->path; }
+
+int64_t Db::IntegrityCheckEvery() const { return state_->integrity_check_every; }
+
+void Db::SetIntegrityCheckEvery(int64_t every) { state_->integrity_check_every = every; }
+
+void Db::MarkDamaged(const Error& error) {
+  if (!state_->damage) state_->damage = error;
 }
+
+const Error* Db::Damage() const { return state_->damage ? &*state_->damage : nullptr; }
 
 }  // namespace vintu::localdb

@@ -1,48 +1,75 @@
-// The process-wide SQLite handle: opened once at start-up on the configured
-// file and used by every statement until the process ends. It also remembers
-// whether the file was found damaged, so that nothing more is written to it.
+// The SQLite database a process works on: opened once by the program's entry
+// point, owned there and passed down to whatever reads or writes it. The
+// handle also remembers whether its file was found damaged, so that nothing
+// more is written to it.
 #pragma once
 
 #include "localdb/database_layer.h"
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
+#include "localdb/db_handle.h"
 #include "types/error.h"
 
 namespace vintu::localdb {
 
-// The open handle. REQUIRES: OpenDB (or a test database) succeeded.
-sqlite3* DB();
+class Db {
+ public:
+  // Makes sure the file at `path` exists (creating it empty with permission
+  // bits 0666 before the umask, and logging "Database file did not exist, so
+  // it has been created." at info level) and opens a handle on it, with a
+  // busy timeout so that concurrent processes wait for each other's locks and
+  // SQLite's checks of each page's cells as it reads them (cell_size_check).
+  // Opening reads nothing. `integrity_check_every` is the number of write
+  // transactions between two quick checks (0: none). Errors: the file cannot
+  // be stat'ed, created or opened.
+  static Result<Db> Open(const std::string& path, int64_t integrity_check_every);
 
-// The path of the open database file as configured ("" for an in-memory one).
-const std::string& Path();
+  // A read-only handle on the existing file at `path`; nothing is ever
+  // created or written. Errors: the file does not exist or cannot be opened.
+  static Result<Db> OpenExistingReadOnly(const std::string& path);
 
-// Makes sure the file at the configured DBFilePath exists (creating it empty
-// with permission bits 0666 before the umask, and logging "Database file did
-// not exist, so it has been created." at info level) and opens the handle on
-// it, with a busy timeout so that concurrent processes wait for each other's
-// locks and SQLite's checks of each page's cells as it reads them
-// (cell_size_check). Opening reads nothing. `integrity_check_every` is the
-// number of write transactions between two quick checks (0: none). Errors:
-// the file cannot be stat'ed, created or opened.
-Result<> OpenDB(const std::string& path, int64_t integrity_check_every);
+  // For tests: a fresh in-memory database (no tables), and a handle on the
+  // file at `path`, created when missing.
+  static Result<Db> OpenInMemoryForTesting();
+  static Result<Db> OpenFileForTesting(const std::string& path);
 
-// Opens the handle read-only on the existing file at `path`; nothing is ever
-// created or written. Errors: the file does not exist or cannot be opened.
-Result<> OpenExistingReadOnly(const std::string& path);
+  Db(Db&&) noexcept;
+  Db& operator=(Db&&) noexcept;
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+  ~Db();
 
-// How many write transactions pass between two of SQLite's quick checks of
-// the file (0: none), as OpenDB was given.
-int64_t IntegrityCheckEvery();
-void SetIntegrityCheckEvery(int64_t every);
+  // The SQLite handle, for the statement and transaction types.
+  sqlite3* Handle() const;
 
-// Records that SQLite reported the file corrupt or not a database, with
-// `error` as the text every later statement fails with.
-void MarkDamaged(const Error& error);
+  // The path of the open file as given ("" for an in-memory database).
+  const std::string& Path() const;
 
-// The error recorded by MarkDamaged, or null while the file seems sound.
-const Error* Damage();
+  // How many write transactions pass between two of SQLite's quick checks of
+  // the file (0: none).
+  int64_t IntegrityCheckEvery() const;
+  void SetIntegrityCheckEvery(int64_t every);
+
+  // Records that SQLite reported the file corrupt or not a database, with
+  // `error` as the text every later statement fails with. The first record
+  // is kept.
+  void MarkDamaged(const Error& error);
+
+  // The error recorded by MarkDamaged, or null while the file seems sound.
+  const Error* Damage() const;
+
+  // What the handle owns; defined where it is opened.
+  struct State;
+
+ private:
+  explicit Db(std::unique_ptr<State> state);
+
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace vintu::localdb

@@ -19,6 +19,7 @@ namespace vintu::logger {
 namespace {
 
 int8_t g_level = static_cast<int8_t>(Level::kError);
+bool g_fatal_logged = false;
 
 bool ColourOnStderr() {
   const char* no_color = std::getenv("NO_COLOR");
@@ -168,20 +169,20 @@ int PlainFatalLine(const Error& err) {
   return 1;
 }
 
+int Fatal(std::string_view message) {
+  std::cout.flush();
+  Log(Level::kFatal, message);
+  g_fatal_logged = true;
+  return 1;
+}
+
+int Fatal(std::string_view message, const Error& err) {
+  std::cout.flush();
+  Log(Level::kFatal, message, {{"error", err.text}});
+  g_fatal_logged = true;
+  return 1;
+}
+
+bool FatalLogged() { return g_fatal_logged; }
+
 }  // namespace vintu::logger
-
-namespace vintu {
-
-void LogFatal(std::string_view message) {
-  logger::Log(logger::Level::kFatal, message);
-  std::cout.flush();
-  std::exit(1);
-}
-
-void LogFatal(std::string_view message, const Error& err) {
-  logger::Log(logger::Level::kFatal, message, {{"error", err.text}});
-  std::cout.flush();
-  std::exit(1);
-}
-
-}  // namespace vintu

@@ -75,14 +75,14 @@ void LogError(std::string_view message, const Error& err);
 // output; returns 1, the status the program ends with.
 int PlainFatalLine(const Error& err);
 
+// Writes the FTL line (when the level lets it through), standard output
+// flushed first, and returns 1, the status the command then ends with: the
+// caller returns it, up to the program's entry.
+int Fatal(std::string_view message);
+int Fatal(std::string_view message, const Error& err);
+
+// Whether Fatal was called in this process: the entry then adds no failure
+// line of its own.
+bool FatalLogged();
+
 }  // namespace vintu::logger
-
-namespace vintu {
-
-// Writes the FTL line (when the level lets it through) and ends the process
-// with status 1, whether or not the line was written. Standard output is
-// flushed first. Never call it while holding a temporary file.
-[[noreturn]] void LogFatal(std::string_view message);
-[[noreturn]] void LogFatal(std::string_view message, const Error& err);
-
-}  // namespace vintu

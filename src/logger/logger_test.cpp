@@ -57,11 +57,16 @@ TEST(Level, ConfiguredValueIsASignedEightBitNumber) {
   logger::Setup(3);
 }
 
-TEST(LevelDeathTest, FatalEndsWithStatusOneEvenWhenFiltered) {
+TEST(Fatal, ReturnsStatusOneAndIsRememberedEvenWhenFiltered) {
   logger::Setup(7);
-  EXPECT_EXIT(LogFatal("boom"), ::testing::ExitedWithCode(1), "^$");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(1, Fatal("boom"));
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(FatalLogged());
   logger::Setup(3);
-  EXPECT_EXIT(LogFatal("boom"), ::testing::ExitedWithCode(1), "FTL boom");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(1, Fatal("boom", Error{ErrorCode::kOther, "why"}));
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("FTL boom"));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "testutil/database_test.h"
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 #include "interactions/init/init.h"
 #include "interactions/q/q.h"
-#include "localdb/localdb_internal.h"
 #include "store/address_space/address_space.h"
 #include "store/schema/schema.h"
 #include "store/tree/tree.h"
@@ -12,13 +11,18 @@
 namespace vintu::testutil {
 
 void DatabaseTest::SetUp() {
-  ASSERT_TRUE(localdb::OpenInMemoryForTesting());
-  ASSERT_TRUE(store::schema::Create());
-  auto created = interactions::init::InitSelfNamespace();
+  auto db = localdb::Db::OpenInMemoryForTesting();
+  ASSERT_TRUE(db) << db.error().text;
+  db_.emplace(std::move(*db));
+  auto tx = dbutils::WriteTx::Begin(*db_);
+  ASSERT_TRUE(tx) << tx.error().text;
+  tx_.emplace(std::move(*tx));
+  ASSERT_TRUE(store::schema::Create(*tx_));
+  auto created = interactions::init::InitSelfNamespace(*tx_);
   ASSERT_TRUE(created) << created.error().text;
-  auto queue = interactions::q::InitQ();
+  auto queue = interactions::q::InitQ(*db_);
   ASSERT_TRUE(queue) << queue.error().text;
-  auto you = store::address_space::LoadCursor(store::address_space::kUserCursor);
+  auto you = store::address_space::LoadCursor(*tx_, store::address_space::kUserCursor);
   ASSERT_TRUE(you);
   you_id_ = *you;
   queue_root_id_ = *queue;
@@ -31,12 +35,12 @@ std::string DatabaseTest::AddItem(const std::string& parent, const std::string& 
   a.ParentId = parent;
   a.ObjectType = "tree";
   a.Alias = alias;
-  auto address = store::address_space::CreateAddress(a);
+  auto address = store::address_space::CreateAddress(tx(), a);
   EXPECT_TRUE(address) << address.error().text;
   if (!address) return "";
   TreeRecord item;
   item.Title = title;
-  auto id = store::tree::CreateNode(*address, item);
+  auto id = store::tree::CreateNode(tx(), *address, item);
   EXPECT_TRUE(id) << id.error().text;
   return id.value_or("");
 }
@@ -46,26 +50,29 @@ std::string DatabaseTest::IdOf(const std::string& title) {
 }
 
 namespace {
-Result<dbutils::Statement> PrepareWith(const std::string& sql,
+
+Result<dbutils::Statement> prepareWith(const dbutils::Tx& tx, const std::string& sql,
                                        const std::vector<std::string>& params) {
-  auto stmt = dbutils::Statement::Prepare(sql);
+  auto stmt = dbutils::Statement::Prepare(tx, sql);
   if (!stmt) return stmt;
   for (size_t i = 0; i < params.size(); ++i) stmt->BindText(static_cast<int>(i + 1), params[i]);
   return stmt;
 }
+
 }  // namespace
 
-std::string DatabaseTest::QueryText(const std::string& sql,
-                                    const std::vector<std::string>& params) {
-  auto stmt = PrepareWith(sql, params);
+std::string QueryText(const dbutils::Tx& tx, const std::string& sql,
+                      const std::vector<std::string>& params) {
+  auto stmt = prepareWith(tx, sql, params);
   if (!stmt) return "prepare error: " + stmt.error().text;
   auto row = stmt->Step();
   if (!row || !*row) return "";
   return dbutils::GetString(*stmt, 0);
 }
 
-int64_t DatabaseTest::QueryInt(const std::string& sql, const std::vector<std::string>& params) {
-  auto stmt = PrepareWith(sql, params);
+int64_t QueryInt(const dbutils::Tx& tx, const std::string& sql,
+                 const std::vector<std::string>& params) {
+  auto stmt = prepareWith(tx, sql, params);
   if (!stmt) return -1;
   auto row = stmt->Step();
   if (!row || !*row) return -1;

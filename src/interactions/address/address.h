@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parsers/address_parser.h"
+#include "localdb/db_handle.h"
 #include "types/error.h"
 #include "types/types.h"
 
@@ -18,24 +19,24 @@ namespace vintu::interactions::address {
 // children, a number step the number; "." stays and ".." goes to the parent.
 // Returns the id reached after the last step. Errors: the first step that
 // names nothing (NoRows) or a database error.
-Result<std::string> FindUsingPath(std::string_view cursor_id,
+Result<std::string> FindUsingPath(localdb::Db& db, std::string_view cursor_id,
                                   const std::vector<parsers::StringOrInt>& locations);
-Result<std::string> FindChildUsingPath(std::string_view cursor_id,
+Result<std::string> FindChildUsingPath(localdb::Db& db, std::string_view cursor_id,
                                        const std::vector<parsers::StringOrInt>& locations);
 
 // The id named by the typed address `url` from the cursor id `cursor`: "*"
 // is the cursor itself; an absolute address resolves from the top, a
 // relative one from the cursor. Errors as FindUsingPath.
-Result<std::string> ParseAndFindAddress(std::string_view cursor, std::string_view url);
+Result<std::string> ParseAndFindAddress(localdb::Db& db, std::string_view cursor, std::string_view url);
 
 // Deletes the address row of `cur`, then its item row.
-Result<> SimpleDelete(const ThinAddress& cur);
+Result<> SimpleDelete(localdb::Db& db, const ThinAddress& cur);
 
 // True for every existing address (the lookup includes the address itself),
 // false for an id without a row. On error appends "Could not find children:
 // {}" and a line end to `trace` (for the command to print) and returns the
 // error.
-Result<bool> HasChildren(std::string_view address_id, std::string& trace);
+Result<bool> HasChildren(localdb::Db& db, std::string_view address_id, std::string& trace);
 
 // Deletes `selected_id` and hands its children to its parent; returns the
 // address the cursor should move to: the cursor itself when the deleted
@@ -43,7 +44,7 @@ Result<bool> HasChildren(std::string_view address_id, std::string& trace);
 // top-level namespace that comes first in creation order is never deleted
 // (it is returned unchanged). The reads that decide and the writes are one
 // transaction. What HasChildren appends goes to `trace`.
-Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cursor_id,
+Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(localdb::Db& db, std::string_view cursor_id,
                                                              std::string_view selected_id,
                                                              std::string& trace);
 
@@ -51,11 +52,11 @@ Result<std::optional<ThinAddress>> DeleteAddressNonRecursive(std::string_view cu
 // address lay below it, else the previous address. The first top-level
 // namespace is never deleted. The reads that decide and the writes are one
 // transaction: on error nothing is deleted.
-Result<std::optional<ThinAddress>> DeleteRecursive(std::string_view cursor_id,
+Result<std::optional<ThinAddress>> DeleteRecursive(localdb::Db& db, std::string_view cursor_id,
                                                    std::string_view id);
 
 // The address row `id`, or NoRows.
-Result<AddressSpaceRecord> GetAddress(std::string_view id);
+Result<AddressSpaceRecord> GetAddress(localdb::Db& db, std::string_view id);
 
 // A ThinAddress holding only `id`.
 ThinAddress NewThinAddress(std::string_view id);

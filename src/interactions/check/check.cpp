@@ -13,6 +13,7 @@
 #include "interactions/q/q.h"
 #include "libs/safetext/safetext.h"
 #include "store/address_space/address_space.h"
+#include "store/address_space/queue.h"
 #include "store/integrity/integrity.h"
 #include "store/tree/tree.h"
 #include "types/tree_record.h"
@@ -108,23 +109,23 @@ std::string itemLabel(const integrity::ItemFacts& item) {
 }
 
 // The problems of "you", the queue and the cursor; empty when all are sound.
-Result<std::vector<std::string>> queueAndCursorProblems() {
+Result<std::vector<std::string>> queueAndCursorProblems(const dbutils::Tx& tx) {
   std::vector<std::string> problems;
-  auto you = as::Find("you", 0, "");
+  auto you = as::Find(tx, "you", 0, "");
   if (!you && !IsNoRows(you.error())) return std::unexpected(you.error());
   if (!you) problems.push_back("namespace: there is no top-level namespace \"you\"");
-  auto queue = q::GetQ();
+  auto queue = as::GetQ(tx);
   if (!queue && !IsNoRows(queue.error())) return std::unexpected(queue.error());
   if (!queue) problems.push_back("queue: the work queue's root is missing");
-  auto rows = as::CountCursorRows(as::kUserCursor);
+  auto rows = as::CountCursorRows(tx, as::kUserCursor);
   if (!rows) return std::unexpected(rows.error());
   if (*rows > 1) problems.push_back(fmt::format("cursor: \"user\" is stored {} times", *rows));
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = as::LoadCursor(tx, as::kUserCursor);
   if (!cursor && !IsNoRows(cursor.error())) return std::unexpected(cursor.error());
   if (!cursor) {
     problems.push_back("cursor: there is no cursor \"user\"");
   } else if (!cursor->empty()) {
-    auto target = as::GetThinAddress(*cursor);
+    auto target = as::GetThinAddress(tx, *cursor);
     if (!target) return std::unexpected(target.error());
     if (!*target) {
       problems.push_back(fmt::format("cursor: \"user\" names no address ({})",
@@ -135,90 +136,92 @@ Result<std::vector<std::string>> queueAndCursorProblems() {
 }
 
 // Everything but the file check; read in the caller's transaction.
-Result<std::vector<std::string>> treeProblems() {
+Result<std::vector<std::string>> treeProblems(const dbutils::Tx& tx) {
   std::vector<std::string> problems;
-  auto unreachable = integrity::UnreachableAddresses();
+  auto unreachable = integrity::UnreachableAddresses(tx);
   if (!unreachable) return std::unexpected(unreachable.error());
   for (const Group& g : groupUnreachable(*unreachable)) problems.push_back(describe(g));
-  auto homeless = integrity::ItemsWithoutAddress();
+  auto homeless = integrity::ItemsWithoutAddress(tx);
   if (!homeless) return std::unexpected(homeless.error());
   for (const auto& item : *homeless) {
     problems.push_back(fmt::format("item without an address: {}", itemLabel(item)));
   }
-  auto empty = integrity::AddressesWithoutItem();
+  auto empty = integrity::AddressesWithoutItem(tx);
   if (!empty) return std::unexpected(empty.error());
   for (const auto& a : *empty) {
     problems.push_back(fmt::format("address without its item: {}", label(a)));
   }
-  auto mismatched = integrity::ItemParentMismatches();
+  auto mismatched = integrity::ItemParentMismatches(tx);
   if (!mismatched) return std::unexpected(mismatched.error());
   for (const auto& item : *mismatched) {
     problems.push_back(
         fmt::format("item {}: its parent differs from its address's", itemLabel(item)));
   }
-  auto duplicates = integrity::DuplicateItems();
+  auto duplicates = integrity::DuplicateItems(tx);
   if (!duplicates) return std::unexpected(duplicates.error());
   for (const auto& d : *duplicates) {
     problems.push_back(fmt::format("item {} is stored {} times", itemLabel(d.Item), d.Rows));
   }
-  auto queue = q::GetQ();
+  auto queue = as::GetQ(tx);
   if (!queue && !IsNoRows(queue.error())) return std::unexpected(queue.error());
-  auto dangling = integrity::DanglingReferences();
+  auto dangling = integrity::DanglingReferences(tx);
   if (!dangling) return std::unexpected(dangling.error());
   for (const auto& ref : *dangling) {
     problems.push_back(fmt::format("{} {} names an item that does not exist",
                                    queue && ref.ParentId == *queue ? "queue entry" : "reference",
                                    label(ref)));
   }
-  auto rest = queueAndCursorProblems();
+  auto rest = queueAndCursorProblems(tx);
   if (!rest) return std::unexpected(rest.error());
   problems.insert(problems.end(), rest->begin(), rest->end());
   return problems;
 }
 
 
-Result<> reparent(std::string_view id, std::string_view parent) {
-  auto moved = as::SetParent(id, parent);
+Result<> reparent(const dbutils::WriteTx& tx, std::string_view id, std::string_view parent) {
+  auto moved = as::SetParent(tx, id, parent);
   if (!moved) return moved;
-  return store::tree::SetParent(id, parent);
+  return store::tree::SetParent(tx, id, parent);
 }
 
 }  // namespace
 
-Result<std::vector<std::string>> Check() {
-  auto tx = dbutils::Transaction::BeginRead();
-  if (!tx) return std::unexpected(tx.error());
-  auto file = integrity::IntegrityCheck();
+Result<std::vector<std::string>> Check(localdb::Db& db) {
+  auto begun = dbutils::Tx::BeginRead(db);
+  if (!begun) return std::unexpected(begun.error());
+  const dbutils::Tx& tx = *begun;
+  auto file = integrity::IntegrityCheck(tx);
   if (!file) return std::unexpected(file.error());
   std::vector<std::string> problems;
   for (const std::string& line : *file) problems.push_back("integrity: " + line);
-  auto tree = treeProblems();
+  auto tree = treeProblems(tx);
   if (!tree) return std::unexpected(tree.error());
   problems.insert(problems.end(), tree->begin(), tree->end());
-  auto done = tx->Commit();
+  auto done = begun->Commit();
   if (!done) return std::unexpected(done.error());
   return problems;
 }
 
-Result<std::vector<std::string>> Repair() {
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
+Result<std::vector<std::string>> Repair(localdb::Db& db) {
+  auto begun = dbutils::WriteTx::Begin(db);
+  if (!begun) return std::unexpected(begun.error());
+  const dbutils::WriteTx& tx = *begun;
   std::vector<std::string> done;
 
   // A cursor stored twice is read past its index; a damaged index is
   // rebuilt from its table. Damage beyond the indexes is not repaired here.
-  auto cursor_rows = as::CountCursorRows(as::kUserCursor);
+  auto cursor_rows = as::CountCursorRows(tx, as::kUserCursor);
   if (!cursor_rows) return std::unexpected(cursor_rows.error());
   if (*cursor_rows > 1) {
-    auto kept = integrity::KeepFirstCursorRow(as::kUserCursor);
+    auto kept = integrity::KeepFirstCursorRow(tx, as::kUserCursor);
     if (!kept) return std::unexpected(kept.error());
     done.push_back(fmt::format("kept the first of the {} rows of the cursor \"user\"", *cursor_rows));
   }
-  auto file = integrity::IntegrityCheck();
+  auto file = integrity::IntegrityCheck(tx);
   if (!file) return std::unexpected(file.error());
   if (!file->empty()) {
-    auto rebuilt = integrity::Reindex();
-    auto again = rebuilt ? integrity::IntegrityCheck() : Result<std::vector<std::string>>(*file);
+    auto rebuilt = integrity::Reindex(tx);
+    auto again = rebuilt ? integrity::IntegrityCheck(tx) : Result<std::vector<std::string>>(*file);
     if (!again) return std::unexpected(again.error());
     if (!again->empty()) {
       return Fail(fmt::format("the database file is damaged; restore it from a copy: {}",
@@ -227,31 +230,31 @@ Result<std::vector<std::string>> Repair() {
     done.push_back("rebuilt the indexes");
   }
 
-  auto you = as::Find("you", 0, "");
+  auto you = as::Find(tx, "you", 0, "");
   if (!you && !IsNoRows(you.error())) return std::unexpected(you.error());
   if (!you) {
-    auto created = init::CreateYou();
+    auto created = init::CreateYou(tx);
     if (!created) return std::unexpected(created.error());
     you = *created;
     done.push_back("created a new top-level namespace \"you\"");
   }
 
-  auto unreachable = integrity::UnreachableAddresses();
+  auto unreachable = integrity::UnreachableAddresses(tx);
   if (!unreachable) return std::unexpected(unreachable.error());
-  auto homeless = integrity::ItemsWithoutAddress();
+  auto homeless = integrity::ItemsWithoutAddress(tx);
   if (!homeless) return std::unexpected(homeless.error());
   std::vector<Group> groups = groupUnreachable(*unreachable);
 
   if (!groups.empty() || !homeless->empty()) {
     TreeRecord recovered;
     recovered.Title = "Recovered";
-    auto folder = node::CreateNodeWithAddress(recovered, *you);
+    auto folder = node::CreateNodeWithAddress(db, recovered, *you);
     if (!folder) return std::unexpected(folder.error());
-    auto folder_address = as::GetAddress(*folder);
+    auto folder_address = as::GetAddress(tx, *folder);
     if (!folder_address) return std::unexpected(folder_address.error());
     std::string where = fmt::format("under Recovered ({})", folder_address->NumericId);
     for (const Group& g : groups) {
-      auto moved = reparent(g.root->Id, *folder);
+      auto moved = reparent(tx, g.root->Id, *folder);
       if (!moved) return std::unexpected(moved.error());
       done.push_back(fmt::format("moved {} {}; {} can be reached again", label(*g.root), where,
                                  g.members == 1 ? "it" : fmt::format("{} addresses", g.members)));
@@ -261,83 +264,83 @@ Result<std::vector<std::string>> Repair() {
       address.Id = item.Id;
       address.ParentId = *folder;
       address.ObjectType = "tree";
-      auto created = as::CreateAddress(address);
+      auto created = as::CreateAddress(tx, address);
       if (!created) return std::unexpected(created.error());
-      auto linked = store::tree::SetParent(item.Id, *folder);
+      auto linked = store::tree::SetParent(tx, item.Id, *folder);
       if (!linked) return std::unexpected(linked.error());
       done.push_back(fmt::format("gave {} the address {} {}", itemLabel(item), created->NumericId,
                                  where));
     }
   }
 
-  auto duplicates = integrity::DuplicateItems();
+  auto duplicates = integrity::DuplicateItems(tx);
   if (!duplicates) return std::unexpected(duplicates.error());
   for (const auto& d : *duplicates) {
-    auto kept = integrity::KeepNewestItemRow(d.Item.Id);
+    auto kept = integrity::KeepNewestItemRow(tx, d.Item.Id);
     if (!kept) return std::unexpected(kept.error());
     done.push_back(fmt::format("kept the newest of the {} rows of item {}", d.Rows, itemLabel(d.Item)));
   }
 
-  auto queue_root = q::GetQ();
+  auto queue_root = as::GetQ(tx);
   if (!queue_root && !IsNoRows(queue_root.error())) return std::unexpected(queue_root.error());
-  auto dangling = integrity::DanglingReferences();
+  auto dangling = integrity::DanglingReferences(tx);
   if (!dangling) return std::unexpected(dangling.error());
   for (const auto& ref : *dangling) {
-    auto address = as::GetThinAddress(ref.Id);
+    auto address = as::GetThinAddress(tx, ref.Id);
     if (!address) return std::unexpected(address.error());
     if (!*address) continue;
-    auto removed = as::DeleteAddress(**address);
+    auto removed = as::DeleteAddress(tx, **address);
     if (!removed) return std::unexpected(removed.error());
     done.push_back(fmt::format("removed the {} {}, whose item does not exist",
                                queue_root && ref.ParentId == *queue_root ? "queue entry" : "reference",
                                label(ref)));
   }
 
-  auto empty = integrity::AddressesWithoutItem();
+  auto empty = integrity::AddressesWithoutItem(tx);
   if (!empty) return std::unexpected(empty.error());
   for (const auto& a : *empty) {
-    auto address = as::GetAddress(a.Id);
+    auto address = as::GetAddress(tx, a.Id);
     if (!address) return std::unexpected(address.error());
     TreeRecord item;
     item.Title = "(recovered item)";
-    auto created = store::tree::CreateNode(*address, item);
+    auto created = store::tree::CreateNode(tx, *address, item);
     if (!created) return std::unexpected(created.error());
     done.push_back(fmt::format("created an empty item for {}", label(a)));
   }
 
-  auto mismatched = integrity::ItemParentMismatches();
+  auto mismatched = integrity::ItemParentMismatches(tx);
   if (!mismatched) return std::unexpected(mismatched.error());
   for (const auto& item : *mismatched) {
-    auto linked = store::tree::SetParent(item.Id, item.ParentId);
+    auto linked = store::tree::SetParent(tx, item.Id, item.ParentId);
     if (!linked) return std::unexpected(linked.error());
     done.push_back(fmt::format("set the parent of item {} to its address's", itemLabel(item)));
   }
 
-  auto queue = q::GetQ();
+  auto queue = as::GetQ(tx);
   if (!queue && !IsNoRows(queue.error())) return std::unexpected(queue.error());
   if (!queue) {
-    auto created = q::InitQ();
+    auto created = q::InitQ(db);
     if (!created) return std::unexpected(created.error());
     done.push_back("created the work queue again");
   }
 
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = as::LoadCursor(tx, as::kUserCursor);
   if (!cursor && !IsNoRows(cursor.error())) return std::unexpected(cursor.error());
   if (!cursor) {
-    auto created = as::InitCursor(*you, as::kUserCursor);
+    auto created = as::InitCursor(tx, *you, as::kUserCursor);
     if (!created) return std::unexpected(created.error());
     done.push_back("created the cursor \"user\" at you");
   } else if (!cursor->empty()) {
-    auto target = as::GetThinAddress(*cursor);
+    auto target = as::GetThinAddress(tx, *cursor);
     if (!target) return std::unexpected(target.error());
     if (!*target) {
-      auto moved = as::UpdateCursor(*you, as::kUserCursor);
+      auto moved = as::UpdateCursor(tx, *you, as::kUserCursor);
       if (!moved) return std::unexpected(moved.error());
       done.push_back("returned the cursor \"user\" to you");
     }
   }
 
-  auto committed = tx->Commit();
+  auto committed = begun->Commit();
   if (!committed) return std::unexpected(committed.error());
   return done;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "localdb/db_handle.h"
 #include "types/error.h"
 
 namespace vintu::interactions::check {
@@ -22,7 +23,7 @@ namespace vintu::interactions::check {
 // stored more than once and a cursor that names nothing. Empty when
 // everything holds. Reads in one read transaction; stored texts are quoted
 // with their control characters replaced.
-Result<std::vector<std::string>> Check();
+Result<std::vector<std::string>> Check(localdb::Db& db);
 
 // Repairs, in one write transaction, what can be repaired without losing
 // anything, and returns one line per repair: a cursor stored more than once
@@ -38,6 +39,6 @@ Result<std::vector<std::string>> Check();
 // the file damaged beyond its indexes ("the database file is damaged;
 // restore it from a copy: <first problem>"); store errors. On error nothing
 // is changed.
-Result<std::vector<std::string>> Repair();
+Result<std::vector<std::string>> Repair(localdb::Db& db);
 
 }  // namespace vintu::interactions::check

@@ -7,6 +7,7 @@
 #include "dbutils/transaction.h"
 #include "interactions/address/address.h"
 #include "libs/safetext/safetext.h"
+#include "localdb/localdb.h"
 #include "parsers/integer.h"
 #include "store/address_space/address_space.h"
 #include "store/address_space/queries.h"
@@ -28,10 +29,10 @@ bool typable(std::string_view alias) {
 
 }  // namespace
 
-Result<std::vector<std::string>> CompleteAddress(std::string_view typed) {
-  auto tx = dbutils::Transaction::BeginRead();
+Result<std::vector<std::string>> CompleteAddress(localdb::Db& db, std::string_view typed) {
+  auto tx = dbutils::Tx::BeginRead(db);
   if (!tx) return std::unexpected(tx.error());
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = as::LoadCursor(*tx, as::kUserCursor);
   if (!cursor) return std::unexpected(cursor.error());
 
   size_t slash = typed.rfind('/');
@@ -44,12 +45,12 @@ Result<std::vector<std::string>> CompleteAddress(std::string_view typed) {
     if (top) {
       parent.clear();
     } else {
-      auto found = address::ParseAndFindAddress(*cursor, dir.substr(0, dir.size() - 1));
+      auto found = address::ParseAndFindAddress(db, *cursor, dir.substr(0, dir.size() - 1));
       if (!found) return std::unexpected(found.error());
       parent = *found;
     }
   }
-  auto children = as::ListChildren(parent);
+  auto children = as::ListChildren(*tx, parent);
   if (!children) return std::unexpected(children.error());
   std::vector<std::string> out;
   for (const AddressSpaceRecord& a : *children) {
@@ -60,6 +61,12 @@ Result<std::vector<std::string>> CompleteAddress(std::string_view typed) {
   auto done = tx->Commit();
   if (!done) return std::unexpected(done.error());
   return out;
+}
+
+Result<std::vector<std::string>> CompleteInFile(const std::string& path, std::string_view typed) {
+  auto db = localdb::Db::OpenExistingReadOnly(path);
+  if (!db) return std::unexpected(db.error());
+  return CompleteAddress(*db, typed);
 }
 
 }  // namespace vintu::interactions::complete

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "localdb/db_handle.h"
 #include "types/error.h"
 
 namespace vintu::interactions::complete {
@@ -18,6 +19,11 @@ namespace vintu::interactions::complete {
 // reading as a number) are left out. In the order of the children's numbers.
 // Reads in one read transaction and writes nothing. Errors: the directory
 // part names nothing (NoRows); store errors.
-Result<std::vector<std::string>> CompleteAddress(std::string_view typed);
+Result<std::vector<std::string>> CompleteAddress(localdb::Db& db, std::string_view typed);
+
+// CompleteAddress on the existing database file `path`, opened read-only for
+// this call: nothing is created, upgraded or written. Errors: the file
+// cannot be opened; those of CompleteAddress.
+Result<std::vector<std::string>> CompleteInFile(const std::string& path, std::string_view typed);
 
 }  // namespace vintu::interactions::complete

@@ -9,6 +9,7 @@
 #include "interactions/desc/editor.h"
 #include "interactions/desc/temp_file.h"
 #include "logger/logger.h"
+#include "dbutils/transaction.h"
 #include "store/tree/tree.h"
 
 namespace vintu::interactions::desc {
@@ -77,10 +78,13 @@ EditOutcome KeepUnstored(EditedText& edited, const Error& err) {
                      fmt::format("Cannot attach description to task: {}\n", err.text));
 }
 
-EditOutcome EditDesc(std::string_view id, std::string_view desc, const std::string& editor) {
+EditOutcome EditDesc(localdb::Db& db, std::string_view id, std::string_view desc,
+                     const std::string& editor) {
   auto edited = RunEditor(desc, editor);
   if (!edited) return edited.error();
-  auto stored = store::tree::UpdateDesc(id, edited->text);
+  auto stored = dbutils::InWriteTransaction(db, [&](const dbutils::WriteTx& tx) {
+    return store::tree::UpdateDesc(tx, id, edited->text);
+  });
   if (!stored) return KeepUnstored(*edited, stored.error());
   return Finish(*edited);
 }

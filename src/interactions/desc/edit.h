@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fileio/temp_file.h"
+#include "localdb/db_handle.h"
 #include "types/error.h"
 
 namespace vintu::interactions::desc {
@@ -59,6 +60,6 @@ EditOutcome KeepUnstored(EditedText& edited, const Error& err);
 // RunEditor, then stores the text as the description of item `id`
 // (store::tree::UpdateDesc), then Finish. The stored description changes
 // only when every step before storing succeeded.
-EditOutcome EditDesc(std::string_view id, std::string_view desc, const std::string& editor);
+EditOutcome EditDesc(localdb::Db& db, std::string_view id, std::string_view desc, const std::string& editor);
 
 }  // namespace vintu::interactions::desc

@@ -38,8 +38,8 @@ class EditDescTest : public testutil::DatabaseTest {
     TreeRecord item;
     item.Title = "item";
     item.Desc = "old";
-    ASSERT_TRUE(store::tree::CreateNode(address, item));
-    ASSERT_TRUE(store::tree::UpdateDesc(kItem, item.Desc));
+    ASSERT_TRUE(store::tree::CreateNode(tx(), address, item));
+    ASSERT_TRUE(store::tree::UpdateDesc(tx(), kItem, item.Desc));
   }
   void TearDown() override {
     if (old_tmpdir_)
@@ -65,7 +65,7 @@ class EditDescTest : public testutil::DatabaseTest {
     }
     return files;
   }
-  static std::string Desc() {
+  std::string Desc() {
     return QueryText("SELECT \"desc\" FROM descs WHERE id = $1", {kItem});
   }
 
@@ -87,7 +87,7 @@ TEST_F(EditDescTest, StoresTheSavedBytesAndRemovesTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     UseEditor(c.body);
-    EditOutcome got = EditDesc(kItem, "old", editor_);
+    EditOutcome got = EditDesc(db(), kItem, "old", editor_);
     EXPECT_EQ("", got.message);
     EXPECT_EQ(0, got.exit_status);
     EXPECT_EQ(c.want, Desc());
@@ -97,14 +97,14 @@ TEST_F(EditDescTest, StoresTheSavedBytesAndRemovesTheFile) {
 
 TEST_F(EditDescTest, EditorSettingWithAnArgument) {
   UseEditor("printf '%s:%s' \"$#\" \"$1\" > \"$2\"", " --flag");
-  EditOutcome got = EditDesc(kItem, "", editor_);
+  EditOutcome got = EditDesc(db(), kItem, "", editor_);
   EXPECT_EQ(0, got.exit_status) << got.message;
   EXPECT_EQ("2:--flag", Desc());
 }
 
 TEST_F(EditDescTest, FailedEditorKeepsDescriptionAndFile) {
   UseEditor("printf 'draft' > \"$1\"; exit 3");
-  EditOutcome got = EditDesc(kItem, "old", editor_);
+  EditOutcome got = EditDesc(db(), kItem, "old", editor_);
   auto files = TempFiles();
   ASSERT_EQ(1u, files.size());
   EXPECT_EQ("Cannot open editor: exit status 3\nYour text is kept in " + files[0] + "\n",
@@ -131,7 +131,7 @@ TEST_F(EditDescTest, EditorThatCannotStartLeavesNoFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.editor);
     SetEditor(c.editor);
-    EditOutcome got = EditDesc(kItem, "old", editor_);
+    EditOutcome got = EditDesc(db(), kItem, "old", editor_);
     EXPECT_EQ(c.want, got.message);
     EXPECT_EQ(1, got.exit_status);
     EXPECT_EQ("old", Desc());
@@ -143,7 +143,7 @@ TEST_F(EditDescTest, DescriptionThatCannotBeStoredKeepsTheFile) {
   QueryText(
       "CREATE TRIGGER refuse BEFORE UPDATE ON descs BEGIN SELECT RAISE(ABORT, 'refused'); END");
   UseEditor("printf 'new' > \"$1\"");
-  EditOutcome got = EditDesc(kItem, "old", editor_);
+  EditOutcome got = EditDesc(db(), kItem, "old", editor_);
   auto files = TempFiles();
   ASSERT_EQ(1u, files.size());
   EXPECT_EQ("Cannot attach description to task: refused\nYour text is kept in " + files[0] + "\n",
@@ -155,7 +155,7 @@ TEST_F(EditDescTest, DescriptionThatCannotBeStoredKeepsTheFile) {
 TEST_F(EditDescTest, TempFileThatCannotBeWritten) {
   setenv("TMPDIR", tmp_.File("nosuch").c_str(), 1);
   UseEditor("exit 0");
-  EditOutcome got = EditDesc(kItem, "old", editor_);
+  EditOutcome got = EditDesc(db(), kItem, "old", editor_);
   EXPECT_EQ(1, got.exit_status);
   EXPECT_TRUE(
       got.message.starts_with("Could not write tmp file: open " + tmp_.File("nosuch/vintu-")))
@@ -165,7 +165,7 @@ TEST_F(EditDescTest, TempFileThatCannotBeWritten) {
 
 TEST_F(EditDescTest, AFailedEditorEndsTheCommandWithStatusOne) {
   UseEditor("exit 3");
-  EXPECT_EQ(1, EditDesc(kItem, "old", editor_).exit_status);
+  EXPECT_EQ(1, EditDesc(db(), kItem, "old", editor_).exit_status);
 }
 
 }  // namespace

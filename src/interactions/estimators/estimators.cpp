@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dbutils/transaction.h"
 #include "libs/matrix/least_squares.h"
 #include "store/estimators/estimators.h"
 
@@ -30,8 +31,9 @@ Result<Duration> EstimateDuration(double seconds) {
   return Duration{static_cast<int64_t>(ns)};
 }
 
-Result<Duration> CalculateEstimationAutomatically(int64_t difficulty) {
-  auto estimator = store::estimators::GetLatestEstimator();
+Result<Duration> CalculateEstimationAutomatically(localdb::Db& db, int64_t difficulty) {
+  auto estimator = dbutils::InReadTransaction(
+      db, [](const dbutils::Tx& tx) { return store::estimators::GetLatestEstimator(tx); });
   if (!estimator) return std::unexpected(estimator.error());
   return EstimateDuration(CalculateEstimation(static_cast<double>(difficulty), *estimator));
 }

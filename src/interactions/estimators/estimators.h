@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "localdb/db_handle.h"
 #include "types/error.h"
 #include "types/time.h"
 #include "types/types.h"
@@ -25,6 +26,6 @@ Result<Duration> EstimateDuration(double seconds);
 // The latest stored model (store::estimators::GetLatestEstimator) evaluated
 // at `difficulty`, as a duration. Errors: those of GetLatestEstimator (NoRows
 // when no model was stored); those of EstimateDuration.
-Result<Duration> CalculateEstimationAutomatically(int64_t difficulty);
+Result<Duration> CalculateEstimationAutomatically(localdb::Db& db, int64_t difficulty);
 
 }  // namespace vintu::interactions::estimators

@@ -47,15 +47,15 @@ TEST(EstimateDuration, WholeNanosecondsWithinRange) {
 class EstimationTest : public testutil::DatabaseTest {};
 
 TEST_F(EstimationTest, UsesTheNewestStoredModel) {
-  auto none = CalculateEstimationAutomatically(2);
+  auto none = CalculateEstimationAutomatically(db(), 2);
   ASSERT_FALSE(none);
   EXPECT_TRUE(IsNoRows(none.error()));
 
   QueryText(
       "INSERT INTO estimators (model_type, param_1, param_2, param_3, created_at) "
       "VALUES ('linear', 60, 0, 0, 100)");
-  ASSERT_TRUE(store::estimators::Save2ParamEstimator("linear", 3600, 1800));
-  auto got = CalculateEstimationAutomatically(2);
+  ASSERT_TRUE(store::estimators::Save2ParamEstimator(tx(), "linear", 3600, 1800));
+  auto got = CalculateEstimationAutomatically(db(), 2);
   ASSERT_TRUE(got) << got.error().text;
   EXPECT_EQ(Duration{2h + 30min}, *got);
 }
@@ -64,7 +64,7 @@ TEST_F(EstimationTest, InfiniteStoredParametersGiveAnError) {
   QueryText(
       "INSERT INTO estimators (model_type, param_1, param_2, param_3, created_at) "
       "VALUES ('quadratic', 1e999, -1e999, 0, 100)");
-  auto got = CalculateEstimationAutomatically(0);  // 0 · ∞ is NaN
+  auto got = CalculateEstimationAutomatically(db(), 0);  // 0 · ∞ is NaN
   ASSERT_FALSE(got);
   EXPECT_EQ("estimate out of range", got.error().text);
 }

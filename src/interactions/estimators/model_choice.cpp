@@ -29,25 +29,29 @@ const ModelFit& ChooseBestModel(const std::array<ModelFit, 3>& fits) {
   return fits[2];
 }
 
-Result<> SaveEstimator(const ModelFit& fit) {
+Result<> SaveEstimator(localdb::Db& db, const ModelFit& fit) {
   const std::vector<double>& p = fit.Fit.Params;
-  if (p.size() == 2) return store::estimators::Save2ParamEstimator(fit.ModelType, p[0], p[1]);
-  if (p.size() == 3) return store::estimators::Save3ParamEstimator(fit.ModelType, p[0], p[1], p[2]);
-  return Fail("a model has two or three parameters");
+  return dbutils::InWriteTransaction(db, [&](const dbutils::WriteTx& tx) -> Result<> {
+    if (p.size() == 2) return store::estimators::Save2ParamEstimator(tx, fit.ModelType, p[0], p[1]);
+    if (p.size() == 3) {
+      return store::estimators::Save3ParamEstimator(tx, fit.ModelType, p[0], p[1], p[2]);
+    }
+    return Fail("a model has two or three parameters");
+  });
 }
 
-std::expected<ModelFit, FitFailure> FitAndSaveBestModel(const DiffVsLogged& points) {
+std::expected<ModelFit, FitFailure> FitAndSaveBestModel(localdb::Db& db, const DiffVsLogged& points) {
   auto fits = FitModels(points.Difficulties, points.LoggedSeconds);
   if (!fits) return std::unexpected(FitFailure{FitFailure::Step::kFit, fits.error()});
   const ModelFit& best = ChooseBestModel(*fits);
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(FitFailure{FitFailure::Step::kSave, tx.error()});
-  auto saved = SaveEstimator(best);
-  if (saved) saved = tx->Commit();
+  auto saved = SaveEstimator(db, best);
   if (!saved) return std::unexpected(FitFailure{FitFailure::Step::kSave, saved.error()});
   return best;
 }
 
-Result<EstimatorRecord> LatestEstimator() { return store::estimators::GetLatestEstimator(); }
+Result<EstimatorRecord> LatestEstimator(localdb::Db& db) {
+  return dbutils::InReadTransaction(
+      db, [](const dbutils::Tx& tx) { return store::estimators::GetLatestEstimator(tx); });
+}
 
 }  // namespace vintu::interactions::estimators

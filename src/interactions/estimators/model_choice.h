@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libs/matrix/least_squares.h"
+#include "localdb/db_handle.h"
 #include "types/error.h"
 #include "types/types.h"
 
@@ -30,7 +31,7 @@ const ModelFit& ChooseBestModel(const std::array<ModelFit, 3>& fits);
 
 // Stores `fit` as the newest estimator: two parameters for "exp" and
 // "linear", three for "quadratic". Errors: those of the store.
-Result<> SaveEstimator(const ModelFit& fit);
+Result<> SaveEstimator(localdb::Db& db, const ModelFit& fit);
 
 // Why FitAndSaveBestModel failed: the fit, or storing the chosen model.
 struct FitFailure {
@@ -41,9 +42,9 @@ struct FitFailure {
 // Fits the three models to `points` (FitModels), chooses the best
 // (ChooseBestModel) and stores it as the newest estimator (SaveEstimator);
 // returns the chosen fit.
-std::expected<ModelFit, FitFailure> FitAndSaveBestModel(const DiffVsLogged& points);
+std::expected<ModelFit, FitFailure> FitAndSaveBestModel(localdb::Db& db, const DiffVsLogged& points);
 
 // The newest stored estimator, or NoRows when stats has stored none.
-Result<EstimatorRecord> LatestEstimator();
+Result<EstimatorRecord> LatestEstimator(localdb::Db& db);
 
 }  // namespace vintu::interactions::estimators

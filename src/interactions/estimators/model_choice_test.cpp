@@ -52,10 +52,10 @@ class SaveEstimatorTest : public testutil::DatabaseTest {};
 
 TEST_F(SaveEstimatorTest, StoresTwoOrThreeParameters) {
   auto fits = WithErrors(1, 2, 3);
-  ASSERT_TRUE(SaveEstimator(fits[0]));
+  ASSERT_TRUE(SaveEstimator(db(), fits[0]));
   EXPECT_EQ("exp 1.0 2.0 0.0", QueryText("SELECT model_type || ' ' || param_1 || ' ' || param_2 || "
                                          "' ' || param_3 FROM estimators"));
-  ASSERT_TRUE(SaveEstimator(fits[2]));
+  ASSERT_TRUE(SaveEstimator(db(), fits[2]));
   EXPECT_EQ("5.0 6.0 7.0",
             QueryText("SELECT param_1 || ' ' || param_2 || ' ' || param_3 FROM estimators "
                       "WHERE model_type = 'quadratic'"));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "localdb/db_handle.h"
 #include "types/error.h"
 #include "types/types.h"
 
@@ -37,6 +38,6 @@ struct StatsReadError {
 // The four sets for the item `id`, read in one read transaction so that no
 // write lands between them. Errors: the first read that failed, with its
 // error; no partial result.
-std::expected<StatsInputs, StatsReadError> ReadStatsInputs(std::string_view id);
+std::expected<StatsInputs, StatsReadError> ReadStatsInputs(localdb::Db& db, std::string_view id);
 
 }  // namespace vintu::interactions::estimators

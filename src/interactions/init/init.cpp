@@ -7,6 +7,7 @@
 
 #include "dbutils/transaction.h"
 #include "interactions/q/q.h"
+#include "store/address_space/queue.h"
 #include "localdb/localdb.h"
 #include "store/address_space/address_space.h"
 #include "store/schema/schema.h"
@@ -30,28 +31,28 @@ struct FileState {
   bool addresses = false;           // any address at all
 };
 
-Result<FileState> readState() {
+Result<FileState> readState(const dbutils::Tx& tx) {
   FileState state;
-  auto version = schema::Version();
+  auto version = schema::Version(tx);
   if (!version) return std::unexpected(version.error());
   state.version = *version;
-  auto tables = schema::ExistingTables();
+  auto tables = schema::ExistingTables(tx);
   if (!tables) return std::unexpected(tables.error());
   state.tables = std::move(*tables);
   if (state.tables.size() != schema::TableNames(state.version).size()) return state;
-  auto rows = as::CountCursorRows(as::kUserCursor);
+  auto rows = as::CountCursorRows(tx, as::kUserCursor);
   if (!rows) return std::unexpected(rows.error());
   state.cursor_rows = *rows;
-  auto cursor = as::LoadCursor(as::kUserCursor);
+  auto cursor = as::LoadCursor(tx, as::kUserCursor);
   if (!cursor && !IsNoRows(cursor.error())) return std::unexpected(cursor.error());
   state.cursor = cursor.has_value();
-  auto you = as::Find("you", 0, "");
+  auto you = as::Find(tx, "you", 0, "");
   if (!you && !IsNoRows(you.error())) return std::unexpected(you.error());
   state.you = you.has_value();
-  auto queue = q::GetQ();
+  auto queue = as::GetQ(tx);
   if (!queue && !IsNoRows(queue.error())) return std::unexpected(queue.error());
   state.queue = queue.has_value();
-  auto any = as::AnyAddress();
+  auto any = as::AnyAddress(tx);
   if (!any) return std::unexpected(any.error());
   state.addresses = *any;
   return state;
@@ -80,16 +81,16 @@ std::optional<std::string> rowDamage(const FileState& s) {
   return std::nullopt;
 }
 
-Result<> refuseDamaged(const std::string& problem) {
+Result<> refuseDamaged(const localdb::Db& db, const std::string& problem) {
   return std::unexpected(Damaged(fmt::format(
       "{} is damaged: {}; run \"vintu check --repair\" to mend it; the file was left unchanged",
-      localdb::Path(), problem)));
+      db.Path(), problem)));
 }
 
 // Refuses a file this program must not touch: one from a newer version, or
 // one whose tables are partly missing.
-Result<> checkUsable(const FileState& s) {
-  const std::string& path = localdb::Path();
+Result<> checkUsable(const localdb::Db& db, const FileState& s) {
+  const std::string& path = db.Path();
   if (s.version > schema::kCurrentVersion) {
     return Fail(fmt::format(
         "{} has schema version {}, which is newer than this vintu understands ({}); "
@@ -110,35 +111,35 @@ Result<> checkUsable(const FileState& s) {
 // Brings the file one step closer to ready inside one write transaction,
 // deciding on a fresh read: another process may have done the step first.
 // Returns true when the file is ready for `purpose`.
-Result<bool> step(Purpose purpose, bool& plain_line) {
-  auto tx = dbutils::Transaction::Begin();
+Result<bool> step(localdb::Db& db, Purpose purpose, bool& plain_line) {
+  auto tx = dbutils::WriteTx::Begin(db);
   if (!tx) return std::unexpected(tx.error());
-  auto state = readState();
+  auto state = readState(*tx);
   if (!state) return std::unexpected(state.error());
-  auto usable = checkUsable(*state);
+  auto usable = checkUsable(db, *state);
   if (!usable) return std::unexpected(usable.error());
 
   if (isNew(*state) || isEmpty(*state)) {
     if (isNew(*state)) {
-      auto created = schema::Create();
+      auto created = schema::Create(*tx);
       if (!created) return std::unexpected(created.error());
     }
-    auto self = InitSelfNamespace();
+    auto self = InitSelfNamespace(*tx);
     if (!self) {
       plain_line = true;
       return std::unexpected(self.error());
     }
-    auto queue = q::InitQ();
+    auto queue = q::InitQ(db);
     if (!queue) return std::unexpected(queue.error());
   } else if (state->version < schema::kCurrentVersion) {
     // One version per transaction: an interrupted upgrade resumes where it stopped.
-    auto upgraded = schema::UpgradeStep(state->version);
+    auto upgraded = schema::UpgradeStep(*tx, state->version);
     if (!upgraded) return std::unexpected(upgraded.error());
     auto committed = tx->Commit();
     if (!committed) return std::unexpected(committed.error());
     return false;
   } else if (auto problem = rowDamage(*state); problem && purpose == Purpose::kCommand) {
-    return std::unexpected(refuseDamaged(*problem).error());
+    return std::unexpected(refuseDamaged(db, *problem).error());
   } else {
     return true;
   }
@@ -149,64 +150,66 @@ Result<bool> step(Purpose purpose, bool& plain_line) {
 
 }  // namespace
 
-Result<std::string> CreateYou() {
+Result<std::string> CreateYou(const dbutils::WriteTx& tx) {
   AddressSpaceRecord you;
   you.Alias = "you";
   you.ObjectType = "tree";
-  auto address = as::CreateAddress(you);
+  auto address = as::CreateAddress(tx, you);
   if (!address) return std::unexpected(address.error());
   TreeRecord item;
   item.Title = "(you)";
-  auto created = store::tree::CreateNode(*address, item);
+  auto created = store::tree::CreateNode(tx, *address, item);
   if (!created) return std::unexpected(created.error());
   return address->Id;
 }
 
-Result<std::string> InitSelfNamespace() {
-  auto you = CreateYou();
+Result<std::string> InitSelfNamespace(const dbutils::WriteTx& tx) {
+  auto you = CreateYou(tx);
   if (!you) return you;
-  auto pointed = as::InitCursor(*you, as::kUserCursor);
+  auto pointed = as::InitCursor(tx, *you, as::kUserCursor);
   if (!pointed) return std::unexpected(pointed.error());
   return std::string();
 }
 
-std::expected<void, InitFailure> InitDatabase(const config::Config& settings, Purpose purpose) {
+std::expected<localdb::Db, InitFailure> InitDatabase(const config::Config& settings,
+                                                     Purpose purpose) {
   auto failed = [](Error cause) { return std::unexpected(InitFailure{std::move(cause)}); };
   auto opened =
-      localdb::OpenDB(settings.DBFilePath, settings.IntegrityCheckEvery.value_or(0));
+      localdb::Db::Open(settings.DBFilePath, settings.IntegrityCheckEvery.value_or(0));
   if (!opened) return failed(opened.error());
+  localdb::Db& db = *opened;
 
   // Every run but the first finds everything in place and only reads; so
   // does every run on a file whose rows are damaged, which is refused.
   {
-    auto read = dbutils::Transaction::BeginRead();
+    auto read = dbutils::Tx::BeginRead(db);
     if (!read) return failed(read.error());
-    auto state = readState();
+    auto state = readState(*read);
     if (!state) return failed(state.error());
-    auto usable = checkUsable(*state);
+    auto usable = checkUsable(db, *state);
     if (!usable) return failed(usable.error());
     if (hasSchema(*state) && !isEmpty(*state)) {
       auto problem = rowDamage(*state);
-      if (problem && purpose == Purpose::kCommand) return failed(refuseDamaged(*problem).error());
+      if (problem && purpose == Purpose::kCommand) {
+        return failed(refuseDamaged(db, *problem).error());
+      }
       // A malformed b-tree that the command might never read is found
       // before anything is written.
       if (purpose == Purpose::kCommand) {
-        auto probed = schema::ProbeRoots();
+        auto probed = schema::ProbeRoots(*read);
         if (!probed) return failed(probed.error());
       }
       auto done = read->Commit();
       if (!done) return failed(done.error());
-      return {};
+      return std::move(*opened);
     }
   }
   for (;;) {
     bool plain_line = false;
-    auto ready = step(purpose, plain_line);
+    auto ready = step(db, purpose, plain_line);
     if (!ready) return std::unexpected(InitFailure{ready.error(), plain_line});
-    if (*ready) return {};
+    if (*ready) return std::move(*opened);
   }
 }
-
-Result<> OpenForReading(const std::string& path) { return localdb::OpenExistingReadOnly(path); }
 
 }  // namespace vintu::interactions::init

@@ -5,17 +5,19 @@
 #include <string>
 
 #include "config/config.h"
+#include "dbutils/transaction.h"
+#include "localdb/localdb.h"
 #include "types/error.h"
 
 namespace vintu::interactions::init {
 
 // Creates a top-level namespace "you" (address, item titled "(you)") and
-// returns its address id. REQUIRES: a write transaction.
-Result<std::string> CreateYou();
+// returns its address id, in `tx`.
+Result<std::string> CreateYou(const dbutils::WriteTx& tx);
 
 // CreateYou, then the cursor "user" pointing at it; returns "". REQUIRES: a
-// write transaction on a file with the tables and neither of the two.
-Result<std::string> InitSelfNamespace();
+// file with the tables and neither of the two.
+Result<std::string> InitSelfNamespace(const dbutils::WriteTx& tx);
 
 // What a command needs of the database's rows.
 enum class Purpose {
@@ -32,7 +34,8 @@ struct InitFailure {
   bool PlainLine = false;
 };
 
-// Opens the database and makes it ready for a command. A file whose schema
+// Opens the database and makes it ready for a command; returns the open
+// handle, which the caller owns. A file whose schema
 // version, tables, cursor and queue are in place is only read (one shared
 // lock). A new file (no tables, version 0; an empty file is one) gets the
 // tables, the namespace "you", the cursor "user" and the work queue in one
@@ -50,11 +53,7 @@ struct InitFailure {
 // is returned; a failed InitSelfNamespace is marked PlainLine.
 // The file is settings.DBFilePath, checked every
 // settings.IntegrityCheckEvery write transactions.
-std::expected<void, InitFailure> InitDatabase(const config::Config& settings,
-                                              Purpose purpose = Purpose::kCommand);
-
-// Opens the existing database file `path` for reading only (shell
-// completion): nothing is created, upgraded or written.
-Result<> OpenForReading(const std::string& path);
+std::expected<localdb::Db, InitFailure> InitDatabase(const config::Config& settings,
+                                                     Purpose purpose = Purpose::kCommand);
 
 }  // namespace vintu::interactions::init

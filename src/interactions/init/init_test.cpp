@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 #include "interactions/q/q.h"
 #include "localdb/localdb.h"
 #include "store/address_space/address_space.h"
@@ -17,14 +17,30 @@ namespace {
 
 using testutil::DatabaseTest;
 
+// Runs in a directory of its own, where InitDatabase finds no config.toml
+// and makes database.db; the checks read that file afresh.
 class FirstRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(cwd_.ok());
   }
 
+  static std::string Text(const std::string& sql, const std::vector<std::string>& params = {}) {
+    auto db = localdb::Db::OpenExistingReadOnly("database.db");
+    if (!db) return db.error().text;
+    auto tx = dbutils::Tx::BeginRead(*db);
+    if (!tx) return tx.error().text;
+    return testutil::QueryText(*tx, sql, params);
+  }
+  static int64_t Int(const std::string& sql, const std::vector<std::string>& params = {}) {
+    auto db = localdb::Db::OpenExistingReadOnly("database.db");
+    if (!db) return -1;
+    auto tx = dbutils::Tx::BeginRead(*db);
+    if (!tx) return -1;
+    return testutil::QueryInt(*tx, sql, params);
+  }
   static int64_t Count(const char* table) {
-    return DatabaseTest::QueryInt(std::string("SELECT count(*) FROM ") + table);
+    return Int(std::string("SELECT count(*) FROM ") + table);
   }
 
   testutil::ScopedTempDir dir_;
@@ -38,24 +54,24 @@ TEST_F(FirstRunTest, CreatesTheNamespaceTheCursorAndTheQueueOnce) {
   EXPECT_EQ(1, Count("cursors"));
   for (const char* table : {"refs", "estimators", "intervals", "descs"}) EXPECT_EQ(0, Count(table));
 
-  std::string you = DatabaseTest::QueryText("SELECT cursor FROM cursors WHERE type = 'user'");
-  EXPECT_EQ(you, DatabaseTest::QueryText(
+  std::string you = Text("SELECT cursor FROM cursors WHERE type = 'user'");
+  EXPECT_EQ(you, Text(
                      "SELECT id FROM address_space WHERE numeric_id = 1 AND alias = 'you' AND "
                      "parent_id = '' AND tln_id = id AND object_type = 'tree' AND object_id = '' "
                      "AND special = 0"));
-  EXPECT_EQ(1, DatabaseTest::QueryInt(
+  EXPECT_EQ(1, Int(
                    "SELECT count(*) FROM tree WHERE id = $1 AND title = '(you)' AND alias = 'you' "
                    "AND numeric_id = 0 AND status = 'MissingStatus' AND category = 'MissingCat' "
                    "AND flags = 0 AND logged = 0 AND time_opened = -62135596800 "
                    "AND time_closed = -62135596800 AND parent_id = ''",
                    {you}));
-  std::string node = DatabaseTest::QueryText(
+  std::string node = Text(
       "SELECT object_id FROM address_space WHERE numeric_id = 2 AND alias = 'your_q' AND "
       "object_type = 'ref'");
-  EXPECT_EQ(node, DatabaseTest::QueryText(
+  EXPECT_EQ(node, Text(
                       "SELECT id FROM address_space WHERE numeric_id = 3 AND alias = 'your_q' "
                       "AND object_type = 'tree' AND object_id = ''"));
-  EXPECT_EQ("(Your Q)", DatabaseTest::QueryText("SELECT title FROM tree WHERE id = $1", {node}));
+  EXPECT_EQ("(Your Q)", Text("SELECT title FROM tree WHERE id = $1", {node}));
 
   ASSERT_TRUE(InitDatabase(config::DefaultConfig()));
   EXPECT_EQ(3, Count("address_space"));
@@ -64,12 +80,19 @@ TEST_F(FirstRunTest, CreatesTheNamespaceTheCursorAndTheQueueOnce) {
 }
 
 TEST_F(FirstRunTest, AFailureLeavesNoPartOfTheFirstRun) {
-  ASSERT_TRUE(localdb::OpenDB("database.db", 0));
-  ASSERT_TRUE(store::schema::Create());
-  auto trigger = dbutils::Statement::Prepare(
-      "CREATE TRIGGER refuse_queue BEFORE INSERT ON tree WHEN NEW.title = '(Your Q)' "
-      "BEGIN SELECT RAISE(ABORT, 'queue refused'); END");
-  ASSERT_TRUE(trigger && trigger->Exec());
+  {
+    auto db = localdb::Db::Open("database.db", 0);
+    ASSERT_TRUE(db);
+    auto created = dbutils::InWriteTransaction(*db, [](const dbutils::WriteTx& tx) -> Result<> {
+      auto tables = store::schema::Create(tx);
+      if (!tables) return tables;
+      return dbutils::Exec(
+          tx,
+          "CREATE TRIGGER refuse_queue BEFORE INSERT ON tree WHEN NEW.title = '(Your Q)' "
+          "BEGIN SELECT RAISE(ABORT, 'queue refused'); END");
+    });
+    ASSERT_TRUE(created) << created.error().text;
+  }
 
   auto result = InitDatabase(config::DefaultConfig());
   ASSERT_FALSE(result);
@@ -105,16 +128,16 @@ using FirstRunRows = DatabaseTest;
 
 TEST_F(FirstRunRows, CursorLookupsAndUpdates) {
   namespace as = store::address_space;
-  EXPECT_EQ(you_id(), as::LoadCursor("user").value());
-  auto other = as::LoadCursor("other");
+  EXPECT_EQ(you_id(), as::LoadCursor(tx(), "user").value());
+  auto other = as::LoadCursor(tx(), "other");
   ASSERT_FALSE(other);
   EXPECT_TRUE(IsNoRows(other.error()));
   EXPECT_EQ("sql: no rows in result set", other.error().text);
 
-  EXPECT_TRUE(as::UpdateCursor("no-such-address", "user"));
-  EXPECT_EQ("no-such-address", as::LoadCursor("user").value());
-  EXPECT_TRUE(as::UpdateCursor("x", "missing-cursor"));
-  EXPECT_FALSE(as::InitCursor(you_id(), "user"));  // one cursor per type
+  EXPECT_TRUE(as::UpdateCursor(tx(), "no-such-address", "user"));
+  EXPECT_EQ("no-such-address", as::LoadCursor(tx(), "user").value());
+  EXPECT_TRUE(as::UpdateCursor(tx(), "x", "missing-cursor"));
+  EXPECT_FALSE(as::InitCursor(tx(), you_id(), "user"));  // one cursor per type
 }
 
 TEST_F(FirstRunRows, CreateAddressNumbersChildrenAndKeepsTopLevelNumbersAsGiven) {
@@ -122,7 +145,7 @@ TEST_F(FirstRunRows, CreateAddressNumbersChildrenAndKeepsTopLevelNumbersAsGiven)
   AddressSpaceRecord child;
   child.ParentId = you_id();
   child.ObjectType = "tree";
-  auto made = as::CreateAddress(child);
+  auto made = as::CreateAddress(tx(), child);
   ASSERT_TRUE(made);
   EXPECT_EQ(36u, made->Id.size());
   EXPECT_EQ(4, made->NumericId);
@@ -130,7 +153,7 @@ TEST_F(FirstRunRows, CreateAddressNumbersChildrenAndKeepsTopLevelNumbersAsGiven)
 
   AddressSpaceRecord top;
   top.ObjectType = "tree";
-  auto made_top = as::CreateAddress(top);
+  auto made_top = as::CreateAddress(tx(), top);
   ASSERT_TRUE(made_top);
   EXPECT_EQ(0, made_top->NumericId);
   EXPECT_EQ(made_top->Id, made_top->TlnId);
@@ -138,7 +161,7 @@ TEST_F(FirstRunRows, CreateAddressNumbersChildrenAndKeepsTopLevelNumbersAsGiven)
 
   AddressSpaceRecord orphan;
   orphan.ParentId = "no-such-parent";
-  auto refused = as::CreateAddress(orphan);
+  auto refused = as::CreateAddress(tx(), orphan);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(IsNoRows(refused.error()));
   EXPECT_EQ(5, QueryInt("SELECT count(*) FROM address_space"));
@@ -148,20 +171,17 @@ TEST_F(FirstRunRows, NumbersAreNeverReused) {
   namespace as = store::address_space;
   AddressSpaceRecord child;
   child.ParentId = you_id();
-  auto first = as::CreateAddress(child);
+  auto first = as::CreateAddress(tx(), child);
   ASSERT_TRUE(first);
-  auto del = dbutils::Statement::Prepare("DELETE FROM address_space WHERE id = $1");
-  ASSERT_TRUE(del);
-  del->BindText(1, first->Id);
-  ASSERT_TRUE(del->Exec());
-  auto second = as::CreateAddress(child);
+  ASSERT_TRUE(dbutils::Exec(tx(), "DELETE FROM address_space WHERE id = $1", first->Id));
+  auto second = as::CreateAddress(tx(), child);
   ASSERT_TRUE(second);
   EXPECT_EQ(first->NumericId + 1, second->NumericId);
 }
 
 TEST_F(FirstRunRows, QueueRootIsFoundByAliasAndObject) {
-  EXPECT_EQ(queue_root_id(), q::GetQ().value());
-  EXPECT_EQ(queue_root_id(), q::InitQ().value());
+  EXPECT_EQ(queue_root_id(), q::GetQ(db()).value());
+  EXPECT_EQ(queue_root_id(), q::InitQ(db()).value());
   EXPECT_EQ(3, QueryInt("SELECT count(*) FROM address_space"));
 }
 

@@ -22,10 +22,10 @@ namespace as = store::address_space;
 namespace intervals = store::intervals;
 namespace tree = store::tree;
 
-Result<AggregatedStats> AggregateFromStore(const std::string& id) {
-  auto logged = tree::AggregateLoggedTime(id);
+Result<AggregatedStats> aggregateFromStore(const dbutils::Tx& tx, const std::string& id) {
+  auto logged = tree::AggregateLoggedTime(tx, id);
   if (!logged) return std::unexpected(logged.error());
-  auto estimate = tree::AggregateEstimatedTime(id);
+  auto estimate = tree::AggregateEstimatedTime(tx, id);
   if (!estimate) return std::unexpected(estimate.error());
   AggregatedStats stats;
   stats.Logged = *logged;
@@ -34,7 +34,7 @@ Result<AggregatedStats> AggregateFromStore(const std::string& id) {
 }
 
 // Inserts the copies prepared by MakeCopies, parents before children.
-Result<> InsertCopies(const std::vector<AddressSpaceRecord>& addresses,
+Result<> insertCopies(const dbutils::WriteTx& tx, const std::vector<AddressSpaceRecord>& addresses,
                       const std::vector<TreeRecord>& records) {
   std::unordered_map<std::string, const TreeRecord*> by_id;
   for (const TreeRecord& r : records) by_id[r.Id] = &r;
@@ -42,12 +42,12 @@ Result<> InsertCopies(const std::vector<AddressSpaceRecord>& addresses,
     auto found = by_id.find(address.Id);
     if (found == by_id.end()) continue;  // a row without item content is not copied
     const TreeRecord* record = found->second;
-    auto created = as::CreateAddress(address);
+    auto created = as::CreateAddress(tx, address);
     if (!created) return std::unexpected(created.error());
-    auto item = tree::CreateNode(*created, *record);
+    auto item = tree::CreateNode(tx, *created, *record);
     if (!item) return std::unexpected(item.error());
     if (!record->Desc.empty()) {
-      auto described = tree::UpdateDesc(*item, record->Desc);
+      auto described = tree::UpdateDesc(tx, *item, record->Desc);
       if (!described) return std::unexpected(described.error());
     }
   }
@@ -56,54 +56,49 @@ Result<> InsertCopies(const std::vector<AddressSpaceRecord>& addresses,
 
 // Copies `addresses` (the top one `address_id`, read in the caller's
 // transaction) and their items under `target_id`.
-Result<> copyAddresses(std::string_view address_id, std::string_view target_id,
-                       std::vector<AddressSpaceRecord> addresses, std::string& trace) {
-  auto target = as::GetAddress(target_id);
+Result<> copyAddresses(const dbutils::WriteTx& tx, std::string_view address_id,
+                       std::string_view target_id, std::vector<AddressSpaceRecord> addresses,
+                       std::string& trace) {
+  auto target = as::GetAddress(tx, target_id);
   if (!target) return std::unexpected(target.error());
-  auto records = tree::ListNodesByAddresses(addresses);
+  auto records = tree::ListNodesByAddresses(tx, addresses);
   if (!records) return std::unexpected(records.error());
   trace += transform::MakeCopies(address_id, target_id, addresses, *records);
-  return InsertCopies(addresses, *records);
+  return insertCopies(tx, addresses, *records);
 }
 
 // Stops the timer of `id` when it runs and returns its time; none when it
 // does not run.
-Result<std::optional<Duration>> closeRunningTimer(std::string_view id) {
-  auto timer = intervals::GetInterval(id);
+Result<std::optional<Duration>> closeRunningTimer(const dbutils::WriteTx& tx,
+                                                  std::string_view id) {
+  auto timer = intervals::GetInterval(tx, id);
   if (!timer) return std::unexpected(timer.error());
   if (IsUnset(timer->OpeningInterval) || !IsUnset(timer->ClosingInterval)) {
     return std::optional<Duration>();
   }
-  auto elapsed = intervals::SetClosingInterval(id);
+  auto elapsed = intervals::SetClosingInterval(tx, id);
   if (!elapsed) return std::unexpected(elapsed.error());
-  auto cleared = intervals::ClearIntervals(id);
+  auto cleared = intervals::ClearIntervals(tx, id);
   if (!cleared) return std::unexpected(cleared.error());
   return std::optional<Duration>(*elapsed);
 }
 
 // Starts the timer of `id` in a savepoint of its own: on failure nothing of
 // it stays.
-Result<> openTimer(std::string_view id) {
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
-  auto opened = intervals::SetOpeningInterval(id);
-  if (!opened) return opened;
-  return tx->Commit();
+Result<> openTimer(localdb::Db& db, std::string_view id) {
+  return dbutils::InWriteTransaction(
+      db, [&](const dbutils::WriteTx& tx) { return intervals::SetOpeningInterval(tx, id); });
 }
 
 std::unexpected<ChangeFailure> failAt(ChangeFailure::Step step, Error error) {
   return std::unexpected(ChangeFailure{step, std::move(error)});
 }
 
-}  // namespace
-
-Result<std::string> CreateNodeWithAddress(const TreeRecord& tree_node,
+Result<std::string> createNodeWithAddress(const dbutils::WriteTx& tx, const TreeRecord& tree_node,
                                           std::string_view location_id) {
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
   std::string parent(location_id);
   if (parent.empty()) {
-    auto cursor = as::LoadCursor(as::kUserCursor);
+    auto cursor = as::LoadCursor(tx, as::kUserCursor);
     if (!cursor) return std::unexpected(cursor.error());
     parent = *cursor;
   }
@@ -113,43 +108,23 @@ Result<std::string> CreateNodeWithAddress(const TreeRecord& tree_node,
   address.Alias = tree_node.Alias;
   address.ObjectType = "tree";
 
-  auto created = as::CreateAddress(address);  // NoRows when the parent is gone
+  auto created = as::CreateAddress(tx, address);  // NoRows when the parent is gone
   if (!created) return std::unexpected(created.error());
-  auto id = tree::CreateNode(*created, tree_node);
+  auto id = tree::CreateNode(tx, *created, tree_node);
   if (!id) return std::unexpected(id.error());
   if (!tree_node.Desc.empty()) {
-    auto described = tree::UpdateDesc(*id, tree_node.Desc);
+    auto described = tree::UpdateDesc(tx, *id, tree_node.Desc);
     if (!described) return std::unexpected(described.error());
   }
-  auto committed = tx->Commit();
-  if (!committed) return std::unexpected(committed.error());
   return id;
 }
 
-Result<std::string> CreateItem(const TreeRecord& tree_node, std::string_view location_id,
-                               bool open_timer) {
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
-  auto id = CreateNodeWithAddress(tree_node, location_id);
-  if (!id) return id;
-  if (open_timer) {
-    if (auto opened = openTimer(*id); !opened) {
-      logger::Warnf("Could not open interval: {}", opened.error().text);
-    }
-  }
-  auto committed = tx->Commit();
-  if (!committed) return std::unexpected(committed.error());
-  return id;
-}
-
-Result<> UpdateNodeWithAddress(std::string_view cursor_id, Duration log_duration,
-                               TreeRecord tree_node) {
+Result<> updateNodeWithAddress(const dbutils::WriteTx& tx, std::string_view cursor_id,
+                               Duration log_duration, TreeRecord tree_node) {
   logger::Tracef("logDuration: {}", log_duration.count());
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
   AddressSpaceRecord address;
   address.Id = std::string(cursor_id);
-  auto stored = tree::GetNode(address);
+  auto stored = tree::GetNode(tx, address);
   if (!stored) return std::unexpected(stored.error());
   tree_node.Logged = log_duration;
   auto sum = MergeRecords(*stored, tree_node);
@@ -160,22 +135,53 @@ Result<> UpdateNodeWithAddress(std::string_view cursor_id, Duration log_duration
   logger::Tracef("Updating with: {}", merged.Logged.count());
 
   if (!tree_node.Alias.empty()) {
-    auto renamed = as::SetAlias(cursor_id, tree_node.Alias);
+    auto renamed = as::SetAlias(tx, cursor_id, tree_node.Alias);
     if (!renamed) return renamed;
   }
-  auto updated = tree::UpdateNode(transform::TreeRecord2TreeUpdate(cursor_id, merged));
-  if (!updated) return updated;
-  return tx->Commit();
+  return tree::UpdateNode(tx, transform::TreeRecord2TreeUpdate(cursor_id, merged));
 }
 
-std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemChange& change) {
+}  // namespace
+
+Result<std::string> CreateNodeWithAddress(localdb::Db& db, const TreeRecord& tree_node,
+                                          std::string_view location_id) {
+  return dbutils::InWriteTransaction(db, [&](const dbutils::WriteTx& tx) {
+    return createNodeWithAddress(tx, tree_node, location_id);
+  });
+}
+
+Result<std::string> CreateItem(localdb::Db& db, const TreeRecord& tree_node,
+                               std::string_view location_id, bool open_timer) {
+  auto tx = dbutils::WriteTx::Begin(db);
+  if (!tx) return std::unexpected(tx.error());
+  auto id = createNodeWithAddress(*tx, tree_node, location_id);
+  if (!id) return id;
+  if (open_timer) {
+    if (auto opened = openTimer(db, *id); !opened) {
+      logger::Warnf("Could not open interval: {}", opened.error().text);
+    }
+  }
+  auto committed = tx->Commit();
+  if (!committed) return std::unexpected(committed.error());
+  return id;
+}
+
+Result<> UpdateNodeWithAddress(localdb::Db& db, std::string_view cursor_id, Duration log_duration,
+                               TreeRecord tree_node) {
+  return dbutils::InWriteTransaction(db, [&](const dbutils::WriteTx& tx) {
+    return updateNodeWithAddress(tx, cursor_id, log_duration, std::move(tree_node));
+  });
+}
+
+std::expected<void, ChangeFailure> ChangeItem(localdb::Db& db, std::string_view id,
+                                              const ItemChange& change) {
   using Step = ChangeFailure::Step;
-  auto tx = dbutils::Transaction::Begin();
+  auto tx = dbutils::WriteTx::Begin(db);
   if (!tx) return failAt(Step::kUpdate, tx.error());
   TreeRecord fields = change.fields;
   Duration elapsed{0};
   if (change.open_timer) {
-    auto running = closeRunningTimer(id);
+    auto running = closeRunningTimer(*tx, id);
     if (!running) return failAt(Step::kOpenTimer, running.error());
     if (*running) {
       auto sum = AddDurations(elapsed, **running);
@@ -183,30 +189,30 @@ std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemCha
       elapsed = *sum;
       fields.SetLogged();
     }
-    auto opened = intervals::SetOpeningInterval(id);
+    auto opened = intervals::SetOpeningInterval(*tx, id);
     if (!opened) return failAt(Step::kOpenTimer, opened.error());
   }
   if (change.close_timer) {
-    auto closed = intervals::SetClosingInterval(id);
+    auto closed = intervals::SetClosingInterval(*tx, id);
     if (!closed) return failAt(Step::kCloseTimer, closed.error());
     auto sum = AddDurations(elapsed, *closed);
     if (!sum) return failAt(Step::kLogged, DurationOutOfRange());
     elapsed = *sum;
     fields.SetLogged();
-    auto cleared = intervals::ClearIntervals(id);
+    auto cleared = intervals::ClearIntervals(*tx, id);
     if (!cleared) return failAt(Step::kClearTimer, cleared.error());
   }
   logger::Debugf("Adding duration: {}", elapsed.count());
   auto added = AddDurations(elapsed, change.log);
   if (!added) return failAt(Step::kLogged, DurationOutOfRange());
   // The stored logged time is added inside: its sum is checked there.
-  auto updated = UpdateNodeWithAddress(id, *added, fields);
+  auto updated = updateNodeWithAddress(*tx, id, *added, fields);
   if (!updated) {
     const bool overflow = IsOutOfRange(updated.error());
     return failAt(overflow ? Step::kLogged : Step::kUpdate, updated.error());
   }
   if (change.desc) {
-    auto stored = tree::UpdateDesc(id, *change.desc);
+    auto stored = tree::UpdateDesc(*tx, id, *change.desc);
     if (!stored) return failAt(Step::kDesc, stored.error());
   }
   auto committed = tx->Commit();
@@ -214,44 +220,47 @@ std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemCha
   return {};
 }
 
-Result<std::optional<ThinAddress>> DeleteNode(std::string_view cursor_id,
+Result<std::optional<ThinAddress>> DeleteNode(localdb::Db& db, std::string_view cursor_id,
                                               std::string_view selected_id, bool recursive,
                                               std::string& trace) {
-  auto tx = dbutils::Transaction::Begin();
+  auto tx = dbutils::WriteTx::Begin(db);
   if (!tx) return std::unexpected(tx.error());
-  auto target = recursive ? address::DeleteRecursive(cursor_id, selected_id)
-                          : address::DeleteAddressNonRecursive(cursor_id, selected_id, trace);
+  auto target = recursive ? address::DeleteRecursive(db, cursor_id, selected_id)
+                          : address::DeleteAddressNonRecursive(db, cursor_id, selected_id, trace);
   if (!target) return target;
   if (!*target) return target;  // nothing to delete: the address does not exist
-  auto moved = as::UpdateCursor((*target)->Id, as::kUserCursor);
+  auto moved = as::UpdateCursor(*tx, (*target)->Id, as::kUserCursor);
   if (!moved) return std::unexpected(moved.error());
   auto committed = tx->Commit();
   if (!committed) return std::unexpected(committed.error());
   return target;
 }
 
-Result<std::unique_ptr<Tree>> LoadTree(std::string_view cursor_id, int64_t parent_height,
-                                       int64_t child_depth, bool desc, std::string& trace) {
-  auto tx = dbutils::Transaction::BeginRead();
+Result<std::unique_ptr<Tree>> LoadTree(localdb::Db& db, std::string_view cursor_id,
+                                       int64_t parent_height, int64_t child_depth, bool desc,
+                                       std::string& trace) {
+  auto tx = dbutils::Tx::BeginRead(db);
   if (!tx) return std::unexpected(tx.error());
-  auto parents = as::FindParentsUntil(cursor_id, parent_height);
+  auto parents = as::FindParentsUntil(*tx, cursor_id, parent_height);
   if (!parents) {
     trace += fmt::format("Could not get parent addresses: {}\n", parents.error().text);
     return std::unexpected(parents.error());
   }
-  auto children = as::FindChildrenUntil(cursor_id, child_depth, desc);
+  auto children = as::FindChildrenUntil(*tx, cursor_id, child_depth, desc);
   if (!children) {
     trace += fmt::format("Could not find children: {}\n", children.error().text);
     return std::unexpected(children.error());
   }
   std::vector<AddressSpaceRecord> addresses = std::move(*parents);
   addresses.insert(addresses.end(), children->begin(), children->end());
-  auto records = tree::ListNodesByAddresses(addresses);
+  auto records = tree::ListNodesByAddresses(*tx, addresses);
   if (!records) {
     trace += fmt::format("Error getting trees: {}\n", records.error().text);
     return std::unexpected(records.error());
   }
-  auto tree = transform::Records2Tree(addresses, std::move(*records), AggregateFromStore);
+  auto tree = transform::Records2Tree(
+      addresses, std::move(*records),
+      [&](const std::string& id) { return aggregateFromStore(*tx, id); });
   if (!tree) {
     trace += fmt::format("Could not transform addresses,treeRecords into tree: {}\n",
                          tree.error().text);
@@ -262,72 +271,75 @@ Result<std::unique_ptr<Tree>> LoadTree(std::string_view cursor_id, int64_t paren
   return tree;
 }
 
-Result<> CopyTree(std::string_view address_id, std::string_view target_id, bool recursive,
-                  std::string& trace) {
-  return recursive ? CopyTreeRecursive(address_id, target_id, trace)
-                   : CopyTreeSimple(address_id, target_id, trace);
+Result<> CopyTree(localdb::Db& db, std::string_view address_id, std::string_view target_id,
+                  bool recursive, std::string& trace) {
+  return recursive ? CopyTreeRecursive(db, address_id, target_id, trace)
+                   : CopyTreeSimple(db, address_id, target_id, trace);
 }
 
-Result<> CopyTreeSimple(std::string_view address_id, std::string_view target_id,
+Result<> CopyTreeSimple(localdb::Db& db, std::string_view address_id, std::string_view target_id,
                         std::string& trace) {
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
-  auto address = as::GetAddress(address_id);
-  if (!address) return std::unexpected(address.error());
-  auto copied = copyAddresses(address_id, target_id, {*address}, trace);
-  if (!copied) return copied;
-  return tx->Commit();
+  return dbutils::InWriteTransaction(db, [&](const dbutils::WriteTx& tx) -> Result<> {
+    auto address = as::GetAddress(tx, address_id);
+    if (!address) return std::unexpected(address.error());
+    return copyAddresses(tx, address_id, target_id, {*address}, trace);
+  });
 }
 
-Result<> CopyTreeRecursive(std::string_view address_id, std::string_view target_id,
-                           std::string& trace) {
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
-  auto addresses = as::FindAllChildren(address_id);
-  if (!addresses) return std::unexpected(addresses.error());
-  if (addresses->empty()) return std::unexpected(NoRows());
-  auto copied = copyAddresses(address_id, target_id, std::move(*addresses), trace);
-  if (!copied) return copied;
-  return tx->Commit();
+Result<> CopyTreeRecursive(localdb::Db& db, std::string_view address_id,
+                           std::string_view target_id, std::string& trace) {
+  return dbutils::InWriteTransaction(db, [&](const dbutils::WriteTx& tx) -> Result<> {
+    auto addresses = as::FindAllChildren(tx, address_id);
+    if (!addresses) return std::unexpected(addresses.error());
+    if (addresses->empty()) return std::unexpected(NoRows());
+    return copyAddresses(tx, address_id, target_id, std::move(*addresses), trace);
+  });
 }
 
-Result<> Move(std::string_view src, std::string_view dest) { return MoveSingle(src, dest); }
+Result<> Move(localdb::Db& db, std::string_view src, std::string_view dest) {
+  return MoveSingle(db, src, dest);
+}
 
-Result<> MoveSingle(std::string_view src, std::string_view dest) {
+Result<> MoveSingle(localdb::Db& db, std::string_view src, std::string_view dest) {
   if (src == dest) return Fail("cannot move an item under itself");
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
-  for (std::string_view id : {src, dest}) {
-    auto exists = as::GetThinAddress(id);
-    if (!exists) return std::unexpected(exists.error());
-    if (!*exists) return std::unexpected(NoRows());
-  }
-  auto below = as::IsChildOfAddress(src, dest);
-  if (!below) return std::unexpected(below.error());
-  if (*below) return Fail("cannot move an item under its own descendant");
-  auto moved = as::SetParent(src, dest);
-  if (!moved) return moved;
-  auto moved_item = tree::SetParent(src, dest);
-  if (!moved_item) return moved_item;
-  return tx->Commit();
+  return dbutils::InWriteTransaction(db, [&](const dbutils::WriteTx& tx) -> Result<> {
+    for (std::string_view id : {src, dest}) {
+      auto exists = as::GetThinAddress(tx, id);
+      if (!exists) return std::unexpected(exists.error());
+      if (!*exists) return std::unexpected(NoRows());
+    }
+    auto below = as::IsChildOfAddress(tx, src, dest);
+    if (!below) return std::unexpected(below.error());
+    if (*below) return Fail("cannot move an item under its own descendant");
+    auto moved = as::SetParent(tx, src, dest);
+    if (!moved) return moved;
+    return tree::SetParent(tx, src, dest);
+  });
 }
 
-Result<Duration> AggregatedLoggedTime(std::string_view id) {
-  return dbutils::InReadTransaction([id] { return tree::AggregateLoggedTime(id); });
+Result<Duration> AggregatedLoggedTime(localdb::Db& db, std::string_view id) {
+  return dbutils::InReadTransaction(
+      db, [id](const dbutils::Tx& tx) { return tree::AggregateLoggedTime(tx, id); });
 }
 
-Result<> StoreAggregates(std::string_view id) {
-  return dbutils::InWriteTransaction([id] { return tree::AggregateAndUpdate(id); });
+Result<> StoreAggregates(localdb::Db& db, std::string_view id) {
+  return dbutils::InWriteTransaction(
+      db, [id](const dbutils::WriteTx& tx) { return tree::AggregateAndUpdate(tx, id); });
 }
 
-Result<> ClearStats(std::string_view id) {
-  return dbutils::InWriteTransaction([id] { return tree::Clear(id); });
+Result<> ClearStats(localdb::Db& db, std::string_view id) {
+  return dbutils::InWriteTransaction(
+      db, [id](const dbutils::WriteTx& tx) { return tree::Clear(tx, id); });
 }
 
-Result<> ToggleAggregate(std::string_view id) {
-  return dbutils::InWriteTransaction([id] { return tree::ToggleFlag(id, kAggregateBit); });
+Result<> ToggleAggregate(localdb::Db& db, std::string_view id) {
+  return dbutils::InWriteTransaction(
+      db, [id](const dbutils::WriteTx& tx) { return tree::ToggleFlag(tx, id, kAggregateBit); });
 }
 
-Result<std::string> Description(std::string_view id) { return tree::GetDesc(id); }
+Result<std::string> Description(localdb::Db& db, std::string_view id) {
+  return dbutils::InReadTransaction(
+      db, [id](const dbutils::Tx& tx) { return tree::GetDesc(tx, id); });
+}
 
 }  // namespace vintu::interactions::node

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "localdb/db_handle.h"
 #include "types/error.h"
 #include "types/time.h"
 #include "types/tree_record.h"
@@ -23,13 +24,13 @@ namespace vintu::interactions::node {
 // `location_id` (under the "user" cursor's address when empty) and returns
 // its id. Errors: the cursor or the parent cannot be found (NoRows); store
 // errors. Nothing is written on error.
-Result<std::string> CreateNodeWithAddress(const TreeRecord& tree_node,
+Result<std::string> CreateNodeWithAddress(localdb::Db& db, const TreeRecord& tree_node,
                                           std::string_view location_id);
 
 // CreateNodeWithAddress, then, when `open_timer`, starts the new item's timer
 // in the same transaction. A timer that cannot be started is logged as the
 // warning "Could not open interval: {}" and the item is kept.
-Result<std::string> CreateItem(const TreeRecord& tree_node, std::string_view location_id,
+Result<std::string> CreateItem(localdb::Db& db, const TreeRecord& tree_node, std::string_view location_id,
                                bool open_timer);
 
 // Adds `log_duration` to the item's logged time and writes the fields that
@@ -37,7 +38,7 @@ Result<std::string> CreateItem(const TreeRecord& tree_node, std::string_view loc
 // bits are only added; a non-empty alias renames the address row too). The
 // read and the writes are one transaction. Errors: no such item (NoRows);
 // store errors.
-Result<> UpdateNodeWithAddress(std::string_view cursor_id, Duration log_duration,
+Result<> UpdateNodeWithAddress(localdb::Db& db, std::string_view cursor_id, Duration log_duration,
                                TreeRecord tree_node);
 
 // What the update command changes on one item.
@@ -64,7 +65,7 @@ struct ChangeFailure {
 // time is added to the logged time and the logged bit set) and clears it,
 // updates the fields as UpdateNodeWithAddress, then stores the description.
 // On failure nothing is written and the failing step is returned.
-std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemChange& change);
+std::expected<void, ChangeFailure> ChangeItem(localdb::Db& db, std::string_view id, const ItemChange& change);
 
 // Deletes `selected_id`, with its subtree when `recursive`, else handing its
 // children to its parent, and points the "user" cursor at the address the
@@ -72,7 +73,7 @@ std::expected<void, ChangeFailure> ChangeItem(std::string_view id, const ItemCha
 // and nothing changed, when `selected_id` does not exist). `cursor_id` is
 // where the cursor stood when the command started. Lines for the command to
 // print go to `trace` (address::DeleteAddressNonRecursive).
-Result<std::optional<ThinAddress>> DeleteNode(std::string_view cursor_id,
+Result<std::optional<ThinAddress>> DeleteNode(localdb::Db& db, std::string_view cursor_id,
                                               std::string_view selected_id, bool recursive,
                                               std::string& trace);
 
@@ -84,7 +85,7 @@ Result<std::optional<ThinAddress>> DeleteNode(std::string_view cursor_id,
 // trees: {}" or "Could not transform addresses,treeRecords into tree: {}",
 // each with a line end, to `trace` (for the command to print) and returns the
 // error.
-Result<std::unique_ptr<Tree>> LoadTree(std::string_view cursor_id, int64_t parent_height,
+Result<std::unique_ptr<Tree>> LoadTree(localdb::Db& db, std::string_view cursor_id, int64_t parent_height,
                                        int64_t child_depth, bool desc, std::string& trace);
 
 // Copies the item `address_id` under `target_id`: alone, or with its whole
@@ -94,11 +95,11 @@ Result<std::unique_ptr<Tree>> LoadTree(std::string_view cursor_id, int64_t paren
 // subtree copies it as it was. Errors: either address does not exist
 // (NoRows); store errors. All or nothing. Appends the copy's trace lines
 // (transform::MakeCopies) to `trace`, for the command to print.
-Result<> CopyTree(std::string_view address_id, std::string_view target_id, bool recursive,
+Result<> CopyTree(localdb::Db& db, std::string_view address_id, std::string_view target_id, bool recursive,
                   std::string& trace);
-Result<> CopyTreeSimple(std::string_view address_id, std::string_view target_id,
+Result<> CopyTreeSimple(localdb::Db& db, std::string_view address_id, std::string_view target_id,
                         std::string& trace);
-Result<> CopyTreeRecursive(std::string_view address_id, std::string_view target_id,
+Result<> CopyTreeRecursive(localdb::Db& db, std::string_view address_id, std::string_view target_id,
                            std::string& trace);
 
 // Re-parents the item `src` (its subtree follows) under `dest`, in one
@@ -107,25 +108,25 @@ Result<> CopyTreeRecursive(std::string_view address_id, std::string_view target_
 // "cannot move an item under its own descendant"), and ids that name no
 // address (NoRows). The checks run inside the transaction, so two moves
 // running at once can never make two items each other's ancestors.
-Result<> Move(std::string_view src, std::string_view dest);
-Result<> MoveSingle(std::string_view src, std::string_view dest);
+Result<> Move(localdb::Db& db, std::string_view src, std::string_view dest);
+Result<> MoveSingle(localdb::Db& db, std::string_view src, std::string_view dest);
 
 // The logged time summed over the descendants of `id` whose logged bit is
 // set (store::tree::AggregateLoggedTime), read in one read transaction.
-Result<Duration> AggregatedLoggedTime(std::string_view id);
+Result<Duration> AggregatedLoggedTime(localdb::Db& db, std::string_view id);
 
 // Stores the sums over `id`'s descendants in the item itself
 // (store::tree::AggregateAndUpdate), in one write transaction.
-Result<> StoreAggregates(std::string_view id);
+Result<> StoreAggregates(localdb::Db& db, std::string_view id);
 
 // Clears the item's statistics and their flags (store::tree::Clear), in one
 // write transaction.
-Result<> ClearStats(std::string_view id);
+Result<> ClearStats(localdb::Db& db, std::string_view id);
 
 // Flips the item's aggregate bit, in one write transaction.
-Result<> ToggleAggregate(std::string_view id);
+Result<> ToggleAggregate(localdb::Db& db, std::string_view id);
 
 // The description of the item `id`, or NoRows.
-Result<std::string> Description(std::string_view id);
+Result<std::string> Description(localdb::Db& db, std::string_view id);
 
 }  // namespace vintu::interactions::node

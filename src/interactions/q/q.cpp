@@ -17,12 +17,14 @@ namespace vintu::interactions::q {
 
 namespace as = store::address_space;
 
-Result<std::string> GetQ() { return as::GetQ(); }
+Result<std::string> GetQ(localdb::Db& db) {
+  return dbutils::InReadTransaction(db, [](const dbutils::Tx& tx) { return as::GetQ(tx); });
+}
 
-Result<std::string> InitQ() {
-  auto tx = dbutils::Transaction::Begin();
+Result<std::string> InitQ(localdb::Db& db) {
+  auto tx = dbutils::WriteTx::Begin(db);
   if (!tx) return std::unexpected(tx.error());
-  auto existing = GetQ();
+  auto existing = as::GetQ(*tx);
   if (existing || !IsNoRows(existing.error())) return existing;
 
   AddressSpaceRecord root;
@@ -30,31 +32,32 @@ Result<std::string> InitQ() {
   root.Alias = "your_q";
   root.ObjectType = "ref";
   root.ObjectId = NewUuid();
-  auto created_root = as::CreateAddress(root);
+  auto created_root = as::CreateAddress(*tx, root);
   if (!created_root) return std::unexpected(created_root.error());
 
   AddressSpaceRecord node;
   node.Id = root.ObjectId;
   node.ObjectType = "tree";
   node.Alias = "your_q";
-  auto created_node = as::CreateAddress(node);
+  auto created_node = as::CreateAddress(*tx, node);
   if (!created_node) return std::unexpected(created_node.error());
 
   TreeRecord item;
   item.Title = "(Your Q)";
-  auto created_item = store::tree::CreateNode(*created_node, item);
+  auto created_item = store::tree::CreateNode(*tx, *created_node, item);
   if (!created_item) return std::unexpected(created_item.error());
   auto committed = tx->Commit();
   if (!committed) return std::unexpected(committed.error());
   return created_root->Id;
 }
 
-Result<> AddToQ(std::string_view, std::string_view o_id, std::string_view alias) {
-  auto tx = dbutils::Transaction::Begin();
+Result<> AddToQ(localdb::Db& db, std::string_view, std::string_view o_id,
+                std::string_view alias) {
+  auto tx = dbutils::WriteTx::Begin(db);
   if (!tx) return std::unexpected(tx.error());
-  auto root = GetQ();
+  auto root = as::GetQ(*tx);
   if (!root) return std::unexpected(root.error());
-  auto item = as::GetThinAddress(o_id);
+  auto item = as::GetThinAddress(*tx, o_id);
   if (!item) return std::unexpected(item.error());
   if (!*item) return std::unexpected(NoRows());
   AddressSpaceRecord entry;
@@ -63,30 +66,34 @@ Result<> AddToQ(std::string_view, std::string_view o_id, std::string_view alias)
   entry.ObjectType = "ref";
   entry.ObjectId = std::string(o_id);
   entry.Alias = std::string(alias);
-  auto created = as::CreateAddress(entry);
+  auto created = as::CreateAddress(*tx, entry);
   if (!created) return std::unexpected(created.error());
   return tx->Commit();
 }
 
-Result<bool> RemoveFromQ(std::string_view entry_id) {
-  auto tx = dbutils::Transaction::Begin();
+Result<bool> RemoveFromQ(localdb::Db& db, std::string_view entry_id) {
+  auto tx = dbutils::WriteTx::Begin(db);
   if (!tx) return std::unexpected(tx.error());
-  auto root = GetQ();
+  auto root = as::GetQ(*tx);
   if (!root) return std::unexpected(root.error());
-  auto entry = as::GetThinAddress(entry_id);
+  auto entry = as::GetThinAddress(*tx, entry_id);
   if (!entry) return std::unexpected(entry.error());
   if (!*entry || (*entry)->ParentId != *root) return false;
-  auto removed = as::DeleteAddress(**entry);
+  auto removed = as::DeleteAddress(*tx, **entry);
   if (!removed) return std::unexpected(removed.error());
   auto committed = tx->Commit();
   if (!committed) return std::unexpected(committed.error());
   return true;
 }
 
-Result<std::vector<AddressSpaceRecord>> ListQAddresses() { return as::ListQAddresses(); }
+Result<std::vector<AddressSpaceRecord>> ListQAddresses(localdb::Db& db) {
+  return dbutils::InReadTransaction(db,
+                                    [](const dbutils::Tx& tx) { return as::ListQAddresses(tx); });
+}
 
-Result<std::vector<std::string>> ResolveRefs(const std::vector<std::string>& refs) {
-  auto rows = as::ListAddresses(refs);
+Result<std::vector<std::string>> ResolveRefs(localdb::Db& db, const std::vector<std::string>& refs) {
+  auto rows = dbutils::InReadTransaction(
+      db, [&](const dbutils::Tx& tx) { return as::ListAddresses(tx, refs); });
   if (!rows) return std::unexpected(rows.error());
   std::vector<std::string> ids;
   for (const AddressSpaceRecord& r : *rows) {
@@ -95,10 +102,10 @@ Result<std::vector<std::string>> ResolveRefs(const std::vector<std::string>& ref
   return ids;
 }
 
-Result<std::unique_ptr<DisplayTree>> ListQ(std::string& trace) {
-  auto tx = dbutils::Transaction::BeginRead();
+Result<std::unique_ptr<DisplayTree>> ListQ(localdb::Db& db, std::string& trace) {
+  auto tx = dbutils::Tx::BeginRead(db);
   if (!tx) return std::unexpected(tx.error());
-  auto rows = ListQAddresses();
+  auto rows = as::ListQAddresses(*tx);
   if (!rows) return std::unexpected(rows.error());
   logger::Debugf("# refs: {}\n", rows->size());
   std::vector<std::string> tree_ids;
@@ -106,11 +113,11 @@ Result<std::unique_ptr<DisplayTree>> ListQ(std::string& trace) {
     if (r.ObjectType == "tree") tree_ids.push_back(r.Id);
   }
   logger::Debugf("Got treeIds: {}\n", tree_ids.size());
-  auto items = store::tree::ListNodes(tree_ids);
+  auto items = store::tree::ListNodes(*tx, tree_ids);
   if (!items) return std::unexpected(items.error());
   std::vector<Path> paths;
   for (const std::string& id : tree_ids) {
-    auto path = as::GetFullPath(id);
+    auto path = as::GetFullPath(*tx, id);
     if (!path) {
       trace += fmt::format("Error fetching full path for {}: {}\n", id, path.error().text);
       continue;

@@ -5,18 +5,21 @@
 
 namespace vintu::interactions::refs {
 
-Result<> SaveRefs(const std::vector<TextRef>& refs) {
-  auto tx = dbutils::Transaction::Begin();
-  if (!tx) return std::unexpected(tx.error());
-  auto cleared = store::refs::ClearRefs();
-  if (!cleared) return cleared;
-  for (const TextRef& ref : refs) {
-    auto saved = store::refs::SaveRef(ref.Num, ref.Body);
-    if (!saved) return saved;
-  }
-  return tx->Commit();
+Result<> SaveRefs(localdb::Db& db, const std::vector<TextRef>& refs) {
+  return dbutils::InWriteTransaction(db, [&](const dbutils::WriteTx& tx) -> Result<> {
+    auto cleared = store::refs::ClearRefs(tx);
+    if (!cleared) return cleared;
+    for (const TextRef& ref : refs) {
+      auto saved = store::refs::SaveRef(tx, ref.Num, ref.Body);
+      if (!saved) return saved;
+    }
+    return {};
+  });
 }
 
-Result<RefRecord> Lookup(int64_t num) { return store::refs::GetRef(num); }
+Result<RefRecord> Lookup(localdb::Db& db, int64_t num) {
+  return dbutils::InReadTransaction(
+      db, [&](const dbutils::Tx& tx) { return store::refs::GetRef(tx, num); });
+}
 
 }  // namespace vintu::interactions::refs

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "localdb/db_handle.h"
 #include "types/error.h"
 #include "types/types.h"
 
@@ -11,9 +12,9 @@ namespace vintu::interactions::refs {
 
 // Replaces the stored references with `refs`, in one transaction: on error
 // the table keeps what it held before.
-Result<> SaveRefs(const std::vector<TextRef>& refs);
+Result<> SaveRefs(localdb::Db& db, const std::vector<TextRef>& refs);
 
 // The stored reference number `num`, or NoRows.
-Result<RefRecord> Lookup(int64_t num);
+Result<RefRecord> Lookup(localdb::Db& db, int64_t num);
 
 }  // namespace vintu::interactions::refs

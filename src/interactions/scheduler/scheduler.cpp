@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 #include <memory>
 
 #include <fmt/format.h>
@@ -35,8 +34,8 @@ void logCount(std::string_view message, std::string_view key, size_t count) {
 
 }  // namespace
 
-std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool force, bool commit,
-                                             const Seams& seams) {
+std::expected<int, FatalFailure> ScheduleDay(localdb::Db& db, std::string_view calendar_url,
+                                             bool force, bool commit, const Seams& seams) {
   seams.Print(fmt::format("{}\n", calendar_url));
 
   auto received = seams.WaitForCalendar();
@@ -54,7 +53,7 @@ std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool
   logCount("Filtered events.", "Length", events.size());
 
   std::string trace;
-  auto queue = q::ListQ(trace);
+  auto queue = q::ListQ(db, trace);
   seams.Trace(trace);
   if (!queue) {
     logger::LogError("Could not fetch queued work.", queue.error());
@@ -68,7 +67,7 @@ std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool
   logCount("Predicted length.", "Predicted len", predicted->size());
   auto ordered = sched::OrderPredictedItems(std::move(*predicted));
 
-  bool written = !commit || CommitPredictions(ordered);
+  bool written = !commit || CommitPredictions(db, ordered);
 
   Time start = std::max(day_start, seams.Now());
   auto plan = sched::ArrangeEvents(std::move(ordered), std::move(events), sched::InLocalZone(start),
@@ -83,12 +82,12 @@ std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool
   return written ? 0 : 1;
 }
 
-bool CommitPredictions(const std::vector<sched::PredictedItem>& items) {
+bool CommitPredictions(localdb::Db& db, const std::vector<sched::PredictedItem>& items) {
   // The item address behind each entry, resolved before anything is written.
   std::vector<std::vector<std::string>> targets;
   targets.reserve(items.size());
   for (const sched::PredictedItem& item : items) {
-    auto resolved = q::ResolveRefs({item.Item->Id});
+    auto resolved = q::ResolveRefs(db, {item.Item->Id});
     if (!resolved) {
       logger::LogError("Could not resolve references in Q.", resolved.error());
       return false;
@@ -102,7 +101,7 @@ bool CommitPredictions(const std::vector<sched::PredictedItem>& items) {
       TreeRecord estimate;
       estimate.Id = id;
       estimate.Estimate = items[i].Length;
-      auto updated = node::UpdateNodeWithAddress(id, Duration{0}, estimate);
+      auto updated = node::UpdateNodeWithAddress(db, id, Duration{0}, estimate);
       if (!updated) {
         logger::LogError(fmt::format("Error updating node \"{}\".",
                                      libs::safetext::Printable(items[i].Item->Title)),
@@ -117,21 +116,6 @@ bool CommitPredictions(const std::vector<sched::PredictedItem>& items) {
 bool IsYes(std::string_view answer) {
   while (answer.ends_with('\n')) answer.remove_suffix(1);
   return answer.size() == 1 && std::tolower(static_cast<unsigned char>(answer[0])) == 'y';
-}
-
-void PrintToStdout(std::string_view text) { std::cout << text << std::flush; }
-
-LineRead ReadStdinLine() {
-  LineRead read;
-  std::getline(std::cin, read.Text);
-  if (std::cin.eof()) {
-    read.Failure = Error{ErrorCode::kOther, "EOF"};
-  } else if (std::cin.fail()) {
-    read.Failure = Error{ErrorCode::kOther, "could not read standard input"};
-  } else {
-    read.Text += '\n';
-  }
-  return read;
 }
 
 }  // namespace vintu::interactions::scheduler

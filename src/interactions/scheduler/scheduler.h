@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "libs/scheduler/scheduler.h"
+#include "localdb/db_handle.h"
 #include "types/error.h"
 #include "types/time.h"
 
@@ -72,8 +73,8 @@ struct FatalFailure {
 // data!", "Filtered events." (Length), "Predicted length." (Predicted len),
 // "Events arranged." (Arranged len) and, for a yes, "Save integration." at
 // debug level.
-std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool force, bool commit,
-                                             const Seams& seams);
+std::expected<int, FatalFailure> ScheduleDay(localdb::Db& db, std::string_view calendar_url,
+                                             bool force, bool commit, const Seams& seams);
 
 // Sets the estimate of the item behind each entry of `items` to its Length
 // (UpdateNodeWithAddress with no logged time; other fields and the flags
@@ -82,17 +83,11 @@ std::expected<int, FatalFailure> ScheduleDay(std::string_view calendar_url, bool
 // references in Q." at the error level and writes nothing. A failed update
 // logs "Error updating node \"{}\"." with the item's title at the error level
 // and the next item is written. Returns true when every estimate was written.
-bool CommitPredictions(const std::vector<libs::scheduler::PredictedItem>& items);
+bool CommitPredictions(localdb::Db& db,
+                       const std::vector<libs::scheduler::PredictedItem>& items);
 
 // True when `answer`, without its trailing line feeds and in lower case, is
 // exactly "y".
 bool IsYes(std::string_view answer);
-
-// Writes `text` to standard output.
-void PrintToStdout(std::string_view text);
-
-// Reads standard input up to and including the next line feed. Failure: end
-// of input or a read error before a line feed, with what was read.
-LineRead ReadStdinLine();
 
 }  // namespace vintu::interactions::scheduler

@@ -46,22 +46,22 @@ class ScheduleDayTest : public testutil::DatabaseTest {
     item.Prio = prio;
     item.Difficulty = difficulty;
     item.Estimate = estimate;
-    auto id = node::CreateNodeWithAddress(item, you_id());
+    auto id = node::CreateNodeWithAddress(db(), item, you_id());
     EXPECT_TRUE(id) << id.error().text;
-    auto queued = q::AddToQ("tree", id.value_or(""), "");
+    auto queued = q::AddToQ(db(), "tree", id.value_or(""), "");
     EXPECT_TRUE(queued) << queued.error().text;
     return id.value_or("");
   }
 
-  static Duration EstimateOf(const std::string& id) {
+  Duration EstimateOf(const std::string& id) {
     AddressSpaceRecord at;
     at.Id = id;
-    auto item = store::tree::GetNode(at);
+    auto item = store::tree::GetNode(tx(), at);
     EXPECT_TRUE(item) << item.error().text;
     return item ? item->Estimate : Duration{-1};
   }
 
-  static int64_t FlagsOf(const std::string& id) {
+  int64_t FlagsOf(const std::string& id) {
     return QueryInt("SELECT flags FROM tree WHERE id = $1", {id});
   }
 
@@ -94,7 +94,7 @@ class ScheduleDayTest : public testutil::DatabaseTest {
   }
 
   std::expected<int, FatalFailure> Run(bool force = false, bool commit = false) {
-    return ScheduleDay(kUrl, force, commit, Fakes());
+    return ScheduleDay(db(), kUrl, force, commit, Fakes());
   }
 
   testutil::ScopedTimeZone zone_{"VTZ-01"};
@@ -259,25 +259,6 @@ TEST(IsYes, AcceptsOnlyYInEitherCase) {
   for (const char* answer : {"yes\n", "", "\n", " y\n", "y \n", "y\r\n", "n\n"}) {
     SCOPED_TRACE(answer);
     EXPECT_FALSE(IsYes(answer));
-  }
-}
-
-TEST(ReadStdinLine, ReadsOneLineAndReportsAMissingLineEnd) {
-  struct Case {
-    const char* input;
-    const char* text;
-    bool failed;
-  };
-  for (const Case& c :
-       {Case{"y\nrest\n", "y\n", false}, Case{"Y", "Y", true}, Case{"", "", true}}) {
-    SCOPED_TRACE(c.input);
-    std::istringstream in(c.input);
-    std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
-    LineRead got = ReadStdinLine();
-    std::cin.rdbuf(saved);
-    std::cin.clear();
-    EXPECT_EQ(c.text, got.Text);
-    EXPECT_EQ(c.failed, got.Failure.has_value());
   }
 }
 

@@ -1,6 +1,6 @@
 #include "store/address_space/address_space.h"
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 #include "logger/logger.h"
 #include "store/address_space/address_space_internal.h"
 #include "types/time.h"
@@ -8,6 +8,9 @@
 
 namespace vintu::store::address_space {
 namespace {
+
+using dbutils::QueryOne;
+using dbutils::Required;
 
 constexpr char kLoadCursorSql[] = "SELECT cursor FROM cursors WHERE type = $1 LIMIT 1";
 constexpr char kCountCursorRowsSql[] = "SELECT count(*) FROM cursors NOT INDEXED WHERE type = $1";
@@ -18,7 +21,7 @@ constexpr char kTlnSql[] = "SELECT tln_id FROM address_space WHERE id = $1";
 constexpr char kInsertChildSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
     "alias, special, created_at, updated_at) VALUES ($1, $2, $3, NULL, $4, $5, $6, $7, $8, $9) "
-    "RETURNING id, numeric_id";
+    "RETURNING numeric_id";
 constexpr char kInsertTopSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
     "alias, special, created_at, updated_at) VALUES ($1, '', $2, NULL, $3, $4, $5, $6, $7, $8)";
@@ -40,131 +43,76 @@ AddressSpaceRecord ReadAddressRecord(const dbutils::Statement& stmt, int first) 
   return r;
 }
 
-Result<std::vector<AddressSpaceRecord>> ReadAddresses(dbutils::Statement& stmt) {
-  std::vector<AddressSpaceRecord> out;
-  for (;;) {
-    auto row = stmt.Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return out;
-    out.push_back(ReadAddressRecord(stmt));
-  }
+AddressSpaceRecord ReadAddressRow(const dbutils::Statement& stmt) {
+  return ReadAddressRecord(stmt, 0);
 }
 
-Result<std::string> LoadCursor(std::string_view c_type) {
-  auto stmt = dbutils::Statement::Prepare(kLoadCursorSql);
-  if (!stmt) {
-    logger::LogError("Could not load cursor", stmt.error());
-    return std::unexpected(stmt.error());
-  }
-  stmt->BindText(1, c_type);
-  auto row = stmt->Step();
-  if (!row) {
-    logger::LogError("Could not load cursor", row.error());
-    return std::unexpected(row.error());
-  }
-  if (!*row) return std::unexpected(NoRows());
-  return dbutils::GetString(*stmt, 0);
+Result<std::string> LoadCursor(const dbutils::Tx& tx, std::string_view c_type) {
+  auto cursor = QueryOne<std::string>(tx, kLoadCursorSql, c_type);
+  if (!cursor) logger::LogError("Could not load cursor", cursor.error());
+  return Required(std::move(cursor));
 }
 
-Result<int64_t> CountCursorRows(std::string_view c_type) {
-  auto stmt = dbutils::Statement::Prepare(kCountCursorRowsSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, c_type);
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  return *row ? dbutils::GetInt(*stmt, 0) : 0;
+Result<int64_t> CountCursorRows(const dbutils::Tx& tx, std::string_view c_type) {
+  auto count = QueryOne<int64_t>(tx, kCountCursorRowsSql, c_type);
+  if (!count) return std::unexpected(count.error());
+  return count->value_or(0);
 }
 
-Result<bool> AnyAddress() {
-  auto stmt = dbutils::Statement::Prepare(kAnyAddressSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  return *row && dbutils::GetInt(*stmt, 0) != 0;
+Result<bool> AnyAddress(const dbutils::Tx& tx) {
+  auto any = QueryOne<bool>(tx, kAnyAddressSql);
+  if (!any) return std::unexpected(any.error());
+  return any->value_or(false);
 }
 
-Result<> InitCursor(std::string_view cursor_id, std::string_view c_type) {
-  auto stmt = dbutils::Statement::Prepare(kInitCursorSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, c_type);
-  stmt->BindText(2, cursor_id);
-  auto done = stmt->Exec();
+Result<> InitCursor(const dbutils::WriteTx& tx, std::string_view cursor_id,
+                    std::string_view c_type) {
+  auto done = dbutils::Exec(tx, kInitCursorSql, c_type, cursor_id);
   if (!done) return done;
-  if (dbutils::Changes() == 0) logger::Warnf("no rows were affected when initing cursor");
+  if (dbutils::Changes(tx) == 0) logger::Warnf("no rows were affected when initing cursor");
   return {};
 }
 
-Result<> UpdateCursor(std::string_view cursor_id, std::string_view c_type) {
-  auto stmt = dbutils::Statement::Prepare(kUpdateCursorSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, cursor_id);
-  stmt->BindText(2, c_type);
-  auto done = stmt->Exec();
+Result<> UpdateCursor(const dbutils::WriteTx& tx, std::string_view cursor_id,
+                      std::string_view c_type) {
+  auto done = dbutils::Exec(tx, kUpdateCursorSql, cursor_id, c_type);
   if (!done) return done;
-  if (dbutils::Changes() == 0) logger::Warnf("no rows were affected when updating cursor");
+  if (dbutils::Changes(tx) == 0) logger::Warnf("no rows were affected when updating cursor");
   return {};
 }
 
-Result<std::string> GetTopLevelNamespaceFromId(std::string_view id) {
-  auto stmt = dbutils::Statement::Prepare(kTlnSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, id);
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  return dbutils::GetString(*stmt, 0);
+Result<std::string> GetTopLevelNamespaceFromId(const dbutils::Tx& tx, std::string_view id) {
+  return Required(QueryOne<std::string>(tx, kTlnSql, id));
 }
 
-Result<AddressSpaceRecord> CreateAddress(AddressSpaceRecord address) {
+Result<AddressSpaceRecord> CreateAddress(const dbutils::WriteTx& tx, AddressSpaceRecord address) {
   if (address.Id.empty()) address.Id = NewUuid();
   Time created = Now();
   Time updated = Now();
 
   if (!address.ParentId.empty()) {
-    auto tln = GetTopLevelNamespaceFromId(address.ParentId);
+    auto tln = GetTopLevelNamespaceFromId(tx, address.ParentId);
     if (!tln) return std::unexpected(tln.error());
-    auto stmt = dbutils::Statement::Prepare(kInsertChildSql);
-    if (!stmt) return std::unexpected(stmt.error());
-    stmt->BindText(1, address.Id);
-    stmt->BindText(2, address.ParentId);
-    stmt->BindText(3, *tln);
-    stmt->BindText(4, address.ObjectType);
-    stmt->BindText(5, address.ObjectId);
-    stmt->BindText(6, address.Alias);
-    stmt->BindInt(7, address.Special);
-    stmt->BindTime(8, created);
-    stmt->BindTime(9, updated);
-    auto row = stmt->Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return std::unexpected(NoRows());
-    address.NumericId = dbutils::GetInt(*stmt, 1);
-    auto rest = stmt->Exec();
-    if (!rest) return std::unexpected(rest.error());
+    auto number = Required(QueryOne<int64_t>(tx, kInsertChildSql, address.Id, address.ParentId,
+                                             *tln, address.ObjectType, address.ObjectId,
+                                             address.Alias, address.Special, created, updated));
+    if (!number) return std::unexpected(number.error());
+    address.NumericId = *number;
     return address;
   }
 
-  auto stmt = dbutils::Statement::Prepare(kInsertTopSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, address.Id);
-  stmt->BindText(2, address.Id);
-  stmt->BindText(3, address.ObjectType);
-  stmt->BindText(4, address.ObjectId);
-  stmt->BindText(5, address.Alias);
-  stmt->BindInt(6, address.Special);
-  stmt->BindTime(7, created);
-  stmt->BindTime(8, updated);
-  auto done = stmt->Exec();
+  auto done = dbutils::Exec(tx, kInsertTopSql, address.Id, address.Id, address.ObjectType,
+                            address.ObjectId, address.Alias, address.Special, created, updated);
   if (!done) return std::unexpected(done.error());
   address.TlnId = address.Id;
   return address;
 }
 
-Result<int64_t> CreateAddressId(AddressSpaceRecord address) {
-  auto created = CreateAddress(std::move(address));
+Result<int64_t> CreateAddressId(const dbutils::WriteTx& tx, AddressSpaceRecord address) {
+  auto created = CreateAddress(tx, std::move(address));
   if (!created) return std::unexpected(created.error());
   return created->NumericId;
 }
-
 
 namespace {
 
@@ -186,102 +134,52 @@ constexpr char kMoveChildrenSql[] = "UPDATE address_space SET parent_id = $1 WHE
 constexpr char kSetParentSql[] = "UPDATE address_space SET parent_id = $1 WHERE id = $2";
 constexpr char kSetAliasSql[] = "UPDATE address_space SET alias = $1 WHERE id = $2";
 
-// Runs a statement whose one text parameter is `key` and returns the first
-// column of its first row, or NoRows.
-Result<std::string> selectOneText(const char* sql, std::string_view key) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, key);
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  return dbutils::GetString(*stmt, 0);
-}
-
-// The first row of a statement selecting (id, parent_id) with `key` bound to
-// $1, or std::nullopt when it selects nothing.
-Result<std::optional<ThinAddress>> selectThin(const char* sql, std::string_view key) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, key);
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<ThinAddress>();
-  return ThinAddress{0, dbutils::GetString(*stmt, 0), dbutils::GetString(*stmt, 1)};
+// (id, parent_id) as a ThinAddress with RowNum 0.
+ThinAddress readThin(const dbutils::Statement& stmt) {
+  return ThinAddress{0, dbutils::GetString(stmt, 0), dbutils::GetString(stmt, 1)};
 }
 
 }  // namespace
 
-Result<std::string> Find(std::string_view alias, int64_t number, std::string_view parent_id) {
-  if (alias == "..") return GetParent(parent_id);
+Result<std::string> Find(const dbutils::Tx& tx, std::string_view alias, int64_t number,
+                         std::string_view parent_id) {
+  if (alias == "..") return GetParent(tx, parent_id);
   if (alias == ".") return std::string(parent_id);
   if (!parent_id.empty()) logger::Debugf("Parent address: {}", parent_id);
-
-  auto stmt = dbutils::Statement::Prepare(alias.empty() ? kFindByNumberSql : kFindByAliasSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, parent_id);
-  if (alias.empty()) {
-    stmt->BindInt(2, number);
-  } else {
-    stmt->BindText(2, alias);
-  }
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  return dbutils::GetString(*stmt, 0);
+  if (alias.empty()) return Required(QueryOne<std::string>(tx, kFindByNumberSql, parent_id, number));
+  return Required(QueryOne<std::string>(tx, kFindByAliasSql, parent_id, alias));
 }
 
-Result<std::string> GetParent(std::string_view cursor_id) {
-  return selectOneText(kGetParentSql, cursor_id);
+Result<std::string> GetParent(const dbutils::Tx& tx, std::string_view cursor_id) {
+  return Required(QueryOne<std::string>(tx, kGetParentSql, cursor_id));
 }
 
-Result<std::optional<ThinAddress>> GetImmediateChild(std::string_view id) {
-  return selectThin(kImmediateChildSql, id);
+Result<std::optional<ThinAddress>> GetImmediateChild(const dbutils::Tx& tx, std::string_view id) {
+  return QueryOne(tx, kImmediateChildSql, readThin, id);
 }
 
-Result<AddressSpaceRecord> GetAddress(std::string_view id) {
-  auto stmt = dbutils::Statement::Prepare(kGetAddressSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, id);
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  return ReadAddressRecord(*stmt);
+Result<AddressSpaceRecord> GetAddress(const dbutils::Tx& tx, std::string_view id) {
+  return Required(QueryOne(tx, kGetAddressSql, ReadAddressRow, id));
 }
 
-Result<std::optional<ThinAddress>> GetThinAddress(std::string_view id) {
-  return selectThin(kThinAddressSql, id);
+Result<std::optional<ThinAddress>> GetThinAddress(const dbutils::Tx& tx, std::string_view id) {
+  return QueryOne(tx, kThinAddressSql, readThin, id);
 }
 
-Result<> DeleteAddress(const ThinAddress& addr) {
-  auto stmt = dbutils::Statement::Prepare(kDeleteAddressSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, addr.Id);
-  return stmt->Exec();
+Result<> DeleteAddress(const dbutils::WriteTx& tx, const ThinAddress& addr) {
+  return dbutils::Exec(tx, kDeleteAddressSql, addr.Id);
 }
 
-Result<> MoveChildrenToParent(const ThinAddress& addr) {
-  auto stmt = dbutils::Statement::Prepare(kMoveChildrenSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, addr.ParentId);
-  stmt->BindText(2, addr.Id);
-  return stmt->Exec();
+Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& addr) {
+  return dbutils::Exec(tx, kMoveChildrenSql, addr.ParentId, addr.Id);
 }
 
-Result<> SetParent(std::string_view id, std::string_view parent_id) {
-  auto stmt = dbutils::Statement::Prepare(kSetParentSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, parent_id);
-  stmt->BindText(2, id);
-  return stmt->Exec();
+Result<> SetParent(const dbutils::WriteTx& tx, std::string_view id, std::string_view parent_id) {
+  return dbutils::Exec(tx, kSetParentSql, parent_id, id);
 }
 
-Result<> SetAlias(std::string_view id, std::string_view alias) {
-  auto stmt = dbutils::Statement::Prepare(kSetAliasSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, alias);
-  stmt->BindText(2, id);
-  return stmt->Exec();
+Result<> SetAlias(const dbutils::WriteTx& tx, std::string_view id, std::string_view alias) {
+  return dbutils::Exec(tx, kSetAliasSql, alias, id);
 }
 
 }  // namespace vintu::store::address_space

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "dbutils/transaction.h"
 #include "types/error.h"
 #include "types/types.h"
 
@@ -21,24 +22,24 @@ inline constexpr char kUserCursor[] = "user";
 
 // The address id the cursor `c_type` points at. No such cursor: NoRows, not
 // logged. Other failures log "Could not load cursor" at error level.
-Result<std::string> LoadCursor(std::string_view c_type);
+Result<std::string> LoadCursor(const dbutils::Tx& tx, std::string_view c_type);
 
 // How many rows the cursor table holds for `c_type`, counted by reading the
 // table itself, not its index: a damaged index cannot hide a row from it.
-Result<int64_t> CountCursorRows(std::string_view c_type);
+Result<int64_t> CountCursorRows(const dbutils::Tx& tx, std::string_view c_type);
 
 // Whether the address space holds any row at all.
-Result<bool> AnyAddress();
+Result<bool> AnyAddress(const dbutils::Tx& tx);
 
 // Inserts the cursor row (c_type, cursor_id). A second cursor of the same
 // type fails with the database's constraint error. Logs a warning when the
 // insert affects no row.
-Result<> InitCursor(std::string_view cursor_id, std::string_view c_type);
+Result<> InitCursor(const dbutils::WriteTx& tx, std::string_view cursor_id, std::string_view c_type);
 
 // Points the cursor `c_type` at `cursor_id` (not validated). A missing cursor
 // logs "no rows were affected when updating cursor" at warning level and is
 // not an error.
-Result<> UpdateCursor(std::string_view cursor_id, std::string_view c_type);
+Result<> UpdateCursor(const dbutils::WriteTx& tx, std::string_view cursor_id, std::string_view c_type);
 
 // --- Creating addresses --------------------------------------------------------
 
@@ -47,13 +48,13 @@ Result<> UpdateCursor(std::string_view cursor_id, std::string_view c_type);
 // assigned number; for a top-level namespace, TlnId is set to Id and
 // NumericId keeps the caller's value although the row gets the next number.
 // Errors: the parent does not exist (NoRows, nothing inserted); insert errors.
-Result<AddressSpaceRecord> CreateAddress(AddressSpaceRecord address);
+Result<AddressSpaceRecord> CreateAddress(const dbutils::WriteTx& tx, AddressSpaceRecord address);
 
 // CreateAddress, returning the record's NumericId (0 for a top-level namespace).
-Result<int64_t> CreateAddressId(AddressSpaceRecord address);
+Result<int64_t> CreateAddressId(const dbutils::WriteTx& tx, AddressSpaceRecord address);
 
 // The tln_id of the row `id`, or NoRows.
-Result<std::string> GetTopLevelNamespaceFromId(std::string_view id);
+Result<std::string> GetTopLevelNamespaceFromId(const dbutils::Tx& tx, std::string_view id);
 
 // --- Single addresses ----------------------------------------------------------
 
@@ -64,37 +65,37 @@ Result<std::string> GetTopLevelNamespaceFromId(std::string_view id);
 // An empty `parent_id` searches the top-level namespaces. When siblings share
 // an alias, the lowest number wins. No match: NoRows. Logs "Parent address:
 // <id>" at debug level when `parent_id` is not empty.
-Result<std::string> Find(std::string_view alias, int64_t number, std::string_view parent_id);
+Result<std::string> Find(const dbutils::Tx& tx, std::string_view alias, int64_t number, std::string_view parent_id);
 
 // The parent_id of the row `cursor_id` (empty for a top-level namespace), or
 // NoRows.
-Result<std::string> GetParent(std::string_view cursor_id);
+Result<std::string> GetParent(const dbutils::Tx& tx, std::string_view cursor_id);
 
 // The earliest-created child of `id` (RowNum 0); among children created in
 // the same second, the lowest number. A leaf gives std::nullopt.
-Result<std::optional<ThinAddress>> GetImmediateChild(std::string_view id);
+Result<std::optional<ThinAddress>> GetImmediateChild(const dbutils::Tx& tx, std::string_view id);
 
 // The whole row `id`, or NoRows.
-Result<AddressSpaceRecord> GetAddress(std::string_view id);
+Result<AddressSpaceRecord> GetAddress(const dbutils::Tx& tx, std::string_view id);
 
 // The row `id` reduced to its links (RowNum 0); std::nullopt, not an error,
 // when there is no such row.
-Result<std::optional<ThinAddress>> GetThinAddress(std::string_view id);
+Result<std::optional<ThinAddress>> GetThinAddress(const dbutils::Tx& tx, std::string_view id);
 
 // Deletes the row `addr.Id`; a missing row is not an error. Children keep
 // their parent_id, which then names no row: move them first
 // (MoveChildrenToParent) or delete them.
-Result<> DeleteAddress(const ThinAddress& addr);
+Result<> DeleteAddress(const dbutils::WriteTx& tx, const ThinAddress& addr);
 
 // Makes every child of `addr.Id` a child of `addr.ParentId`. Their tln_id is
 // unchanged; the item rows are moved by store::tree::MoveChildrenToParent.
-Result<> MoveChildrenToParent(const ThinAddress& addr);
+Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& addr);
 
 // Sets the parent_id of the row `id` to `parent_id` (its children follow);
 // number, alias and tln_id are unchanged. A missing row is not an error.
-Result<> SetParent(std::string_view id, std::string_view parent_id);
+Result<> SetParent(const dbutils::WriteTx& tx, std::string_view id, std::string_view parent_id);
 
 // Sets the alias of the row `id`. A missing row is not an error.
-Result<> SetAlias(std::string_view id, std::string_view alias);
+Result<> SetAlias(const dbutils::WriteTx& tx, std::string_view id, std::string_view alias);
 
 }  // namespace vintu::store::address_space

@@ -16,7 +16,7 @@ namespace vintu::store::address_space {
 // alias, special, created_at, updated_at.
 AddressSpaceRecord ReadAddressRecord(const dbutils::Statement& stmt, int first = 0);
 
-// Steps `stmt` to the end and reads the address columns of every row.
-Result<std::vector<AddressSpaceRecord>> ReadAddresses(dbutils::Statement& stmt);
+// ReadAddressRecord from column 0: the row reader of QueryOne and QueryAll.
+AddressSpaceRecord ReadAddressRow(const dbutils::Statement& stmt);
 
 }  // namespace vintu::store::address_space

@@ -17,17 +17,17 @@ class AddressSpaceTest : public DatabaseTest {
     a.ParentId = parent;
     a.ObjectType = "tree";
     a.Alias = alias;
-    auto created = CreateAddress(a);
+    auto created = CreateAddress(tx(), a);
     EXPECT_TRUE(created) << created.error().text;
     return created.value_or(AddressSpaceRecord{});
   }
 
-  static void SetCreatedAt(const std::string& id, int64_t unix_seconds) {
+  void SetCreatedAt(const std::string& id, int64_t unix_seconds) {
     QueryText("UPDATE address_space SET created_at = $1 WHERE id = $2",
               {std::to_string(unix_seconds), id});
   }
 
-  static int64_t CountAddresses() { return QueryInt("SELECT count(*) FROM address_space"); }
+  int64_t CountAddresses() { return QueryInt("SELECT count(*) FROM address_space"); }
 };
 
 TEST_F(AddressSpaceTest, FindResolvesAliasesNumbersAndDots) {
@@ -56,7 +56,7 @@ TEST_F(AddressSpaceTest, FindResolvesAliasesNumbersAndDots) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alias + " " + std::to_string(c.number) + " under " + c.parent);
-    auto got = Find(c.alias, c.number, c.parent);
+    auto got = Find(tx(), c.alias, c.number, c.parent);
     ASSERT_TRUE(got) << got.error().text;
     EXPECT_EQ(c.want, *got);
   }
@@ -79,7 +79,7 @@ TEST_F(AddressSpaceTest, FindWithoutMatchIsNoRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alias + " " + std::to_string(c.number) + " under " + c.parent);
-    auto got = Find(c.alias, c.number, c.parent);
+    auto got = Find(tx(), c.alias, c.number, c.parent);
     ASSERT_FALSE(got);
     EXPECT_TRUE(IsNoRows(got.error())) << got.error().text;
   }
@@ -88,33 +88,33 @@ TEST_F(AddressSpaceTest, FindWithoutMatchIsNoRows) {
 TEST_F(AddressSpaceTest, SqlInInputIsInert) {
   const std::string hostile = "x' OR '1'='1'; DROP TABLE address_space; --";
   int64_t before = CountAddresses();
-  auto missing = Find(hostile, 0, you_id());
+  auto missing = Find(tx(), hostile, 0, you_id());
   ASSERT_FALSE(missing);
   EXPECT_TRUE(IsNoRows(missing.error()));
-  ASSERT_FALSE(GetParent(hostile));
+  ASSERT_FALSE(GetParent(tx(), hostile));
   EXPECT_EQ(before, CountAddresses());
 
   AddressSpaceRecord odd = Add(you_id(), hostile);
-  auto found = Find(hostile, 0, you_id());
+  auto found = Find(tx(), hostile, 0, you_id());
   ASSERT_TRUE(found);
   EXPECT_EQ(odd.Id, *found);
 }
 
 TEST_F(AddressSpaceTest, GetImmediateChildIsTheEarliestCreated) {
   AddressSpaceRecord parent = Add(you_id());
-  auto leaf = GetImmediateChild(parent.Id);
+  auto leaf = GetImmediateChild(tx(), parent.Id);
   ASSERT_TRUE(leaf);
   EXPECT_FALSE(leaf->has_value());
 
   AddressSpaceRecord first = Add(parent.Id);
   AddressSpaceRecord second = Add(parent.Id);
-  auto tie = GetImmediateChild(parent.Id);  // same second: the lower number
+  auto tie = GetImmediateChild(tx(), parent.Id);  // same second: the lower number
   ASSERT_TRUE(tie && tie->has_value());
   EXPECT_EQ(first.Id, (*tie)->Id);
 
   SetCreatedAt(first.Id, 2000);
   SetCreatedAt(second.Id, 1000);
-  auto earliest = GetImmediateChild(parent.Id);
+  auto earliest = GetImmediateChild(tx(), parent.Id);
   ASSERT_TRUE(earliest && earliest->has_value());
   EXPECT_EQ(second.Id, (*earliest)->Id);
   EXPECT_EQ(parent.Id, (*earliest)->ParentId);
@@ -123,7 +123,7 @@ TEST_F(AddressSpaceTest, GetImmediateChildIsTheEarliestCreated) {
 
 TEST_F(AddressSpaceTest, GetAddressAndGetThinAddress) {
   AddressSpaceRecord a = Add(you_id(), "a");
-  auto got = GetAddress(a.Id);
+  auto got = GetAddress(tx(), a.Id);
   ASSERT_TRUE(got) << got.error().text;
   EXPECT_EQ(a.Id, got->Id);
   EXPECT_EQ(you_id(), got->ParentId);
@@ -133,15 +133,15 @@ TEST_F(AddressSpaceTest, GetAddressAndGetThinAddress) {
   EXPECT_EQ("a", got->Alias);
   EXPECT_FALSE(IsUnset(got->CreatedAt));
 
-  auto thin = GetThinAddress(a.Id);
+  auto thin = GetThinAddress(tx(), a.Id);
   ASSERT_TRUE(thin && thin->has_value());
   EXPECT_EQ(a.Id, (*thin)->Id);
   EXPECT_EQ(you_id(), (*thin)->ParentId);
 
-  auto missing = GetAddress("no-such-id");
+  auto missing = GetAddress(tx(), "no-such-id");
   ASSERT_FALSE(missing);
   EXPECT_TRUE(IsNoRows(missing.error()));
-  auto no_thin = GetThinAddress("no-such-id");
+  auto no_thin = GetThinAddress(tx(), "no-such-id");
   ASSERT_TRUE(no_thin);
   EXPECT_FALSE(no_thin->has_value());
 }
@@ -149,14 +149,14 @@ TEST_F(AddressSpaceTest, GetAddressAndGetThinAddress) {
 TEST_F(AddressSpaceTest, DeleteAddressLeavesChildrenDangling) {
   AddressSpaceRecord parent = Add(you_id());
   AddressSpaceRecord child = Add(parent.Id);
-  ASSERT_TRUE(DeleteAddress(ThinAddress{0, parent.Id, you_id()}));
-  EXPECT_FALSE(GetThinAddress(parent.Id)->has_value());
-  auto orphan = GetParent(child.Id);
+  ASSERT_TRUE(DeleteAddress(tx(), ThinAddress{0, parent.Id, you_id()}));
+  EXPECT_FALSE(GetThinAddress(tx(), parent.Id)->has_value());
+  auto orphan = GetParent(tx(), child.Id);
   ASSERT_TRUE(orphan);
   EXPECT_EQ(parent.Id, *orphan);
 
   int64_t before = CountAddresses();
-  EXPECT_TRUE(DeleteAddress(ThinAddress{0, "no-such-id", ""}));
+  EXPECT_TRUE(DeleteAddress(tx(), ThinAddress{0, "no-such-id", ""}));
   EXPECT_EQ(before, CountAddresses());
 }
 
@@ -167,16 +167,16 @@ TEST_F(AddressSpaceTest, MoveChildrenToParentLiftsOnlyTheChildren) {
   AddressSpaceRecord c2 = Add(mid.Id);
   AddressSpaceRecord grandchild = Add(c1.Id);
 
-  ASSERT_TRUE(MoveChildrenToParent(ThinAddress{0, mid.Id, top.Id}));
-  EXPECT_EQ(top.Id, GetParent(c1.Id).value_or(""));
-  EXPECT_EQ(top.Id, GetParent(c2.Id).value_or(""));
-  EXPECT_EQ(c1.Id, GetParent(grandchild.Id).value_or(""));
-  EXPECT_EQ(top.Id, GetParent(mid.Id).value_or(""));
+  ASSERT_TRUE(MoveChildrenToParent(tx(), ThinAddress{0, mid.Id, top.Id}));
+  EXPECT_EQ(top.Id, GetParent(tx(), c1.Id).value_or(""));
+  EXPECT_EQ(top.Id, GetParent(tx(), c2.Id).value_or(""));
+  EXPECT_EQ(c1.Id, GetParent(tx(), grandchild.Id).value_or(""));
+  EXPECT_EQ(top.Id, GetParent(tx(), mid.Id).value_or(""));
 
   // Into another namespace: the top-level namespace id stays the old one.
-  ASSERT_TRUE(MoveChildrenToParent(ThinAddress{0, c1.Id, you_id()}));
-  EXPECT_EQ(you_id(), GetParent(grandchild.Id).value_or(""));
-  EXPECT_EQ(top.Id, GetTopLevelNamespaceFromId(grandchild.Id).value_or(""));
+  ASSERT_TRUE(MoveChildrenToParent(tx(), ThinAddress{0, c1.Id, you_id()}));
+  EXPECT_EQ(you_id(), GetParent(tx(), grandchild.Id).value_or(""));
+  EXPECT_EQ(top.Id, GetTopLevelNamespaceFromId(tx(), grandchild.Id).value_or(""));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 #include "dbutils/json_array.h"
 #include "logger/logger.h"
 #include "store/address_space/address_space.h"
@@ -27,13 +27,10 @@ constexpr char kParentsSql[] =
 
 }  // namespace
 
-Result<std::vector<AddressSpaceRecord>> FindParentsUntil(std::string_view cursor_id,
+Result<std::vector<AddressSpaceRecord>> FindParentsUntil(const dbutils::Tx& tx,
+                                                         std::string_view cursor_id,
                                                          int64_t depth) {
-  auto stmt = dbutils::Statement::Prepare(kParentsSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindInt(1, depth);
-  stmt->BindText(2, cursor_id);
-  return ReadAddresses(*stmt);
+  return dbutils::QueryAll(tx, kParentsSql, ReadAddressRow, depth, cursor_id);
 }
 
 namespace {
@@ -64,25 +61,20 @@ constexpr char kChildrenDescSql[] =
     " SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special,"
     "  created_at, updated_at FROM sub ORDER BY level, created_at DESC, numeric_id DESC";
 
-Result<std::vector<AddressSpaceRecord>> findChildren(const char* sql, std::string_view cursor_id,
-                                                     int64_t depth) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, cursor_id);
-  stmt->BindInt(2, depth);
-  return ReadAddresses(*stmt);
-}
-
 }  // namespace
 
-Result<std::vector<AddressSpaceRecord>> FindChildrenUntil(std::string_view cursor_id, int64_t depth,
+Result<std::vector<AddressSpaceRecord>> FindChildrenUntil(const dbutils::Tx& tx,
+                                                          std::string_view cursor_id, int64_t depth,
                                                           bool desc) {
   if (desc) logger::Tracef("Using descending order.");
-  return findChildren(desc ? kChildrenDescSql : kChildrenAscSql, cursor_id, depth);
+  return dbutils::QueryAll(tx, desc ? kChildrenDescSql : kChildrenAscSql, ReadAddressRow,
+                           cursor_id, depth);
 }
 
-Result<std::vector<AddressSpaceRecord>> FindAllChildren(std::string_view cursor_id) {
-  return findChildren(kChildrenAscSql, cursor_id, std::numeric_limits<int64_t>::max());
+Result<std::vector<AddressSpaceRecord>> FindAllChildren(const dbutils::Tx& tx,
+                                                        std::string_view cursor_id) {
+  return dbutils::QueryAll(tx, kChildrenAscSql, ReadAddressRow, cursor_id,
+                           std::numeric_limits<int64_t>::max());
 }
 
 namespace {
@@ -100,21 +92,19 @@ constexpr char kNeighboursSql[] =
 
 }  // namespace
 
-Result<PreviousAndNext> GetPreviousAndNext(std::string_view cursor_id) {
-  auto stmt = dbutils::Statement::Prepare(kNeighboursSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, cursor_id);
-  std::vector<ThinAddress> rows;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    rows.push_back(ThinAddress{dbutils::GetInt(*stmt, 0), dbutils::GetString(*stmt, 1),
-                               dbutils::GetString(*stmt, 2)});
-  }
+Result<PreviousAndNext> GetPreviousAndNext(const dbutils::Tx& tx, std::string_view cursor_id) {
+  auto neighbours = dbutils::QueryAll(
+      tx, kNeighboursSql,
+      [](const dbutils::Statement& stmt) {
+        return ThinAddress{dbutils::GetInt(stmt, 0), dbutils::GetString(stmt, 1),
+                           dbutils::GetString(stmt, 2)};
+      },
+      cursor_id);
+  if (!neighbours) return std::unexpected(neighbours.error());
+  const std::vector<ThinAddress>& rows = *neighbours;
 
   if (rows.empty()) {
-    auto current = GetThinAddress(cursor_id);
+    auto current = GetThinAddress(tx, cursor_id);
     if (!current) return std::unexpected(current.error());
     return PreviousAndNext{std::nullopt, std::nullopt, *current};
   }
@@ -128,7 +118,7 @@ Result<PreviousAndNext> GetPreviousAndNext(std::string_view cursor_id) {
   // sibling steps forward to its earliest child.
   std::optional<ThinAddress> previous;
   if (first && !current.ParentId.empty()) {
-    auto parent = GetThinAddress(current.ParentId);
+    auto parent = GetThinAddress(tx, current.ParentId);
     if (!parent) return std::unexpected(parent.error());
     previous = *parent;
   } else if (!first) {
@@ -138,7 +128,7 @@ Result<PreviousAndNext> GetPreviousAndNext(std::string_view cursor_id) {
   if (rows.size() == 2 && first) {
     next = rows[1];
   } else {
-    auto child = GetImmediateChild(cursor_id);
+    auto child = GetImmediateChild(tx, cursor_id);
     if (!child) return std::unexpected(child.error());
     next = *child;
   }
@@ -167,14 +157,10 @@ constexpr char kFullPathSql[] =
 
 }  // namespace
 
-Result<Path> GetFullPath(std::string_view id) {
-  auto stmt = dbutils::Statement::Prepare(kFullPathSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, id);
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  return Path{std::string(id), dbutils::GetString(*stmt, 0)};
+Result<Path> GetFullPath(const dbutils::Tx& tx, std::string_view id) {
+  auto path = dbutils::Required(dbutils::QueryOne<std::string>(tx, kFullPathSql, id));
+  if (!path) return std::unexpected(path.error());
+  return Path{std::string(id), std::move(*path)};
 }
 
 namespace {
@@ -189,15 +175,12 @@ constexpr char kIsChildSql[] =
 
 }  // namespace
 
-Result<bool> IsChildOfAddress(std::string_view id, std::string_view comp_id) {
+Result<bool> IsChildOfAddress(const dbutils::Tx& tx, std::string_view id,
+                              std::string_view comp_id) {
   if (id == comp_id) return false;
-  auto stmt = dbutils::Statement::Prepare(kIsChildSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, comp_id);
-  stmt->BindText(2, id);
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  return *row && dbutils::GetInt(*stmt, 0) > 0;
+  auto count = dbutils::QueryOne<int64_t>(tx, kIsChildSql, comp_id, id);
+  if (!count) return std::unexpected(count.error());
+  return count->value_or(0) > 0;
 }
 
 namespace {
@@ -208,11 +191,9 @@ constexpr char kListChildrenSql[] =
 
 }  // namespace
 
-Result<std::vector<AddressSpaceRecord>> ListChildren(std::string_view parent_id) {
-  auto stmt = dbutils::Statement::Prepare(kListChildrenSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, parent_id);
-  return ReadAddresses(*stmt);
+Result<std::vector<AddressSpaceRecord>> ListChildren(const dbutils::Tx& tx,
+                                                     std::string_view parent_id) {
+  return dbutils::QueryAll(tx, kListChildrenSql, ReadAddressRow, parent_id);
 }
 
 namespace {
@@ -223,13 +204,11 @@ constexpr char kListAddressesSql[] =
 
 }  // namespace
 
-Result<std::vector<AddressSpaceRecord>> ListAddresses(const std::vector<std::string>& ids) {
+Result<std::vector<AddressSpaceRecord>> ListAddresses(const dbutils::Tx& tx,
+                                                      const std::vector<std::string>& ids) {
   auto list = dbutils::ToJsonArray(ids);
   if (!list) return std::unexpected(list.error());
-  auto stmt = dbutils::Statement::Prepare(kListAddressesSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, *list);
-  return ReadAddresses(*stmt);
+  return dbutils::QueryAll(tx, kListAddressesSql, ReadAddressRow, *list);
 }
 
 }  // namespace vintu::store::address_space

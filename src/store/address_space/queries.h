@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbutils/transaction.h"
 #include "types/error.h"
 #include "types/types.h"
 
@@ -19,7 +20,7 @@ namespace vintu::store::address_space {
 // The ancestors of `cursor_id` up to `depth` levels up, farthest first and
 // the parent last; the address itself is not included. `depth` <= 0 or an id
 // with no row gives an empty list.
-Result<std::vector<AddressSpaceRecord>> FindParentsUntil(std::string_view cursor_id, int64_t depth);
+Result<std::vector<AddressSpaceRecord>> FindParentsUntil(const dbutils::Tx& tx, std::string_view cursor_id, int64_t depth);
 
 // The address `cursor_id` followed by its descendants down to `depth` levels,
 // ordered by level, then within a level by creation time (and number)
@@ -28,14 +29,14 @@ Result<std::vector<AddressSpaceRecord>> FindParentsUntil(std::string_view cursor
 // row gives an empty list. Each address appears at most once, even when
 // corrupted parent links lead back to `cursor_id`. Logs "Using descending
 // order." at trace level when `desc` is true.
-Result<std::vector<AddressSpaceRecord>> FindChildrenUntil(std::string_view cursor_id, int64_t depth,
+Result<std::vector<AddressSpaceRecord>> FindChildrenUntil(const dbutils::Tx& tx, std::string_view cursor_id, int64_t depth,
                                                           bool desc);
 
 // The address `cursor_id` and all of its descendants, ordered as by
 // FindChildrenUntil ascending. Terminates on corrupted parent links: each
 // address appears at most once (a downward walk can only repeat by coming
 // back to `cursor_id`, which is never visited twice).
-Result<std::vector<AddressSpaceRecord>> FindAllChildren(std::string_view cursor_id);
+Result<std::vector<AddressSpaceRecord>> FindAllChildren(const dbutils::Tx& tx, std::string_view cursor_id);
 
 // The neighbours of an address for moving past it. Each is std::nullopt when
 // there is none.
@@ -50,26 +51,26 @@ struct PreviousAndNext {
 // namespace has no parent. An id with no row gives all three std::nullopt.
 // Errors: database errors; "no addresses found" if the sibling query returns
 // neighbours without the address itself.
-Result<PreviousAndNext> GetPreviousAndNext(std::string_view cursor_id);
+Result<PreviousAndNext> GetPreviousAndNext(const dbutils::Tx& tx, std::string_view cursor_id);
 
 // The full path of `id`: the labels (alias, or the number when the alias is
 // empty) from the top-level namespace down to `id`, joined with "/", e.g.
 // "you/proj/7". On corrupted links that form a cycle, each address appears
 // once and the path starts at the last address before the cycle closes.
 // No such address: NoRows.
-Result<Path> GetFullPath(std::string_view id);
+Result<Path> GetFullPath(const dbutils::Tx& tx, std::string_view id);
 
 // True when `comp_id` lies strictly below `id`; false for `id` == `comp_id`
 // and for ids with no row. Terminates on corrupted links that form a cycle.
-Result<bool> IsChildOfAddress(std::string_view id, std::string_view comp_id);
+Result<bool> IsChildOfAddress(const dbutils::Tx& tx, std::string_view id, std::string_view comp_id);
 
 // The rows whose parent is `parent_id` (the top-level namespaces for ""),
 // by number.
-Result<std::vector<AddressSpaceRecord>> ListChildren(std::string_view parent_id);
+Result<std::vector<AddressSpaceRecord>> ListChildren(const dbutils::Tx& tx, std::string_view parent_id);
 
 // The rows whose id is in `ids`, in no particular order; ids without a row are
 // absent and repeated ids give one row. The ids are bound as one parameter.
 // Errors: an id that is not valid UTF-8; database errors.
-Result<std::vector<AddressSpaceRecord>> ListAddresses(const std::vector<std::string>& ids);
+Result<std::vector<AddressSpaceRecord>> ListAddresses(const dbutils::Tx& tx, const std::vector<std::string>& ids);
 
 }  // namespace vintu::store::address_space

@@ -22,7 +22,7 @@ class QueriesTest : public DatabaseTest {
     a.ParentId = parent;
     a.ObjectType = "tree";
     a.Alias = alias;
-    auto created = CreateAddress(a);
+    auto created = CreateAddress(tx(), a);
     EXPECT_TRUE(created) << created.error().text;
     if (!created) return "";
     if (created_at != 0) {
@@ -32,31 +32,31 @@ class QueriesTest : public DatabaseTest {
     return created->Id;
   }
 
-  static int64_t Number(const std::string& id) {
+  int64_t Number(const std::string& id) {
     return QueryInt("SELECT numeric_id FROM address_space WHERE id = $1", {id});
   }
 
   // Points the parent link of `id` at `parent`, as corrupted data might.
-  static void Relink(const std::string& id, const std::string& parent) {
+  void Relink(const std::string& id, const std::string& parent) {
     QueryText("UPDATE address_space SET parent_id = $1 WHERE id = $2", {parent, id});
   }
 
-  static std::vector<std::string> IdsOf(const Result<std::vector<AddressSpaceRecord>>& rows) {
+  std::vector<std::string> IdsOf(const Result<std::vector<AddressSpaceRecord>>& rows) {
     std::vector<std::string> ids;
     if (!rows) return {"error: " + rows.error().text};
     for (const AddressSpaceRecord& r : *rows) ids.push_back(r.Id);
     return ids;
   }
 
-  static std::string IdOf(const std::optional<ThinAddress>& a) { return a ? a->Id : "none"; }
+  std::string IdOf(const std::optional<ThinAddress>& a) { return a ? a->Id : "none"; }
 };
 
 using Ids = std::vector<std::string>;
 
 TEST_F(QueriesTest, FreshNamespaceHasNoParentsAndNoChildren) {
-  EXPECT_EQ(Ids{you_id()}, IdsOf(FindChildrenUntil(you_id(), 5, false)));
-  EXPECT_EQ(Ids{you_id()}, IdsOf(FindAllChildren(you_id())));
-  EXPECT_EQ(Ids{}, IdsOf(FindParentsUntil(you_id(), 5)));
+  EXPECT_EQ(Ids{you_id()}, IdsOf(FindChildrenUntil(tx(), you_id(), 5, false)));
+  EXPECT_EQ(Ids{you_id()}, IdsOf(FindAllChildren(tx(), you_id())));
+  EXPECT_EQ(Ids{}, IdsOf(FindParentsUntil(tx(), you_id(), 5)));
 }
 
 TEST_F(QueriesTest, FindChildrenUntilOrdersByLevelThenCreationTime) {
@@ -68,14 +68,14 @@ TEST_F(QueriesTest, FindChildrenUntilOrdersByLevelThenCreationTime) {
   std::string under_early = Add(early, "", 60);
 
   EXPECT_EQ((Ids{p, early, mid, late, under_late, under_early}),
-            IdsOf(FindChildrenUntil(p, 2, false)));
+            IdsOf(FindChildrenUntil(tx(), p, 2, false)));
   EXPECT_EQ((Ids{p, late, mid, early, under_early, under_late}),
-            IdsOf(FindChildrenUntil(p, 2, true)));
-  EXPECT_EQ((Ids{p, early, mid, late}), IdsOf(FindChildrenUntil(p, 1, false)));
-  EXPECT_EQ(Ids{p}, IdsOf(FindChildrenUntil(p, 0, false)));
-  EXPECT_EQ(Ids{p}, IdsOf(FindChildrenUntil(p, -1, true)));
-  EXPECT_EQ(Ids{}, IdsOf(FindChildrenUntil("no-such-id", 3, false)));
-  EXPECT_EQ((Ids{p, early, mid, late, under_late, under_early}), IdsOf(FindAllChildren(p)));
+            IdsOf(FindChildrenUntil(tx(), p, 2, true)));
+  EXPECT_EQ((Ids{p, early, mid, late}), IdsOf(FindChildrenUntil(tx(), p, 1, false)));
+  EXPECT_EQ(Ids{p}, IdsOf(FindChildrenUntil(tx(), p, 0, false)));
+  EXPECT_EQ(Ids{p}, IdsOf(FindChildrenUntil(tx(), p, -1, true)));
+  EXPECT_EQ(Ids{}, IdsOf(FindChildrenUntil(tx(), "no-such-id", 3, false)));
+  EXPECT_EQ((Ids{p, early, mid, late, under_late, under_early}), IdsOf(FindAllChildren(tx(), p)));
 }
 
 TEST_F(QueriesTest, SameSecondSiblingsAreOrderedByNumber) {
@@ -83,11 +83,11 @@ TEST_F(QueriesTest, SameSecondSiblingsAreOrderedByNumber) {
   std::string a = Add(p, "", 100);
   std::string b = Add(p, "", 100);
   std::string c = Add(p, "", 100);
-  EXPECT_EQ((Ids{p, a, b, c}), IdsOf(FindChildrenUntil(p, 1, false)));
-  EXPECT_EQ((Ids{p, c, b, a}), IdsOf(FindChildrenUntil(p, 1, true)));
-  EXPECT_EQ((Ids{p, a, b, c}), IdsOf(FindAllChildren(p)));
+  EXPECT_EQ((Ids{p, a, b, c}), IdsOf(FindChildrenUntil(tx(), p, 1, false)));
+  EXPECT_EQ((Ids{p, c, b, a}), IdsOf(FindChildrenUntil(tx(), p, 1, true)));
+  EXPECT_EQ((Ids{p, a, b, c}), IdsOf(FindAllChildren(tx(), p)));
 
-  auto neighbours = GetPreviousAndNext(b);
+  auto neighbours = GetPreviousAndNext(tx(), b);
   ASSERT_TRUE(neighbours) << neighbours.error().text;
   EXPECT_EQ(a, IdOf(neighbours->previous));
   EXPECT_EQ(c, IdOf(neighbours->next));
@@ -98,11 +98,11 @@ TEST_F(QueriesTest, FindParentsUntilListsAncestorsFarthestFirst) {
   std::string b = Add(a, "b");
   std::string c = Add(b, "c");
   std::string d = Add(c, "d");
-  EXPECT_EQ((Ids{b, c}), IdsOf(FindParentsUntil(d, 2)));
-  EXPECT_EQ(Ids{c}, IdsOf(FindParentsUntil(d, 1)));
-  EXPECT_EQ((Ids{you_id(), a, b, c}), IdsOf(FindParentsUntil(d, 10)));
-  EXPECT_EQ(Ids{}, IdsOf(FindParentsUntil(d, 0)));
-  EXPECT_EQ(Ids{}, IdsOf(FindParentsUntil("no-such-id", 3)));
+  EXPECT_EQ((Ids{b, c}), IdsOf(FindParentsUntil(tx(), d, 2)));
+  EXPECT_EQ(Ids{c}, IdsOf(FindParentsUntil(tx(), d, 1)));
+  EXPECT_EQ((Ids{you_id(), a, b, c}), IdsOf(FindParentsUntil(tx(), d, 10)));
+  EXPECT_EQ(Ids{}, IdsOf(FindParentsUntil(tx(), d, 0)));
+  EXPECT_EQ(Ids{}, IdsOf(FindParentsUntil(tx(), "no-such-id", 3)));
 }
 
 TEST_F(QueriesTest, GetPreviousAndNextStepsToSiblingsElseParentOrChild) {
@@ -129,7 +129,7 @@ TEST_F(QueriesTest, GetPreviousAndNextStepsToSiblingsElseParentOrChild) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto got = GetPreviousAndNext(c.id);
+    auto got = GetPreviousAndNext(tx(), c.id);
     ASSERT_TRUE(got) << got.error().text;
     EXPECT_EQ(c.previous, IdOf(got->previous));
     EXPECT_EQ(c.next, IdOf(got->next));
@@ -138,13 +138,13 @@ TEST_F(QueriesTest, GetPreviousAndNextStepsToSiblingsElseParentOrChild) {
     EXPECT_EQ(c.row_num, got->current->RowNum);
   }
 
-  auto last_got = GetPreviousAndNext(last);
+  auto last_got = GetPreviousAndNext(tx(), last);
   ASSERT_TRUE(last_got && last_got->previous && last_got->next);
   EXPECT_EQ(2, last_got->previous->RowNum);
   EXPECT_EQ(0, last_got->next->RowNum);  // a child stands in for the next sibling
   EXPECT_EQ(last, last_got->next->ParentId);
 
-  auto missing = GetPreviousAndNext("no-such-id");
+  auto missing = GetPreviousAndNext(tx(), "no-such-id");
   ASSERT_TRUE(missing);
   EXPECT_FALSE(missing->previous || missing->next || missing->current);
 }
@@ -161,14 +161,14 @@ TEST_F(QueriesTest, GetFullPathJoinsAliasesAndNumbers) {
       {item, "you/proj/" + std::to_string(Number(item))},
   };
   for (const Case& c : cases) {
-    auto got = GetFullPath(c.id);
+    auto got = GetFullPath(tx(), c.id);
     ASSERT_TRUE(got) << got.error().text;
     EXPECT_EQ(c.id, got->Id);
     EXPECT_EQ(c.want, got->Path);
   }
 
-  ASSERT_TRUE(DeleteAddress(ThinAddress{0, item, proj}));
-  auto deleted = GetFullPath(item);
+  ASSERT_TRUE(DeleteAddress(tx(), ThinAddress{0, item, proj}));
+  auto deleted = GetFullPath(tx(), item);
   ASSERT_FALSE(deleted);
   EXPECT_TRUE(IsNoRows(deleted.error()));
 }
@@ -191,7 +191,7 @@ TEST_F(QueriesTest, IsChildOfAddressIsStrictDescent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id + " above " + c.comp_id);
-    auto got = IsChildOfAddress(c.id, c.comp_id);
+    auto got = IsChildOfAddress(tx(), c.id, c.comp_id);
     ASSERT_TRUE(got) << got.error().text;
     EXPECT_EQ(c.want, *got);
   }
@@ -203,15 +203,15 @@ TEST_F(QueriesTest, UnboundedWalksEndOnCyclicLinks) {
   std::string c = Add(b, "c");
   Relink(a, c);  // a -> c -> b -> a
 
-  EXPECT_EQ((Ids{a, b, c}), IdsOf(FindAllChildren(a)));
-  EXPECT_EQ((Ids{b, c, a}), IdsOf(FindChildrenUntil(b, 10, false)));
-  auto path = GetFullPath(c);
+  EXPECT_EQ((Ids{a, b, c}), IdsOf(FindAllChildren(tx(), a)));
+  EXPECT_EQ((Ids{b, c, a}), IdsOf(FindChildrenUntil(tx(), b, 10, false)));
+  auto path = GetFullPath(tx(), c);
   ASSERT_TRUE(path) << path.error().text;
   EXPECT_EQ("a/b/c", path->Path);
-  auto outside = IsChildOfAddress(you_id(), c);
+  auto outside = IsChildOfAddress(tx(), you_id(), c);
   ASSERT_TRUE(outside);
   EXPECT_FALSE(*outside);
-  auto inside = IsChildOfAddress(a, c);
+  auto inside = IsChildOfAddress(tx(), a, c);
   ASSERT_TRUE(inside);
   EXPECT_TRUE(*inside);
 }
@@ -221,10 +221,10 @@ TEST_F(QueriesTest, ListAddressesBindsTheIds) {
   AddressSpaceRecord odd;
   odd.Id = "it's \"odd\"";
   odd.ParentId = you_id();
-  ASSERT_TRUE(CreateAddress(odd));
+  ASSERT_TRUE(CreateAddress(tx(), odd));
 
   auto got =
-      ListAddresses({a, "no-such-id", odd.Id, "') OR ('1'='1", "x'); DROP TABLE tree; --", a});
+      ListAddresses(tx(), {a, "no-such-id", odd.Id, "') OR ('1'='1", "x'); DROP TABLE tree; --", a});
   ASSERT_TRUE(got) << got.error().text;
   Ids ids = IdsOf(got);
   std::sort(ids.begin(), ids.end());
@@ -233,11 +233,11 @@ TEST_F(QueriesTest, ListAddressesBindsTheIds) {
   EXPECT_EQ(want, ids);
   EXPECT_EQ(2, QueryInt("SELECT count(*) FROM tree"));
 
-  auto empty = ListAddresses({});
+  auto empty = ListAddresses(tx(), {});
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
 
-  EXPECT_FALSE(ListAddresses({"\xff"}));
+  EXPECT_FALSE(ListAddresses(tx(), {"\xff"}));
 }
 
 }  // namespace

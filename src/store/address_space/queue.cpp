@@ -1,6 +1,6 @@
 #include "store/address_space/queue.h"
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 #include "store/address_space/address_space_internal.h"
 
 namespace vintu::store::address_space {
@@ -28,19 +28,12 @@ constexpr char kListQSql[] =
 
 }  // namespace
 
-Result<std::string> GetQ() {
-  auto stmt = dbutils::Statement::Prepare(kGetQSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  return dbutils::GetString(*stmt, 0);
+Result<std::string> GetQ(const dbutils::Tx& tx) {
+  return dbutils::Required(dbutils::QueryOne<std::string>(tx, kGetQSql));
 }
 
-Result<std::vector<AddressSpaceRecord>> ListQAddresses() {
-  auto stmt = dbutils::Statement::Prepare(kListQSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  return ReadAddresses(*stmt);
+Result<std::vector<AddressSpaceRecord>> ListQAddresses(const dbutils::Tx& tx) {
+  return dbutils::QueryAll(tx, kListQSql, ReadAddressRow);
 }
 
 }  // namespace vintu::store::address_space

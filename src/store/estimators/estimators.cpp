@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 
 namespace vintu::store::estimators {
 namespace {
@@ -28,42 +28,28 @@ bool allFinite(std::initializer_list<double> values) {
 
 }  // namespace
 
-Result<> Save2ParamEstimator(std::string_view model_type, double p1, double p2) {
+Result<> Save2ParamEstimator(const dbutils::WriteTx& tx, std::string_view model_type, double p1,
+                            double p2) {
   if (!allFinite({p1, p2})) return Fail("estimator parameters must be finite numbers");
-  auto stmt = dbutils::Statement::Prepare(kSave2ParamSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, model_type);
-  stmt->BindDouble(2, p1);
-  stmt->BindDouble(3, p2);
-  stmt->BindTime(4, Now());
-  return stmt->Exec();
+  return dbutils::Exec(tx, kSave2ParamSql, model_type, p1, p2, Now());
 }
 
-Result<> Save3ParamEstimator(std::string_view model_type, double p1, double p2, double p3) {
+Result<> Save3ParamEstimator(const dbutils::WriteTx& tx, std::string_view model_type, double p1,
+                            double p2, double p3) {
   if (!allFinite({p1, p2, p3})) return Fail("estimator parameters must be finite numbers");
-  auto stmt = dbutils::Statement::Prepare(kSave3ParamSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, model_type);
-  stmt->BindDouble(2, p1);
-  stmt->BindDouble(3, p2);
-  stmt->BindDouble(4, p3);
-  stmt->BindTime(5, Now());
-  return stmt->Exec();
+  return dbutils::Exec(tx, kSave3ParamSql, model_type, p1, p2, p3, Now());
 }
 
-Result<EstimatorRecord> GetLatestEstimator() {
-  auto stmt = dbutils::Statement::Prepare(kGetLatestSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  EstimatorRecord r;
-  r.ModelType = dbutils::GetString(*stmt, 0);
-  r.Param1 = dbutils::GetDouble(*stmt, 1);
-  r.Param2 = dbutils::GetDouble(*stmt, 2);
-  r.Param3 = dbutils::GetDouble(*stmt, 3);
-  r.CreatedAt = dbutils::GetTime(*stmt, 4);
-  return r;
+Result<EstimatorRecord> GetLatestEstimator(const dbutils::Tx& tx) {
+  return dbutils::Required(dbutils::QueryOne(tx, kGetLatestSql, [](const dbutils::Statement& row) {
+    EstimatorRecord r;
+    r.ModelType = dbutils::GetString(row, 0);
+    r.Param1 = dbutils::GetDouble(row, 1);
+    r.Param2 = dbutils::GetDouble(row, 2);
+    r.Param3 = dbutils::GetDouble(row, 3);
+    r.CreatedAt = dbutils::GetTime(row, 4);
+    return r;
+  }));
 }
 
 }  // namespace vintu::store::estimators

@@ -1,6 +1,6 @@
 #include "store/integrity/integrity.h"
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 
 namespace vintu::store::integrity {
 namespace {
@@ -61,99 +61,68 @@ constexpr char kKeepFirstCursorRowSql[] =
 
 constexpr char kReindexSql[] = "REINDEX";
 
-Result<> runWithText(const char* sql, std::string_view text) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, text);
-  return stmt->Exec();
+AddressFacts readAddressFacts(const dbutils::Statement& row) {
+  AddressFacts f;
+  f.Id = dbutils::GetString(row, 0);
+  f.ParentId = dbutils::GetString(row, 1);
+  f.NumericId = dbutils::GetInt(row, 2);
+  f.Alias = dbutils::GetString(row, 3);
+  f.Title = dbutils::GetString(row, 4);
+  f.ParentExists = dbutils::GetInt(row, 5) != 0;
+  return f;
 }
 
-Result<std::vector<AddressFacts>> readAddressFacts(const char* sql) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  std::vector<AddressFacts> out;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return out;
-    AddressFacts f;
-    f.Id = dbutils::GetString(*stmt, 0);
-    f.ParentId = dbutils::GetString(*stmt, 1);
-    f.NumericId = dbutils::GetInt(*stmt, 2);
-    f.Alias = dbutils::GetString(*stmt, 3);
-    f.Title = dbutils::GetString(*stmt, 4);
-    f.ParentExists = dbutils::GetInt(*stmt, 5) != 0;
-    out.push_back(std::move(f));
-  }
-}
-
-Result<std::vector<ItemFacts>> readItemFacts(const char* sql) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  std::vector<ItemFacts> out;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return out;
-    out.push_back(ItemFacts{dbutils::GetString(*stmt, 0), dbutils::GetString(*stmt, 1),
-                            dbutils::GetString(*stmt, 2)});
-  }
+ItemFacts readItemFacts(const dbutils::Statement& row) {
+  return ItemFacts{dbutils::GetString(row, 0), dbutils::GetString(row, 1),
+                   dbutils::GetString(row, 2)};
 }
 
 }  // namespace
 
-Result<std::vector<std::string>> IntegrityCheck() {
-  auto stmt = dbutils::Statement::Prepare(kIntegritySql);
-  if (!stmt) return std::unexpected(stmt.error());
+Result<std::vector<std::string>> IntegrityCheck(const dbutils::Tx& tx) {
+  auto lines = dbutils::QueryAll<std::string>(tx, kIntegritySql);
+  if (!lines) return std::unexpected(lines.error());
   std::vector<std::string> problems;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    std::string line = dbutils::GetString(*stmt, 0);
+  for (std::string& line : *lines) {
     if (line != "ok") problems.push_back(std::move(line));
   }
   return problems;
 }
 
-Result<std::vector<AddressFacts>> UnreachableAddresses() {
-  return readAddressFacts(kUnreachableSql);
+Result<std::vector<AddressFacts>> UnreachableAddresses(const dbutils::Tx& tx) {
+  return dbutils::QueryAll(tx, kUnreachableSql, readAddressFacts);
 }
 
-Result<std::vector<AddressFacts>> AddressesWithoutItem() {
-  return readAddressFacts(kAddressesWithoutItemSql);
+Result<std::vector<AddressFacts>> AddressesWithoutItem(const dbutils::Tx& tx) {
+  return dbutils::QueryAll(tx, kAddressesWithoutItemSql, readAddressFacts);
 }
 
-Result<std::vector<ItemFacts>> ItemsWithoutAddress() { return readItemFacts(kItemsWithoutAddressSql); }
-
-Result<std::vector<ItemFacts>> ItemParentMismatches() { return readItemFacts(kParentMismatchSql); }
-
-Result<std::vector<DuplicateItem>> DuplicateItems() {
-  auto stmt = dbutils::Statement::Prepare(kDuplicateItemsSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  std::vector<DuplicateItem> out;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return out;
-    out.push_back(DuplicateItem{ItemFacts{dbutils::GetString(*stmt, 0), dbutils::GetString(*stmt, 1),
-                                          dbutils::GetString(*stmt, 2)},
-                                dbutils::GetInt(*stmt, 3)});
-  }
+Result<std::vector<ItemFacts>> ItemsWithoutAddress(const dbutils::Tx& tx) {
+  return dbutils::QueryAll(tx, kItemsWithoutAddressSql, readItemFacts);
 }
 
-Result<> KeepNewestItemRow(std::string_view id) { return runWithText(kKeepNewestItemRowSql, id); }
-
-Result<std::vector<AddressFacts>> DanglingReferences() { return readAddressFacts(kDanglingReferencesSql); }
-
-Result<> KeepFirstCursorRow(std::string_view c_type) {
-  return runWithText(kKeepFirstCursorRowSql, c_type);
+Result<std::vector<ItemFacts>> ItemParentMismatches(const dbutils::Tx& tx) {
+  return dbutils::QueryAll(tx, kParentMismatchSql, readItemFacts);
 }
 
-Result<> Reindex() {
-  auto stmt = dbutils::Statement::Prepare(kReindexSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->Exec();
+Result<std::vector<DuplicateItem>> DuplicateItems(const dbutils::Tx& tx) {
+  return dbutils::QueryAll(tx, kDuplicateItemsSql, [](const dbutils::Statement& row) {
+    return DuplicateItem{readItemFacts(row), dbutils::GetInt(row, 3)};
+  });
 }
+
+Result<> KeepNewestItemRow(const dbutils::WriteTx& tx, std::string_view id) {
+  return dbutils::Exec(tx, kKeepNewestItemRowSql, id);
+}
+
+Result<std::vector<AddressFacts>> DanglingReferences(const dbutils::Tx& tx) {
+  return dbutils::QueryAll(tx, kDanglingReferencesSql, readAddressFacts);
+}
+
+Result<> KeepFirstCursorRow(const dbutils::WriteTx& tx, std::string_view c_type) {
+  return dbutils::Exec(tx, kKeepFirstCursorRowSql, c_type);
+}
+
+Result<> Reindex(const dbutils::WriteTx& tx) { return dbutils::Exec(tx, kReindexSql); }
 
 }  // namespace vintu::store::integrity

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 #include "logger/logger.h"
 
 namespace vintu::store::intervals {
@@ -18,62 +18,47 @@ constexpr char kClearSql[] =
     "UPDATE intervals SET opening_interval = $1, closing_interval = $2 WHERE id = $3";
 
 // The row of `id`, or NoRows.
-Result<IntervalRecord> readInterval(std::string_view id) {
-  auto stmt = dbutils::Statement::Prepare(kGetIntervalSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, id);
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  IntervalRecord record;
-  record.Id = dbutils::GetString(*stmt, 0);
-  record.OpeningInterval = dbutils::GetTime(*stmt, 1);
-  record.ClosingInterval = dbutils::GetTime(*stmt, 2);
-  return record;
-}
-
-// Runs `sql` with the time `t` as $1 and `id` as $2.
-Result<> setTime(const char* sql, Time t, std::string_view id) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindTime(1, t);
-  stmt->BindText(2, id);
-  return stmt->Exec();
+Result<IntervalRecord> readInterval(const dbutils::Tx& tx, std::string_view id) {
+  return dbutils::Required(dbutils::QueryOne(
+      tx, kGetIntervalSql,
+      [](const dbutils::Statement& row) {
+        IntervalRecord record;
+        record.Id = dbutils::GetString(row, 0);
+        record.OpeningInterval = dbutils::GetTime(row, 1);
+        record.ClosingInterval = dbutils::GetTime(row, 2);
+        return record;
+      },
+      id));
 }
 
 }  // namespace
 
-Result<> CreateInterval(std::string_view id) {
-  auto stmt = dbutils::Statement::Prepare(kCreateIntervalSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, id);
-  stmt->BindTime(2, kUnsetTime);
-  stmt->BindTime(3, kUnsetTime);
-  return stmt->Exec();
+Result<> CreateInterval(const dbutils::WriteTx& tx, std::string_view id) {
+  return dbutils::Exec(tx, kCreateIntervalSql, id, kUnsetTime, kUnsetTime);
 }
 
-Result<IntervalRecord> GetInterval(std::string_view id) {
-  auto record = readInterval(id);
+Result<IntervalRecord> GetInterval(const dbutils::WriteTx& tx, std::string_view id) {
+  auto record = readInterval(tx, id);
   if (record || !IsNoRows(record.error())) return record;
-  auto created = CreateInterval(id);
+  auto created = CreateInterval(tx, id);
   if (!created) {
     logger::Debugf("Could not create intervals on item: {}", created.error().text);
     return Fail("could not create intervals on item");
   }
-  return readInterval(id);
+  return readInterval(tx, id);
 }
 
-Result<> SetOpeningInterval(std::string_view id) {
-  auto record = GetInterval(id);
+Result<> SetOpeningInterval(const dbutils::WriteTx& tx, std::string_view id) {
+  auto record = GetInterval(tx, id);
   if (!record) return std::unexpected(record.error());
   if (!IsUnset(record->ClosingInterval)) {
     return Fail("cannot set opening interval when closing interval is set");
   }
-  return setTime(kSetOpeningSql, Now(), id);
+  return dbutils::Exec(tx, kSetOpeningSql, Now(), id);
 }
 
-Result<Duration> SetClosingInterval(std::string_view id) {
-  auto record = GetInterval(id);
+Result<Duration> SetClosingInterval(const dbutils::WriteTx& tx, std::string_view id) {
+  auto record = GetInterval(tx, id);
   if (!record) return std::unexpected(record.error());
   if (IsUnset(record->OpeningInterval)) return Fail("no opening interval");
   auto closing = std::chrono::system_clock::now();
@@ -89,19 +74,14 @@ Result<Duration> SetClosingInterval(std::string_view id) {
   }
   const seconds span(span_count);
   const Duration elapsed = std::chrono::duration_cast<Duration>(span) + (closing - whole);
-  auto stored = setTime(kSetClosingSql, whole, id);
+  auto stored = dbutils::Exec(tx, kSetClosingSql, Time(whole), id);
   if (!stored) return std::unexpected(stored.error());
   return elapsed;
 }
 
-Result<> ClearIntervals(std::string_view id) {
+Result<> ClearIntervals(const dbutils::WriteTx& tx, std::string_view id) {
   logger::Debugf("Zero time: {} {}", UnixSeconds(kUnsetTime), FormatLocal(kUnsetTime));
-  auto stmt = dbutils::Statement::Prepare(kClearSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindTime(1, kUnsetTime);
-  stmt->BindTime(2, kUnsetTime);
-  stmt->BindText(3, id);
-  return stmt->Exec();
+  return dbutils::Exec(tx, kClearSql, kUnsetTime, kUnsetTime, id);
 }
 
 }  // namespace vintu::store::intervals

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "dbutils/transaction.h"
 #include "types/error.h"
 #include "types/time.h"
 
@@ -21,18 +22,18 @@ struct IntervalRecord {
 
 // Inserts the row (`id`, unset, unset). Errors: the row exists already
 // (UNIQUE constraint), or any other store error.
-Result<> CreateInterval(std::string_view id);
+Result<> CreateInterval(const dbutils::WriteTx& tx, std::string_view id);
 
 // Returns the timer row of `id`, creating it unset when it does not exist.
 // Errors: "could not create intervals on item" when the row is missing and
 // cannot be inserted; any other read failure unchanged.
-Result<IntervalRecord> GetInterval(std::string_view id);
+Result<IntervalRecord> GetInterval(const dbutils::WriteTx& tx, std::string_view id);
 
 // Starts the timer of `id` now (restarting it when it already runs), creating
 // the row first if needed. Writes opening_interval in whole Unix seconds.
 // Errors: "cannot set opening interval when closing interval is set" (nothing
 // written); the errors of GetInterval; store errors.
-Result<> SetOpeningInterval(std::string_view id);
+Result<> SetOpeningInterval(const dbutils::WriteTx& tx, std::string_view id);
 
 // Stops the timer of `id` and returns the time since the start of the second
 // in which it was opened: at least the true elapsed time and less than one
@@ -40,10 +41,10 @@ Result<> SetOpeningInterval(std::string_view id);
 // closed timer it closes again and returns the time since the same opening.
 // Errors: "no opening interval" when the timer was never opened (nothing
 // written); the errors of GetInterval; store errors.
-Result<Duration> SetClosingInterval(std::string_view id);
+Result<Duration> SetClosingInterval(const dbutils::WriteTx& tx, std::string_view id);
 
 // Sets both times of `id` to unset. A missing row is not an error and is not
 // created. Logs "Zero time: <seconds> <text>" at debug level.
-Result<> ClearIntervals(std::string_view id);
+Result<> ClearIntervals(const dbutils::WriteTx& tx, std::string_view id);
 
 }  // namespace vintu::store::intervals

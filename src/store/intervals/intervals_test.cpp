@@ -31,10 +31,10 @@ class IntervalsTest : public DatabaseTest {
     QueryText("INSERT INTO intervals VALUES($1, $2, $3)",
               {id, std::to_string(opening), std::to_string(closing)});
   }
-  static int64_t Column(const std::string& column, const std::string& id) {
+  int64_t Column(const std::string& column, const std::string& id) {
     return QueryInt("SELECT " + column + " FROM intervals WHERE id = $1", {id});
   }
-  static int64_t Rows(const std::string& id) {
+  int64_t Rows(const std::string& id) {
     return QueryInt("SELECT COUNT(*) FROM intervals WHERE id = $1", {id});
   }
 
@@ -79,10 +79,10 @@ TEST_F(IntervalsTest, StateTable) {
     std::optional<Duration> elapsed;
     switch (c.op) {
       case Op::kOpen:
-        got = SetOpeningInterval(kItem);
+        got = SetOpeningInterval(tx(), kItem);
         break;
       case Op::kClose: {
-        auto closed = SetClosingInterval(kItem);
+        auto closed = SetClosingInterval(tx(), kItem);
         if (closed)
           elapsed = *closed;
         else
@@ -90,7 +90,7 @@ TEST_F(IntervalsTest, StateTable) {
         break;
       }
       case Op::kClear:
-        got = ClearIntervals(kItem);
+        got = ClearIntervals(tx(), kItem);
         break;
     }
     int64_t after = UnixSeconds(Now());
@@ -134,7 +134,7 @@ TEST_F(IntervalsTest, ClosingCountsFromTheStartOfTheOpeningSecond) {
   for (int round = 0; round < 2; ++round) {  // the second close measures from the same opening
     SCOPED_TRACE(round);
     auto before = system_clock::now();
-    auto elapsed = SetClosingInterval(kItem);
+    auto elapsed = SetClosingInterval(tx(), kItem);
     auto after = system_clock::now();
     ASSERT_TRUE(elapsed) << elapsed.error().text;
     EXPECT_GE(*elapsed, before - opening);
@@ -143,12 +143,12 @@ TEST_F(IntervalsTest, ClosingCountsFromTheStartOfTheOpeningSecond) {
 }
 
 TEST_F(IntervalsTest, OpenCloseClearLeavesBothColumnsUnset) {
-  ASSERT_TRUE(SetOpeningInterval(kItem));
-  ASSERT_TRUE(SetClosingInterval(kItem));
-  ASSERT_TRUE(ClearIntervals(kItem));
+  ASSERT_TRUE(SetOpeningInterval(tx(), kItem));
+  ASSERT_TRUE(SetClosingInterval(tx(), kItem));
+  ASSERT_TRUE(ClearIntervals(tx(), kItem));
   EXPECT_EQ(kUnset, Column("opening_interval", kItem));
   EXPECT_EQ(kUnset, Column("closing_interval", kItem));
-  auto record = GetInterval(kItem);
+  auto record = GetInterval(tx(), kItem);
   ASSERT_TRUE(record) << record.error().text;
   EXPECT_EQ(kItem, record->Id);
   EXPECT_TRUE(IsUnset(record->OpeningInterval));
@@ -156,8 +156,8 @@ TEST_F(IntervalsTest, OpenCloseClearLeavesBothColumnsUnset) {
 }
 
 TEST_F(IntervalsTest, CreateIntervalTwiceFails) {
-  ASSERT_TRUE(CreateInterval(kItem));
-  EXPECT_FALSE(CreateInterval(kItem));
+  ASSERT_TRUE(CreateInterval(tx(), kItem));
+  EXPECT_FALSE(CreateInterval(tx(), kItem));
   EXPECT_EQ(1, Rows(kItem));
 }
 
@@ -165,17 +165,17 @@ TEST_F(IntervalsTest, RowThatCannotBeCreatedGivesItsOwnError) {
   QueryText(
       "CREATE TRIGGER refuse BEFORE INSERT ON intervals BEGIN SELECT RAISE(ABORT, 'refused'); "
       "END");
-  auto got = GetInterval(kItem);
+  auto got = GetInterval(tx(), kItem);
   ASSERT_FALSE(got);
   EXPECT_EQ("could not create intervals on item", got.error().text);
-  auto opened = SetOpeningInterval(kItem);
+  auto opened = SetOpeningInterval(tx(), kItem);
   ASSERT_FALSE(opened);
   EXPECT_EQ("could not create intervals on item", opened.error().text);
 }
 
 TEST_F(IntervalsTest, ReadFailureIsPassedUp) {
   QueryText("DROP TABLE intervals");
-  auto got = GetInterval(kItem);
+  auto got = GetInterval(tx(), kItem);
   ASSERT_FALSE(got);
   EXPECT_FALSE(IsNoRows(got.error()));
   EXPECT_EQ("no such table: intervals", got.error().text);

@@ -1,6 +1,6 @@
 #include "store/refs/refs.h"
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 #include "logger/logger.h"
 #include "types/time.h"
 
@@ -16,39 +16,26 @@ constexpr char kGetSql[] =
 
 }  // namespace
 
-Result<> ClearRefs() {
-  auto stmt = dbutils::Statement::Prepare(kClearSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->Exec();
-}
+Result<> ClearRefs(const dbutils::WriteTx& tx) { return dbutils::Exec(tx, kClearSql); }
 
-Result<> SaveRef(int64_t num, std::string_view body) {
-  auto stmt = dbutils::Statement::Prepare(kSaveSql);
-  Result<> done = stmt ? Result<>{} : std::unexpected(stmt.error());
-  if (stmt) {
-    stmt->BindInt(1, num);
-    stmt->BindText(2, body);
-    stmt->BindTime(3, Now());
-    stmt->BindTime(4, Now());
-    done = stmt->Exec();
-  }
+Result<> SaveRef(const dbutils::WriteTx& tx, int64_t num, std::string_view body) {
+  auto done = dbutils::Exec(tx, kSaveSql, num, body, Now(), Now());
   if (!done) logger::Errorf("Could not save ref to refs table: {}", done.error().text);
   return done;
 }
 
-Result<RefRecord> GetRef(int64_t num) {
-  auto stmt = dbutils::Statement::Prepare(kGetSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindInt(1, num);
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  RefRecord r;
-  r.Num = dbutils::GetInt(*stmt, 0);
-  r.Body = dbutils::GetString(*stmt, 1);
-  r.CreatedAt = dbutils::GetTime(*stmt, 2);
-  r.UpdatedAt = dbutils::GetTime(*stmt, 3);
-  return r;
+Result<RefRecord> GetRef(const dbutils::Tx& tx, int64_t num) {
+  return dbutils::Required(dbutils::QueryOne(
+      tx, kGetSql,
+      [](const dbutils::Statement& row) {
+        RefRecord r;
+        r.Num = dbutils::GetInt(row, 0);
+        r.Body = dbutils::GetString(row, 1);
+        r.CreatedAt = dbutils::GetTime(row, 2);
+        r.UpdatedAt = dbutils::GetTime(row, 3);
+        return r;
+      },
+      num));
 }
 
 }  // namespace vintu::store::refs

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 
 namespace vintu::store::schema {
 namespace {
@@ -108,20 +108,14 @@ constexpr char kExistingTablesSql[] =
     "SELECT name FROM sqlite_schema WHERE type = 'table' AND name IN "
     "('tree', 'refs', 'address_space', 'estimators', 'intervals', 'cursors', 'descs')";
 
-Result<> exec(const char* sql) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->Exec();
-}
-
 // PRAGMA takes no parameters; `version` is one of this file's constants.
-Result<> setVersion(int64_t version) {
-  return exec(fmt::format("PRAGMA user_version = {}", version).c_str());
+Result<> setVersion(const dbutils::WriteTx& tx, int64_t version) {
+  return dbutils::Exec(tx, fmt::format("PRAGMA user_version = {}", version));
 }
 
-Result<> createIndexes() {
+Result<> createIndexes(const dbutils::WriteTx& tx) {
   for (const char* sql : kCreateIndexes) {
-    auto done = exec(sql);
+    auto done = dbutils::Exec(tx, sql);
     if (!done) return done;
   }
   return {};
@@ -136,64 +130,54 @@ std::vector<std::string> TableNames(int64_t version) {
   return names;
 }
 
-Result<int64_t> Version() {
-  auto stmt = dbutils::Statement::Prepare(kVersionSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  return *row ? dbutils::GetInt(*stmt, 0) : 0;
+Result<int64_t> Version(const dbutils::Tx& tx) {
+  auto version = dbutils::QueryOne<int64_t>(tx, kVersionSql);
+  if (!version) return std::unexpected(version.error());
+  return version->value_or(0);
 }
 
-Result<> ProbeRoots() {
-  auto stmt = dbutils::Statement::Prepare(kProbeRootsSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, "\x01");  // no id, alias or type is this
-  return stmt->Exec();
+Result<> ProbeRoots(const dbutils::Tx& tx) {
+  auto probed = dbutils::QueryOne<int64_t>(tx, kProbeRootsSql, "\x01");  // no id, alias or type is this
+  if (!probed) return std::unexpected(probed.error());
+  return {};
 }
 
-Result<std::vector<std::string>> ExistingTables() {
-  auto stmt = dbutils::Statement::Prepare(kExistingTablesSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  std::vector<std::string> found;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    found.push_back(dbutils::GetString(*stmt, 0));
-  }
+Result<std::vector<std::string>> ExistingTables(const dbutils::Tx& tx) {
+  auto found = dbutils::QueryAll<std::string>(tx, kExistingTablesSql);
+  if (!found) return std::unexpected(found.error());
   std::vector<std::string> ordered;
   for (const std::string& name : TableNames()) {
-    for (const std::string& f : found) {
+    for (const std::string& f : *found) {
       if (f == name) ordered.push_back(name);
     }
   }
   return ordered;
 }
 
-Result<> Create() {
+Result<> Create(const dbutils::WriteTx& tx) {
   for (const char* sql : kCreateTables) {
-    auto done = exec(sql);
+    auto done = dbutils::Exec(tx, sql);
     if (!done) return done;
   }
-  auto indexed = createIndexes();
+  auto indexed = createIndexes(tx);
   if (!indexed) return indexed;
-  auto triggered = exec(kCreateDescsTrigger);
+  auto triggered = dbutils::Exec(tx, kCreateDescsTrigger);
   if (!triggered) return triggered;
-  return setVersion(kCurrentVersion);
+  return setVersion(tx, kCurrentVersion);
 }
 
-Result<> UpgradeStep(int64_t from) {
+Result<> UpgradeStep(const dbutils::WriteTx& tx, int64_t from) {
   if (from == 0) {
-    auto indexed = createIndexes();
+    auto indexed = createIndexes(tx);
     if (!indexed) return indexed;
-    return setVersion(1);
+    return setVersion(tx, 1);
   }
   if (from == 1) {
     for (const char* sql : {kCreateDescs, kMoveDescs, kDropTreeDesc, kCreateDescsTrigger}) {
-      auto done = exec(sql);
+      auto done = dbutils::Exec(tx, sql);
       if (!done) return done;
     }
-    return setVersion(2);
+    return setVersion(tx, 2);
   }
   return Fail(fmt::format("no upgrade from schema version {}", from));
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dbutils/transaction.h"
 #include "types/error.h"
 
 namespace vintu::store::schema {
@@ -24,22 +25,22 @@ inline constexpr int64_t kCurrentVersion = 2;
 std::vector<std::string> TableNames(int64_t version = kCurrentVersion);
 
 // The version recorded in the file; 0 for a file that never recorded one.
-Result<int64_t> Version();
+Result<int64_t> Version(const dbutils::Tx& tx);
 
 // Which of the tables of TableNames() exist, in creation order.
-Result<std::vector<std::string>> ExistingTables();
+Result<std::vector<std::string>> ExistingTables(const dbutils::Tx& tx);
 
 // Reads the root page of every table and index of kCurrentVersion, and a
 // path down from it, in one statement: a b-tree whose root SQLite finds
 // malformed fails with its "database disk image is malformed" error (the
 // handle then marks the file damaged). Costs a few page reads whatever the
 // file's size. REQUIRES: a file of kCurrentVersion.
-Result<> ProbeRoots();
+Result<> ProbeRoots(const dbutils::Tx& tx);
 
 // Creates the tables of kCurrentVersion with their indexes and triggers and
 // records the version. Tables that already exist are kept as they are.
 // REQUIRES: a write transaction, so a failure leaves nothing behind.
-Result<> Create();
+Result<> Create(const dbutils::WriteTx& tx);
 
 // Brings a database of version `from` (with all of its version's tables) to
 // `from` + 1. Version 0 (the tables without a recorded version) becomes 1
@@ -47,6 +48,6 @@ Result<> Create();
 // moving every non-empty description into "descs" (of an id stored twice,
 // the last row's) and dropping the item table's "desc" column. Errors:
 // `from` has no upgrade step. REQUIRES: a write transaction.
-Result<> UpgradeStep(int64_t from);
+Result<> UpgradeStep(const dbutils::WriteTx& tx, int64_t from);
 
 }  // namespace vintu::store::schema

@@ -2,35 +2,59 @@
 
 #include <gtest/gtest.h>
 
-#include "dbutils/dbutils.h"
-#include "localdb/localdb_internal.h"
+#include <optional>
+
+#include "dbutils/query.h"
+#include "localdb/localdb.h"
 
 namespace vintu::store::schema {
 namespace {
 
-// "name type" of every column of `table`, in order, joined with ", ".
-std::string Columns(const std::string& table) {
-  auto stmt = dbutils::Statement::Prepare("SELECT name, type FROM pragma_table_info($1)");
-  if (!stmt) return stmt.error().text;
-  stmt->BindText(1, table);
-  std::string out;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row || !*row) break;
-    if (!out.empty()) out += ", ";
-    out += dbutils::GetString(*stmt, 0) + " " + dbutils::GetString(*stmt, 1);
+// An empty in-memory database (no tables, version 0) with a write
+// transaction open on it.
+class Schema : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto db = localdb::Db::OpenInMemoryForTesting();
+    ASSERT_TRUE(db);
+    db_.emplace(std::move(*db));
+    auto tx = dbutils::WriteTx::Begin(*db_);
+    ASSERT_TRUE(tx);
+    tx_.emplace(std::move(*tx));
   }
-  return out;
-}
 
-TEST(Schema, SevenTablesWithTheirColumnsInOrder) {
-  ASSERT_TRUE(localdb::OpenInMemoryForTesting());
-  EXPECT_EQ(0, Version().value());
-  EXPECT_TRUE(ExistingTables().value().empty());
-  ASSERT_TRUE(Create());
-  ASSERT_TRUE(Create());  // idempotent
-  EXPECT_EQ(kCurrentVersion, Version().value());
-  EXPECT_EQ(TableNames(), ExistingTables().value());
+  const dbutils::WriteTx& tx() const { return *tx_; }
+
+  // "name type" of every column of `table`, in order, joined with ", ".
+  std::string Columns(const std::string& table) {
+    auto rows = dbutils::QueryAll<std::string, std::string>(
+        tx(), "SELECT name, type FROM pragma_table_info($1)", table);
+    if (!rows) return rows.error().text;
+    std::string out;
+    for (const auto& [name, type] : *rows) out += (out.empty() ? "" : ", ") + name + " " + type;
+    return out;
+  }
+
+  // Runs `sql`; fails the test when it fails.
+  void RunSql(const std::string& sql) { ASSERT_TRUE(dbutils::Exec(tx(), sql)) << sql; }
+
+  // The first column of the first row of `sql` as text.
+  std::string Text(const std::string& sql) {
+    return dbutils::QueryOne<std::string>(tx(), sql).value().value_or("");
+  }
+
+ private:
+  std::optional<localdb::Db> db_;
+  std::optional<dbutils::WriteTx> tx_;
+};
+
+TEST_F(Schema, SevenTablesWithTheirColumnsInOrder) {
+  EXPECT_EQ(0, Version(tx()).value());
+  EXPECT_TRUE(ExistingTables(tx()).value().empty());
+  ASSERT_TRUE(Create(tx()));
+  ASSERT_TRUE(Create(tx()));  // idempotent
+  EXPECT_EQ(kCurrentVersion, Version(tx()).value());
+  EXPECT_EQ(TableNames(), ExistingTables(tx()).value());
   EXPECT_EQ(
       "id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title TEXT, "
       "status TEXT, logged INTEGER, prio INTEGER, difficulty INTEGER, estimate INTEGER, "
@@ -49,15 +73,7 @@ TEST(Schema, SevenTablesWithTheirColumnsInOrder) {
   EXPECT_EQ("id TEXT, desc TEXT", Columns("descs"));
 }
 
-// Runs `sql` on the open database; fails the test when it fails.
-void RunSql(const std::string& sql) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  ASSERT_TRUE(stmt) << stmt.error().text;
-  ASSERT_TRUE(stmt->Exec()) << sql;
-}
-
-TEST(Schema, VersionOneUpgradesToTwoByMovingTheDescriptions) {
-  ASSERT_TRUE(localdb::OpenInMemoryForTesting());
+TEST_F(Schema, VersionOneUpgradesToTwoByMovingTheDescriptions) {
   // The item table of version 1, with two items and one id stored twice.
   RunSql("CREATE TABLE tree (id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title TEXT,"
       " desc TEXT, status TEXT, logged INTEGER, prio INTEGER, difficulty INTEGER,"
@@ -67,42 +83,33 @@ TEST(Schema, VersionOneUpgradesToTwoByMovingTheDescriptions) {
       " ('c', 'C', NULL), ('d', 'old D', 'old'), ('d', 'D', 'newer')");
   RunSql("PRAGMA user_version = 1");
 
-  ASSERT_TRUE(UpgradeStep(1));
-  EXPECT_EQ(2, Version().value());
+  ASSERT_TRUE(UpgradeStep(tx(), 1));
+  EXPECT_EQ(2, Version(tx()).value());
   EXPECT_EQ("id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title TEXT, status TEXT,"
             " logged INTEGER, prio INTEGER, difficulty INTEGER, estimate INTEGER, category TEXT,"
             " tag TEXT, message TEXT, flags INTEGER, time_opened INTEGER, time_closed INTEGER,"
             " created_at INTEGER, updated_at INTEGER",
             Columns("tree"));
-  auto descs = dbutils::Statement::Prepare(
-      "SELECT group_concat(id || '=' || desc, ';') FROM (SELECT id, desc FROM descs ORDER BY id)");
-  ASSERT_TRUE(descs && descs->Step().value());
-  EXPECT_EQ("a=text of a;d=newer", dbutils::GetString(*descs, 0));
+  EXPECT_EQ("a=text of a;d=newer",
+            Text("SELECT group_concat(id || '=' || desc, ';') FROM"
+                 " (SELECT id, desc FROM descs ORDER BY id)"));
 
   // A description goes with the last item row of its id.
   RunSql("DELETE FROM tree WHERE title = 'old D'");
   RunSql("DELETE FROM tree WHERE id = 'a'");
-  auto left = dbutils::Statement::Prepare("SELECT group_concat(id, ';') FROM descs");
-  ASSERT_TRUE(left && left->Step().value());
-  EXPECT_EQ("d", dbutils::GetString(*left, 0));
+  EXPECT_EQ("d", Text("SELECT group_concat(id, ';') FROM descs"));
 }
 
-TEST(Schema, VersionZeroUpgradesToOneByAddingTheIndexes) {
-  ASSERT_TRUE(localdb::OpenInMemoryForTesting());
-  ASSERT_TRUE(Create());
-  auto drop = dbutils::Statement::Prepare("DROP INDEX address_space_parent_id");
-  ASSERT_TRUE(drop && drop->Exec());
-  auto zero = dbutils::Statement::Prepare("PRAGMA user_version = 0");
-  ASSERT_TRUE(zero && zero->Exec());
+TEST_F(Schema, VersionZeroUpgradesToOneByAddingTheIndexes) {
+  ASSERT_TRUE(Create(tx()));
+  RunSql("DROP INDEX address_space_parent_id");
+  RunSql("PRAGMA user_version = 0");
 
-  ASSERT_TRUE(UpgradeStep(0));
-  EXPECT_EQ(1, Version().value());
-  auto index = dbutils::Statement::Prepare(
-      "SELECT count(*) FROM sqlite_schema WHERE name = 'address_space_parent_id'");
-  ASSERT_TRUE(index && index->Step().value());
-  EXPECT_EQ(1, dbutils::GetInt(*index, 0));
+  ASSERT_TRUE(UpgradeStep(tx(), 0));
+  EXPECT_EQ(1, Version(tx()).value());
+  EXPECT_EQ("1", Text("SELECT count(*) FROM sqlite_schema WHERE name = 'address_space_parent_id'"));
 
-  auto unknown = UpgradeStep(kCurrentVersion);
+  auto unknown = UpgradeStep(tx(), kCurrentVersion);
   ASSERT_FALSE(unknown);
   EXPECT_EQ("no upgrade from schema version 2", unknown.error().text);
 }

@@ -28,7 +28,7 @@ class AggregateTest : public DatabaseTest {
     AddressSpaceRecord a;
     a.ParentId = parent;
     a.ObjectType = "tree";
-    auto address = address_space::CreateAddress(a);
+    auto address = address_space::CreateAddress(tx(), a);
     EXPECT_TRUE(address) << address.error().text;
     if (!address) return "";
     TreeRecord content;
@@ -36,7 +36,7 @@ class AggregateTest : public DatabaseTest {
     content.Estimate = estimate;
     content.Difficulty = difficulty;
     content.Flags = flags;
-    auto id = CreateNode(*address, content);
+    auto id = CreateNode(tx(), *address, content);
     EXPECT_TRUE(id) << id.error().text;
     return id.value_or("");
   }
@@ -51,36 +51,36 @@ TEST_F(AggregateTest, TotalsCountOnlyFlaggedDescendants) {
   std::string b = AddItem(root, 2h, 20min, 3, 16);
   AddItem(b, 30min, 40min, 5, 1 | 16);
 
-  auto logged = AggregateLoggedTime(root);
+  auto logged = AggregateLoggedTime(tx(), root);
   ASSERT_TRUE(logged) << logged.error().text;
   EXPECT_EQ(Duration{90min}, *logged);
-  auto estimated = AggregateEstimatedTime(root);
+  auto estimated = AggregateEstimatedTime(tx(), root);
   ASSERT_TRUE(estimated) << estimated.error().text;
   EXPECT_EQ(Duration{60min}, *estimated);
 
-  ASSERT_TRUE(AggregateAndUpdate(root));
-  auto got = GetNode(ItemAt(root));
+  ASSERT_TRUE(AggregateAndUpdate(tx(), root));
+  auto got = GetNode(tx(), ItemAt(root));
   ASSERT_TRUE(got);
   EXPECT_EQ(Duration{90min}, got->Logged);
   EXPECT_EQ(Duration{50min}, got->Estimate);  // logged bit decides here
   EXPECT_EQ(7, got->Difficulty);
   EXPECT_EQ(1 | 8 | 16, got->Flags);
-  EXPECT_EQ(Duration{1h}, GetNode(ItemAt(a))->Logged);
+  EXPECT_EQ(Duration{1h}, GetNode(tx(), ItemAt(a))->Logged);
 }
 
 TEST_F(AggregateTest, LeafGetsZeroTotalsAndTheBits) {
   std::string leaf = AddItem(you_id(), 1h, 2h, 3, 64);
-  ASSERT_TRUE(AggregateAndUpdate(leaf));
-  auto got = GetNode(ItemAt(leaf));
+  ASSERT_TRUE(AggregateAndUpdate(tx(), leaf));
+  auto got = GetNode(tx(), ItemAt(leaf));
   ASSERT_TRUE(got);
   EXPECT_EQ(Duration{0}, got->Logged);
   EXPECT_EQ(Duration{0}, got->Estimate);
   EXPECT_EQ(0, got->Difficulty);
   EXPECT_EQ(64 | 25, got->Flags);
 
-  EXPECT_EQ(Duration{0}, AggregateLoggedTime("no-such-id").value_or(Duration{-1}));
-  EXPECT_EQ(Duration{0}, AggregateEstimatedTime("no-such-id").value_or(Duration{-1}));
-  EXPECT_TRUE(AggregateAndUpdate("no-such-id"));
+  EXPECT_EQ(Duration{0}, AggregateLoggedTime(tx(), "no-such-id").value_or(Duration{-1}));
+  EXPECT_EQ(Duration{0}, AggregateEstimatedTime(tx(), "no-such-id").value_or(Duration{-1}));
+  EXPECT_TRUE(AggregateAndUpdate(tx(), "no-such-id"));
 }
 
 TEST_F(AggregateTest, CyclicLinksEndTheWalkAndCountEachItemOnce) {
@@ -89,10 +89,10 @@ TEST_F(AggregateTest, CyclicLinksEndTheWalkAndCountEachItemOnce) {
   std::string c = AddItem(b, 4h, 4h, 4, 1 | 16);
   QueryText("UPDATE tree SET parent_id = $1 WHERE id = $2", {c, a});  // a -> c -> b -> a
 
-  EXPECT_EQ(Duration{6h}, AggregateLoggedTime(a).value_or(Duration{-1}));
-  EXPECT_EQ(Duration{5h}, AggregateEstimatedTime(b).value_or(Duration{-1}));
-  ASSERT_TRUE(AggregateAndUpdate(c));
-  EXPECT_EQ(3, GetNode(ItemAt(c))->Difficulty);
+  EXPECT_EQ(Duration{6h}, AggregateLoggedTime(tx(), a).value_or(Duration{-1}));
+  EXPECT_EQ(Duration{5h}, AggregateEstimatedTime(tx(), b).value_or(Duration{-1}));
+  ASSERT_TRUE(AggregateAndUpdate(tx(), c));
+  EXPECT_EQ(3, GetNode(tx(), ItemAt(c))->Difficulty);
 }
 
 }  // namespace

@@ -1,36 +1,38 @@
 #include "store/tree/stats.h"
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
+#include "types/types.h"
 
 namespace vintu::store::tree {
 namespace {
 
-constexpr char kEstimatesVsDifficultySql[] =
-    "SELECT difficulty, estimate FROM tree WHERE flags&(1<<3) != 0 AND flags&(1<<4) != 0";
-constexpr char kEstimatesVsPrioritySql[] =
-    "SELECT prio, estimate FROM tree WHERE flags&(1<<2) != 0 AND flags&(1<<4) != 0";
+// $1 and $2 are flag bits: rows with both set; rows with either set.
+constexpr char kDifficultyEstimateSql[] =
+    "SELECT difficulty, estimate FROM tree WHERE (flags & $1) != 0 AND (flags & $2) != 0";
+constexpr char kPrioEstimateSql[] =
+    "SELECT prio, estimate FROM tree WHERE (flags & $1) != 0 AND (flags & $2) != 0";
 constexpr char kEstimateVsLoggedSql[] =
-    "SELECT estimate, logged FROM tree WHERE flags&(1|(1<<4)) != 0";
+    "SELECT estimate, logged FROM tree WHERE (flags & ($1 | $2)) != 0";
 constexpr char kDiffVsLoggedSql[] =
-    "SELECT difficulty, logged FROM tree WHERE flags&(1|(1<<3)) != 0";
+    "SELECT difficulty, logged FROM tree WHERE (flags & ($1 | $2)) != 0";
 
 constexpr int64_t kNanosPerSecond = 1000000000;
 
-// Every row of `sql` (no parameters) as a pair of its two integer columns.
-Result<std::vector<std::pair<int64_t, int64_t>>> intPairs(const char* sql) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  std::vector<std::pair<int64_t, int64_t>> rows;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return rows;
-    rows.emplace_back(dbutils::GetInt(*stmt, 0), dbutils::GetInt(*stmt, 1));
-  }
+// Every row of `sql`, with the flag bits `a` and `b` bound, as a pair of its
+// two integer columns.
+Result<std::vector<std::pair<int64_t, int64_t>>> intPairs(const dbutils::Tx& tx, const char* sql,
+                                                          int64_t a, int64_t b) {
+  return dbutils::QueryAll(
+      tx, sql,
+      [](const dbutils::Statement& row) {
+        return std::pair<int64_t, int64_t>(dbutils::GetInt(row, 0), dbutils::GetInt(row, 1));
+      },
+      a, b);
 }
 
-Result<std::vector<EstDiffStat>> estDiffStats(const char* sql) {
-  auto rows = intPairs(sql);
+Result<std::vector<EstDiffStat>> estDiffStats(const dbutils::Tx& tx, const char* sql, int64_t a,
+                                              int64_t b) {
+  auto rows = intPairs(tx, sql, a, b);
   if (!rows) return std::unexpected(rows.error());
   std::vector<EstDiffStat> stats;
   stats.reserve(rows->size());
@@ -40,20 +42,23 @@ Result<std::vector<EstDiffStat>> estDiffStats(const char* sql) {
 
 }  // namespace
 
-Result<std::vector<EstDiffStat>> GetEstimatesVsDifficulty(std::string_view /*id*/) {
-  return estDiffStats(kEstimatesVsDifficultySql);
+Result<std::vector<EstDiffStat>> GetEstimatesVsDifficulty(const dbutils::Tx& tx,
+                                                          std::string_view /*id*/) {
+  return estDiffStats(tx, kDifficultyEstimateSql, kFlagDifficulty, kFlagEstimate);
 }
 
-Result<std::vector<EstDiffStat>> GetEstimatesVsPriority(std::string_view /*id*/) {
-  return estDiffStats(kEstimatesVsPrioritySql);
+Result<std::vector<EstDiffStat>> GetEstimatesVsPriority(const dbutils::Tx& tx,
+                                                        std::string_view /*id*/) {
+  return estDiffStats(tx, kPrioEstimateSql, kFlagPrio, kFlagEstimate);
 }
 
-Result<std::vector<std::pair<int64_t, int64_t>>> GetEstimateVsLogged(std::string_view /*id*/) {
-  return intPairs(kEstimateVsLoggedSql);
+Result<std::vector<std::pair<int64_t, int64_t>>> GetEstimateVsLogged(const dbutils::Tx& tx,
+                                                                     std::string_view /*id*/) {
+  return intPairs(tx, kEstimateVsLoggedSql, kFlagLogged, kFlagEstimate);
 }
 
-Result<DiffVsLogged> GetDiffVsLogged(std::string_view /*id*/) {
-  auto rows = intPairs(kDiffVsLoggedSql);
+Result<DiffVsLogged> GetDiffVsLogged(const dbutils::Tx& tx, std::string_view /*id*/) {
+  auto rows = intPairs(tx, kDiffVsLoggedSql, kFlagLogged, kFlagDifficulty);
   if (!rows) return std::unexpected(rows.error());
   DiffVsLogged out;
   out.Difficulties.reserve(rows->size());

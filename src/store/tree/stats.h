@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dbutils/transaction.h"
 #include "types/error.h"
 #include "types/types.h"
 
@@ -22,18 +23,18 @@ namespace vintu::store::tree {
 
 // (difficulty, estimate) of every item with the difficulty (8) and estimate
 // (16) bits set.
-Result<std::vector<EstDiffStat>> GetEstimatesVsDifficulty(std::string_view id);
+Result<std::vector<EstDiffStat>> GetEstimatesVsDifficulty(const dbutils::Tx& tx, std::string_view id);
 
 // (priority, estimate) of every item with the priority (4) and estimate (16)
 // bits set; the priority is in the Difficulty field.
-Result<std::vector<EstDiffStat>> GetEstimatesVsPriority(std::string_view id);
+Result<std::vector<EstDiffStat>> GetEstimatesVsPriority(const dbutils::Tx& tx, std::string_view id);
 
 // (estimate, logged) in nanoseconds of every item with the logged (1) or the
 // estimate (16) bit set; either suffices.
-Result<std::vector<std::pair<int64_t, int64_t>>> GetEstimateVsLogged(std::string_view id);
+Result<std::vector<std::pair<int64_t, int64_t>>> GetEstimateVsLogged(const dbutils::Tx& tx, std::string_view id);
 
 // The difficulty and the logged time truncated to whole seconds of every
 // item with the logged (1) or the difficulty (8) bit set; either suffices.
-Result<DiffVsLogged> GetDiffVsLogged(std::string_view id);
+Result<DiffVsLogged> GetDiffVsLogged(const dbutils::Tx& tx, std::string_view id);
 
 }  // namespace vintu::store::tree

@@ -27,7 +27,7 @@ class StatsTest : public DatabaseTest {
     content.Prio = prio;
     content.Estimate = estimate;
     content.Logged = logged;
-    auto created = CreateNode(a, content);
+    auto created = CreateNode(tx(), a, content);
     ASSERT_TRUE(created) << created.error().text;
   }
 };
@@ -40,21 +40,21 @@ TEST_F(StatsTest, EachQueryKeepsTheItemsWithItsFlags) {
   AddItem("outside", 8 | 16, 5, 0, 3h, 0s);  // not under "you": still counted
   AddItem("status", 2 | 32 | 64, 6, 6, 6h, 6h);
 
-  auto diff = GetEstimatesVsDifficulty(you_id());
+  auto diff = GetEstimatesVsDifficulty(tx(), you_id());
   ASSERT_TRUE(diff) << diff.error().text;
   ASSERT_EQ(2u, diff->size());
   EXPECT_EQ(3, (*diff)[0].Difficulty);
   EXPECT_EQ(Duration{2h}, (*diff)[0].Estimate);
   EXPECT_EQ(5, (*diff)[1].Difficulty);
 
-  auto prio = GetEstimatesVsPriority(you_id());
+  auto prio = GetEstimatesVsPriority(tx(), you_id());
   ASSERT_TRUE(prio) << prio.error().text;
   ASSERT_EQ(1u, prio->size());
   EXPECT_EQ(2, (*prio)[0].Difficulty);
   EXPECT_EQ(Duration{30min}, (*prio)[0].Estimate);
 
   // Logged or estimate bit: the estimate-only items count with logged 0.
-  auto est_logged = GetEstimateVsLogged(you_id());
+  auto est_logged = GetEstimateVsLogged(tx(), you_id());
   ASSERT_TRUE(est_logged) << est_logged.error().text;
   const int64_t h = Duration{1h}.count();
   EXPECT_EQ((std::vector<std::pair<int64_t, int64_t>>{
@@ -62,7 +62,7 @@ TEST_F(StatsTest, EachQueryKeepsTheItemsWithItsFlags) {
             *est_logged);
 
   // Logged or difficulty bit.
-  auto diff_logged = GetDiffVsLogged(you_id());
+  auto diff_logged = GetDiffVsLogged(tx(), you_id());
   ASSERT_TRUE(diff_logged) << diff_logged.error().text;
   EXPECT_EQ((std::vector<double>{3, 4, 5}), diff_logged->Difficulties);
   EXPECT_EQ((std::vector<double>{0, 119, 0}), diff_logged->LoggedSeconds);
@@ -70,10 +70,10 @@ TEST_F(StatsTest, EachQueryKeepsTheItemsWithItsFlags) {
 
 TEST_F(StatsTest, AFreshDatabaseHasNoPoints) {
   // The first-run items ("(you)", "(Your Q)") have no flags.
-  EXPECT_TRUE(GetEstimatesVsDifficulty(you_id())->empty());
-  EXPECT_TRUE(GetEstimatesVsPriority(you_id())->empty());
-  EXPECT_TRUE(GetEstimateVsLogged(you_id())->empty());
-  EXPECT_TRUE(GetDiffVsLogged(you_id())->Difficulties.empty());
+  EXPECT_TRUE(GetEstimatesVsDifficulty(tx(), you_id())->empty());
+  EXPECT_TRUE(GetEstimatesVsPriority(tx(), you_id())->empty());
+  EXPECT_TRUE(GetEstimateVsLogged(tx(), you_id())->empty());
+  EXPECT_TRUE(GetDiffVsLogged(tx(), you_id())->Difficulties.empty());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "dbutils/dbutils.h"
+#include "dbutils/query.h"
 #include "dbutils/json_array.h"
 #include "logger/logger.h"
 #include "store/tree/tree_internal.h"
@@ -16,14 +16,6 @@ constexpr char kCreateNodeSql[] =
     "difficulty, estimate, category, tag, message, flags, time_opened, time_closed, created_at, "
     "updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
     "$17, $18) RETURNING id";
-
-// Runs a statement whose one text parameter is `id` to completion.
-Result<> execWithId(const char* sql, std::string_view id) {
-  auto stmt = dbutils::Statement::Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, id);
-  return stmt->Exec();
-}
 
 }  // namespace
 
@@ -51,34 +43,14 @@ TreeRecord ReadTreeRecord(const dbutils::Statement& stmt) {
   return r;
 }
 
-Result<std::string> CreateNode(const AddressSpaceRecord& address, const TreeRecord& tree_node) {
-  auto stmt = dbutils::Statement::Prepare(kCreateNodeSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, address.Id);
-  stmt->BindText(2, address.ParentId);
-  stmt->BindInt(3, address.NumericId);
-  stmt->BindText(4, address.Alias);
-  stmt->BindText(5, tree_node.Title);
-  stmt->BindText(6, ToString(tree_node.Status));
-  stmt->BindDuration(7, tree_node.Logged);
-  stmt->BindInt(8, tree_node.Prio);
-  stmt->BindInt(9, tree_node.Difficulty);
-  stmt->BindDuration(10, tree_node.Estimate);
-  stmt->BindText(11, ToString(tree_node.Category));
-  stmt->BindText(12, tree_node.Tag);
-  stmt->BindText(13, tree_node.Message);
-  stmt->BindInt(14, tree_node.Flags);
-  stmt->BindTime(15, tree_node.TimeOpened);
-  stmt->BindTime(16, tree_node.TimeClosed);
-  stmt->BindTime(17, Now());
-  stmt->BindTime(18, Now());
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  std::string id = dbutils::GetString(*stmt, 0);
-  auto rest = stmt->Exec();
-  if (!rest) return std::unexpected(rest.error());
-  return id;
+Result<std::string> CreateNode(const dbutils::WriteTx& tx, const AddressSpaceRecord& address,
+                               const TreeRecord& tree_node) {
+  return dbutils::Required(dbutils::QueryOne<std::string>(
+      tx, kCreateNodeSql, address.Id, address.ParentId, address.NumericId, address.Alias,
+      tree_node.Title, ToString(tree_node.Status), tree_node.Logged, tree_node.Prio,
+      tree_node.Difficulty, tree_node.Estimate, ToString(tree_node.Category), tree_node.Tag,
+      tree_node.Message, tree_node.Flags, tree_node.TimeOpened, tree_node.TimeClosed, Now(),
+      Now()));
 }
 
 namespace {
@@ -104,24 +76,10 @@ constexpr char kUpdateNodeSql[] =
 
 }  // namespace
 
-Result<> UpdateNode(const TreeUpdateRecord& tree) {
-  auto stmt = dbutils::Statement::Prepare(kUpdateNodeSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, tree.Alias);
-  stmt->BindText(2, tree.Title);
-  stmt->BindInt(3, tree.Prio);
-  stmt->BindInt(4, tree.Difficulty);
-  stmt->BindDuration(5, tree.Estimate);
-  stmt->BindDuration(6, tree.Logged);
-  stmt->BindText(7, tree.Category);
-  stmt->BindText(8, tree.Status);
-  stmt->BindText(9, tree.Tag);
-  stmt->BindText(10, tree.Message);
-  stmt->BindInt(11, tree.Flags);
-  stmt->BindTime(12, tree.TimeOpened);
-  stmt->BindTime(13, tree.TimeClosed);
-  stmt->BindText(14, tree.Id);
-  return stmt->Exec();
+Result<> UpdateNode(const dbutils::WriteTx& tx, const TreeUpdateRecord& tree) {
+  return dbutils::Exec(tx, kUpdateNodeSql, tree.Alias, tree.Title, tree.Prio, tree.Difficulty,
+                       tree.Estimate, tree.Logged, tree.Category, tree.Status, tree.Tag,
+                       tree.Message, tree.Flags, tree.TimeOpened, tree.TimeClosed, tree.Id);
 }
 
 namespace {
@@ -135,27 +93,19 @@ constexpr char kListNodesSql[] =
 
 }  // namespace
 
-Result<std::vector<TreeRecord>> ListNodes(const std::vector<std::string>& ids) {
+Result<std::vector<TreeRecord>> ListNodes(const dbutils::Tx& tx,
+                                          const std::vector<std::string>& ids) {
   auto list = dbutils::ToJsonArray(ids);
   if (!list) return std::unexpected(list.error());
-  auto stmt = dbutils::Statement::Prepare(kListNodesSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, *list);
-  std::vector<TreeRecord> out;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return out;
-    out.push_back(ReadTreeRecord(*stmt));
-  }
+  return dbutils::QueryAll(tx, kListNodesSql, ReadTreeRecord, *list);
 }
 
 Result<std::vector<TreeRecord>> ListNodesByAddresses(
-    const std::vector<AddressSpaceRecord>& addresses) {
+    const dbutils::Tx& tx, const std::vector<AddressSpaceRecord>& addresses) {
   std::vector<std::string> ids;
   ids.reserve(addresses.size());
   for (const AddressSpaceRecord& a : addresses) ids.push_back(a.Id);
-  return ListNodes(ids);
+  return ListNodes(tx, ids);
 }
 
 namespace {
@@ -187,62 +137,38 @@ constexpr int kMaxFlagBit = 62;
 
 }  // namespace
 
-Result<TreeRecord> GetNode(const AddressSpaceRecord& address) {
+Result<TreeRecord> GetNode(const dbutils::Tx& tx, const AddressSpaceRecord& address) {
   logger::Debugf("Address: {}", address.Id);
-  auto stmt = dbutils::Statement::Prepare(kGetNodeSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, address.Id);
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  return ReadTreeRecord(*stmt);
+  return dbutils::Required(dbutils::QueryOne(tx, kGetNodeSql, ReadTreeRecord, address.Id));
 }
 
-Result<> MoveChildrenToParent(const ThinAddress& addr) {
-  auto stmt = dbutils::Statement::Prepare(kMoveChildrenSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, addr.ParentId);
-  stmt->BindText(2, addr.Id);
-  return stmt->Exec();
+Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& addr) {
+  return dbutils::Exec(tx, kMoveChildrenSql, addr.ParentId, addr.Id);
 }
 
-Result<> Delete(const ThinAddress& addr) { return execWithId(kDeleteSql, addr.Id); }
-
-Result<> UpdateDesc(std::string_view id, std::string_view desc) {
-  auto stmt = dbutils::Statement::Prepare(kUpdateDescSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, desc);
-  stmt->BindText(2, id);
-  return stmt->Exec();
+Result<> Delete(const dbutils::WriteTx& tx, const ThinAddress& addr) {
+  return dbutils::Exec(tx, kDeleteSql, addr.Id);
 }
 
-Result<std::string> GetDesc(std::string_view id) {
-  auto stmt = dbutils::Statement::Prepare(kGetDescSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, id);
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(NoRows());
-  return dbutils::GetString(*stmt, 0);
+Result<> UpdateDesc(const dbutils::WriteTx& tx, std::string_view id, std::string_view desc) {
+  return dbutils::Exec(tx, kUpdateDescSql, desc, id);
 }
 
-Result<> ToggleFlag(std::string_view id, int bit) {
+Result<std::string> GetDesc(const dbutils::Tx& tx, std::string_view id) {
+  return dbutils::Required(dbutils::QueryOne<std::string>(tx, kGetDescSql, id));
+}
+
+Result<> ToggleFlag(const dbutils::WriteTx& tx, std::string_view id, int bit) {
   if (bit < 0 || bit > kMaxFlagBit) return Fail(fmt::format("flag bit out of range: {}", bit));
-  auto stmt = dbutils::Statement::Prepare(kToggleFlagSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindInt(1, bit);
-  stmt->BindText(2, id);
-  return stmt->Exec();
+  return dbutils::Exec(tx, kToggleFlagSql, bit, id);
 }
 
-Result<> Clear(std::string_view id) { return execWithId(kClearSql, id); }
+Result<> Clear(const dbutils::WriteTx& tx, std::string_view id) {
+  return dbutils::Exec(tx, kClearSql, id);
+}
 
-Result<> SetParent(std::string_view id, std::string_view parent_id) {
-  auto stmt = dbutils::Statement::Prepare(kSetParentSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->BindText(1, parent_id);
-  stmt->BindText(2, id);
-  return stmt->Exec();
+Result<> SetParent(const dbutils::WriteTx& tx, std::string_view id, std::string_view parent_id) {
+  return dbutils::Exec(tx, kSetParentSql, parent_id, id);
 }
 
 }  // namespace vintu::store::tree

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbutils/transaction.h"
 #include "types/error.h"
 #include "types/tree_record.h"
 #include "types/types.h"
@@ -18,7 +19,7 @@ namespace vintu::store::tree {
 // content from `tree_node` but its description, which UpdateDesc stores
 // (status and category as their names, times as Unix seconds with the unset
 // time -62135596800), created_at and updated_at now. Returns the new row's id.
-Result<std::string> CreateNode(const AddressSpaceRecord& address, const TreeRecord& tree_node);
+Result<std::string> CreateNode(const dbutils::WriteTx& tx, const AddressSpaceRecord& address, const TreeRecord& tree_node);
 
 // Writes `tree` into the item row `tree.Id`, but for its description, which
 // only UpdateDesc writes, keeping the stored value of every field the record
@@ -28,51 +29,51 @@ Result<std::string> CreateNode(const AddressSpaceRecord& address, const TreeReco
 // are ORed into the stored flags. The address row's copy of the alias is
 // written by store::address_space::SetAlias. An id without an item row
 // changes nothing and is not an error.
-Result<> UpdateNode(const TreeUpdateRecord& tree);
+Result<> UpdateNode(const dbutils::WriteTx& tx, const TreeUpdateRecord& tree);
 
 // The item rows of the addresses' ids (only Id is used), in no particular
 // order; ids without a row are absent and repeated ids give one record. The
 // ids are bound as one parameter. Errors: an id that is not valid UTF-8;
 // database errors.
-Result<std::vector<TreeRecord>> ListNodesByAddresses(
+Result<std::vector<TreeRecord>> ListNodesByAddresses(const dbutils::Tx& tx, 
     const std::vector<AddressSpaceRecord>& addresses);
 
 // ListNodesByAddresses of the addresses with these ids.
-Result<std::vector<TreeRecord>> ListNodes(const std::vector<std::string>& ids);
+Result<std::vector<TreeRecord>> ListNodes(const dbutils::Tx& tx, const std::vector<std::string>& ids);
 
 // The item row `address.Id` (only Id is used) without its description (Desc
 // stays empty; GetDesc reads it), or NoRows. Only Id, ParentId, NumericId
 // and Alias of the address part are filled. Logs
 // "Address: <id>" at debug level.
-Result<TreeRecord> GetNode(const AddressSpaceRecord& address);
+Result<TreeRecord> GetNode(const dbutils::Tx& tx, const AddressSpaceRecord& address);
 
 // Makes every item row whose parent is `addr.Id` a child of `addr.ParentId`.
 // The address rows are moved by store::address_space::MoveChildrenToParent.
-Result<> MoveChildrenToParent(const ThinAddress& addr);
+Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& addr);
 
 // Deletes the item row `addr.Id`; a missing row is not an error.
-Result<> Delete(const ThinAddress& addr);
+Result<> Delete(const dbutils::WriteTx& tx, const ThinAddress& addr);
 
 // Sets the description of the item `id` to `desc`, which may be empty. A
 // missing row is not an error.
-Result<> UpdateDesc(std::string_view id, std::string_view desc);
+Result<> UpdateDesc(const dbutils::WriteTx& tx, std::string_view id, std::string_view desc);
 
 // The description of the item `id`, or NoRows.
-Result<std::string> GetDesc(std::string_view id);
+Result<std::string> GetDesc(const dbutils::Tx& tx, std::string_view id);
 
 // Flips flag bit `bit` (0 is the lowest) of the item `id`, leaving the other
 // bits. A missing row is not an error. Errors: `bit` outside 0..62 ("flag bit
 // out of range: <bit>"), nothing written.
-Result<> ToggleFlag(std::string_view id, int bit);
+Result<> ToggleFlag(const dbutils::WriteTx& tx, std::string_view id, int bit);
 
 // Resets flags, logged, estimate, difficulty and prio of the item `id` to 0
 // and status and category to "MissingStatus" and "MissingCat". Title,
 // description, alias, tag, message and times stay. A missing row is not an
 // error.
-Result<> Clear(std::string_view id);
+Result<> Clear(const dbutils::WriteTx& tx, std::string_view id);
 
 // Sets the parent_id of the item row `id` to `parent_id`, keeping the item
 // table's copy of the link equal to the address row's. A missing row is not an error.
-Result<> SetParent(std::string_view id, std::string_view parent_id);
+Result<> SetParent(const dbutils::WriteTx& tx, std::string_view id, std::string_view parent_id);
 
 }  // namespace vintu::store::tree

@@ -30,18 +30,18 @@ class TreeTest : public DatabaseTest {
     a.ParentId = parent;
     a.ObjectType = "tree";
     a.Alias = alias;
-    auto address = address_space::CreateAddress(a);
+    auto address = address_space::CreateAddress(tx(), a);
     EXPECT_TRUE(address) << address.error().text;
     if (!address) return "";
-    auto id = CreateNode(*address, content);
+    auto id = CreateNode(tx(), *address, content);
     EXPECT_TRUE(id) << id.error().text;
     if (id && !content.Desc.empty()) {
-      EXPECT_TRUE(UpdateDesc(*id, content.Desc));
+      EXPECT_TRUE(UpdateDesc(tx(), *id, content.Desc));
     }
     return id.value_or("");
   }
 
-  static int64_t Flags(const std::string& id) {
+  int64_t Flags(const std::string& id) {
     return QueryInt("SELECT flags FROM tree WHERE id = $1", {id});
   }
 };
@@ -65,7 +65,7 @@ TreeRecord Stored() {
 
 TEST_F(TreeTest, GetNodeReadsEveryColumnButTheDescription) {
   std::string id = AddItem(you_id(), Stored(), "item");
-  auto got = GetNode(At(id));
+  auto got = GetNode(tx(), At(id));
   ASSERT_TRUE(got) << got.error().text;
   EXPECT_EQ(id, got->Id);
   EXPECT_EQ(you_id(), got->ParentId);
@@ -73,7 +73,7 @@ TEST_F(TreeTest, GetNodeReadsEveryColumnButTheDescription) {
   EXPECT_EQ("item", got->Alias);
   EXPECT_EQ("Title", got->Title);
   EXPECT_EQ("", got->Desc);
-  EXPECT_EQ("Desc", GetDesc(id).value());
+  EXPECT_EQ("Desc", GetDesc(tx(), id).value());
   EXPECT_EQ(Status::Doing, got->Status);
   EXPECT_EQ(Duration{1h}, got->Logged);
   EXPECT_EQ(3, got->Prio);
@@ -89,7 +89,7 @@ TEST_F(TreeTest, GetNodeReadsEveryColumnButTheDescription) {
   EXPECT_TRUE(got->TlnId.empty());
   EXPECT_TRUE(got->ObjectType.empty());
 
-  auto missing = GetNode(At("no-such-id"));
+  auto missing = GetNode(tx(), At("no-such-id"));
   ASSERT_FALSE(missing);
   EXPECT_TRUE(IsNoRows(missing.error()));
 }
@@ -100,9 +100,9 @@ TEST_F(TreeTest, UpdateNodeKeepsWhatTheRecordLeavesEmpty) {
   keep.Id = id;
   keep.Status = "Missing";
   keep.Flags = 4;
-  ASSERT_TRUE(UpdateNode(keep));
+  ASSERT_TRUE(UpdateNode(tx(), keep));
 
-  auto kept = GetNode(At(id));
+  auto kept = GetNode(tx(), At(id));
   ASSERT_TRUE(kept);
   EXPECT_EQ("old", kept->Alias);
   EXPECT_EQ("Title", kept->Title);
@@ -134,12 +134,12 @@ TEST_F(TreeTest, UpdateNodeKeepsWhatTheRecordLeavesEmpty) {
   change.Flags = 64;
   change.TimeOpened = FromUnixSeconds(100);
   change.TimeClosed = FromUnixSeconds(200);
-  ASSERT_TRUE(UpdateNode(change));
-  auto changed = GetNode(At(id));
+  ASSERT_TRUE(UpdateNode(tx(), change));
+  auto changed = GetNode(tx(), At(id));
   ASSERT_TRUE(changed);
   EXPECT_EQ("x", changed->Alias);
   EXPECT_EQ("New", changed->Title);
-  EXPECT_EQ("Desc", GetDesc(id).value());  // only UpdateDesc writes it
+  EXPECT_EQ("Desc", GetDesc(tx(), id).value());  // only UpdateDesc writes it
   EXPECT_EQ(Status::Done, changed->Status);
   EXPECT_EQ(Duration{3h}, changed->Logged);
   EXPECT_EQ(1, changed->Prio);
@@ -155,7 +155,7 @@ TEST_F(TreeTest, UpdateNodeKeepsWhatTheRecordLeavesEmpty) {
   TreeUpdateRecord no_row;
   no_row.Id = "no-such-id";
   no_row.Title = "T";
-  EXPECT_TRUE(UpdateNode(no_row));
+  EXPECT_TRUE(UpdateNode(tx(), no_row));
 }
 
 TEST_F(TreeTest, SqlInInputIsInert) {
@@ -166,15 +166,15 @@ TEST_F(TreeTest, SqlInInputIsInert) {
   update.Alias = hostile;
   update.Title = hostile;
   update.Category = hostile;
-  ASSERT_TRUE(UpdateNode(update));
-  ASSERT_TRUE(UpdateDesc(id, hostile));
-  EXPECT_EQ(hostile, GetDesc(id).value_or(""));
+  ASSERT_TRUE(UpdateNode(tx(), update));
+  ASSERT_TRUE(UpdateDesc(tx(), id, hostile));
+  EXPECT_EQ(hostile, GetDesc(tx(), id).value_or(""));
   EXPECT_EQ(hostile, QueryText("SELECT alias FROM tree WHERE id = $1", {id}));
   EXPECT_EQ(hostile, QueryText("SELECT category FROM tree WHERE id = $1", {id}));
   EXPECT_EQ(0, QueryInt("SELECT count(*) FROM tree WHERE title = 'pwned'"));
-  EXPECT_EQ(Category::MissingCat, GetNode(At(id))->Category);
+  EXPECT_EQ(Category::MissingCat, GetNode(tx(), At(id))->Category);
 
-  auto listed = ListNodes({"') OR ('1'='1", hostile + "\"", "x' OR 1=1 --"});
+  auto listed = ListNodes(tx(), {"') OR ('1'='1", hostile + "\"", "x' OR 1=1 --"});
   ASSERT_TRUE(listed) << listed.error().text;
   EXPECT_TRUE(listed->empty());
 }
@@ -184,7 +184,7 @@ TEST_F(TreeTest, ListNodesReturnsTheRowsOfTheGivenIds) {
   std::string b = AddItem(a);
   AddItem(a);
 
-  auto got = ListNodesByAddresses({At(b), At("gone"), At(a), At(b)});
+  auto got = ListNodesByAddresses(tx(), {At(b), At("gone"), At(a), At(b)});
   ASSERT_TRUE(got) << got.error().text;
   std::vector<std::string> ids;
   for (const TreeRecord& r : *got) ids.push_back(r.Id);
@@ -194,27 +194,27 @@ TEST_F(TreeTest, ListNodesReturnsTheRowsOfTheGivenIds) {
   EXPECT_EQ(want, ids);
   for (const TreeRecord& r : *got) EXPECT_EQ(r.Id == a ? "Title" : "", r.Title);
 
-  auto none = ListNodes({});
+  auto none = ListNodes(tx(), {});
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
-  EXPECT_FALSE(ListNodes({"\xc3"}));  // not UTF-8
+  EXPECT_FALSE(ListNodes(tx(), {"\xc3"}));  // not UTF-8
 }
 
 TEST_F(TreeTest, ToggleFlagFlipsOneBit) {
   std::string id = AddItem(you_id(), Stored());  // flags 17
-  ASSERT_TRUE(ToggleFlag(id, 6));
+  ASSERT_TRUE(ToggleFlag(tx(), id, 6));
   EXPECT_EQ(81, Flags(id));
-  ASSERT_TRUE(ToggleFlag(id, 6));
+  ASSERT_TRUE(ToggleFlag(tx(), id, 6));
   EXPECT_EQ(17, Flags(id));
-  ASSERT_TRUE(ToggleFlag(id, 0));
+  ASSERT_TRUE(ToggleFlag(tx(), id, 0));
   EXPECT_EQ(16, Flags(id));
-  ASSERT_TRUE(ToggleFlag(id, 62));
+  ASSERT_TRUE(ToggleFlag(tx(), id, 62));
   EXPECT_EQ(16 + (int64_t{1} << 62), Flags(id));
-  EXPECT_TRUE(ToggleFlag("no-such-id", 6));
+  EXPECT_TRUE(ToggleFlag(tx(), "no-such-id", 6));
 
   for (int bit : {-1, 63, 64, 1000}) {
     SCOPED_TRACE(bit);
-    auto got = ToggleFlag(id, bit);
+    auto got = ToggleFlag(tx(), id, bit);
     ASSERT_FALSE(got);
     EXPECT_EQ("flag bit out of range: " + std::to_string(bit), got.error().text);
   }
@@ -223,9 +223,9 @@ TEST_F(TreeTest, ToggleFlagFlipsOneBit) {
 
 TEST_F(TreeTest, ClearResetsTheFieldsButKeepsTheTexts) {
   std::string id = AddItem(you_id(), Stored(), "item");
-  ASSERT_TRUE(ToggleFlag(id, 6));
-  ASSERT_TRUE(Clear(id));
-  auto got = GetNode(At(id));
+  ASSERT_TRUE(ToggleFlag(tx(), id, 6));
+  ASSERT_TRUE(Clear(tx(), id));
+  auto got = GetNode(tx(), At(id));
   ASSERT_TRUE(got);
   EXPECT_EQ(0, got->Flags);
   EXPECT_EQ(Duration{0}, got->Logged);
@@ -235,7 +235,7 @@ TEST_F(TreeTest, ClearResetsTheFieldsButKeepsTheTexts) {
   EXPECT_EQ("MissingStatus", QueryText("SELECT status FROM tree WHERE id = $1", {id}));
   EXPECT_EQ("MissingCat", QueryText("SELECT category FROM tree WHERE id = $1", {id}));
   EXPECT_EQ("Title", got->Title);
-  EXPECT_EQ("Desc", GetDesc(id).value());
+  EXPECT_EQ("Desc", GetDesc(tx(), id).value());
   EXPECT_EQ("tag", got->Tag);
   EXPECT_EQ("msg", got->Message);
   EXPECT_EQ("item", got->Alias);
@@ -244,12 +244,12 @@ TEST_F(TreeTest, ClearResetsTheFieldsButKeepsTheTexts) {
 
 TEST_F(TreeTest, UpdateDescCanEmptyTheDescription) {
   std::string id = AddItem(you_id(), Stored());
-  ASSERT_TRUE(UpdateDesc(id, ""));
-  auto got = GetDesc(id);
+  ASSERT_TRUE(UpdateDesc(tx(), id, ""));
+  auto got = GetDesc(tx(), id);
   ASSERT_TRUE(got) << got.error().text;
   EXPECT_EQ("", *got);
 
-  auto missing = GetDesc("no-such-id");
+  auto missing = GetDesc(tx(), "no-such-id");
   ASSERT_FALSE(missing);
   EXPECT_TRUE(IsNoRows(missing.error()));
 }
@@ -259,14 +259,14 @@ TEST_F(TreeTest, MoveChildrenToParentAndDelete) {
   std::string child = AddItem(mid);
   std::string grandchild = AddItem(child);
 
-  ASSERT_TRUE(MoveChildrenToParent(ThinAddress{0, mid, you_id()}));
+  ASSERT_TRUE(MoveChildrenToParent(tx(), ThinAddress{0, mid, you_id()}));
   EXPECT_EQ(you_id(), QueryText("SELECT parent_id FROM tree WHERE id = $1", {child}));
   EXPECT_EQ(child, QueryText("SELECT parent_id FROM tree WHERE id = $1", {grandchild}));
 
-  ASSERT_TRUE(Delete(ThinAddress{0, mid, you_id()}));
+  ASSERT_TRUE(Delete(tx(), ThinAddress{0, mid, you_id()}));
   EXPECT_EQ(0, QueryInt("SELECT count(*) FROM tree WHERE id = $1", {mid}));
   EXPECT_EQ(1, QueryInt("SELECT count(*) FROM tree WHERE id = $1", {child}));
-  EXPECT_TRUE(Delete(ThinAddress{0, "no-such-id", ""}));
+  EXPECT_TRUE(Delete(tx(), ThinAddress{0, "no-such-id", ""}));
 }
 
 }  // namespace

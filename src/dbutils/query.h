@@ -1,0 +1,171 @@
+// One statement in one call: Exec, QueryOne and QueryAll prepare `sql` in the
+// transaction, bind `args` to $1, $2, ... by their types, run it, and read
+// the rows, either as typed columns (QueryOne<std::string, int64_t>(...)) or
+// with a row reader (a function of const Statement&). Bound types: text
+// (std::string, std::string_view, const char*), integers, double, Time
+// (Unix seconds), Duration (nanoseconds) and std::nullopt (NULL). Column
+// types: std::string, int64_t, int, bool, double, Time, Duration; NULL reads
+// as "", 0, false or the unset time (dbutils.h).
+#pragma once
+
+#include "localdb/database_layer.h"
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "dbutils/dbutils.h"
+#include "dbutils/transaction.h"
+#include "types/error.h"
+#include "types/time.h"
+
+namespace vintu::dbutils {
+
+inline void Bind(Statement& stmt, int index, std::string_view text) { stmt.BindText(index, text); }
+inline void Bind(Statement& stmt, int index, const std::string& text) {
+  stmt.BindText(index, text);
+}
+inline void Bind(Statement& stmt, int index, const char* text) { stmt.BindText(index, text); }
+template <std::integral I>
+  requires(!std::same_as<I, bool> && !std::same_as<I, char>)
+void Bind(Statement& stmt, int index, I value) {
+  stmt.BindInt(index, static_cast<int64_t>(value));
+}
+inline void Bind(Statement& stmt, int index, double value) { stmt.BindDouble(index, value); }
+inline void Bind(Statement& stmt, int index, Time t) { stmt.BindTime(index, t); }
+inline void Bind(Statement& stmt, int index, Duration d) { stmt.BindDuration(index, d); }
+inline void Bind(Statement& stmt, int index, std::nullopt_t) { stmt.BindNull(index); }
+
+template <class... Args>
+void BindAll(Statement& stmt, const Args&... args) {
+  int index = 0;
+  (Bind(stmt, ++index, args), ...);
+}
+
+template <class T>
+T Column(const Statement& stmt, int col);
+template <>
+inline std::string Column<std::string>(const Statement& stmt, int col) {
+  return GetString(stmt, col);
+}
+template <>
+inline int64_t Column<int64_t>(const Statement& stmt, int col) {
+  return GetInt(stmt, col);
+}
+template <>
+inline int Column<int>(const Statement& stmt, int col) {
+  return static_cast<int>(GetInt(stmt, col));
+}
+template <>
+inline bool Column<bool>(const Statement& stmt, int col) {
+  return GetInt(stmt, col) != 0;
+}
+template <>
+inline double Column<double>(const Statement& stmt, int col) {
+  return GetDouble(stmt, col);
+}
+template <>
+inline Time Column<Time>(const Statement& stmt, int col) {
+  return GetTime(stmt, col);
+}
+template <>
+inline Duration Column<Duration>(const Statement& stmt, int col) {
+  return GetDuration(stmt, col);
+}
+
+// The columns `Cols` of the current row, from column 0: the value itself for
+// one column, a tuple for several.
+template <class... Cols, size_t... Index>
+std::tuple<Cols...> ReadTuple(const Statement& stmt, std::index_sequence<Index...>) {
+  return std::tuple<Cols...>{Column<Cols>(stmt, static_cast<int>(Index))...};
+}
+template <class... Cols>
+auto ReadColumns(const Statement& stmt) {
+  if constexpr (sizeof...(Cols) == 1) {
+    return Column<Cols...>(stmt, 0);
+  } else {
+    return ReadTuple<Cols...>(stmt, std::index_sequence_for<Cols...>{});
+  }
+}
+
+template <class R>
+concept RowReader = std::invocable<const R&, const Statement&>;
+
+// Prepares `sql` in `tx` with `args` bound.
+template <class... Args>
+Result<Statement> PrepareBound(const Tx& tx, std::string_view sql, const Args&... args) {
+  auto stmt = Statement::Prepare(tx, sql);
+  if (stmt) BindAll(*stmt, args...);
+  return stmt;
+}
+
+// Runs `sql` to completion, discarding any rows.
+template <class... Args>
+Result<> Exec(const WriteTx& tx, std::string_view sql, const Args&... args) {
+  auto stmt = PrepareBound(tx, sql, args...);
+  if (!stmt) return std::unexpected(stmt.error());
+  return stmt->Exec();
+}
+
+// The first row read by `reader`, or nullopt when there is none.
+template <RowReader Reader, class... Args>
+auto QueryOne(const Tx& tx, std::string_view sql, const Reader& reader, const Args&... args)
+    -> Result<std::optional<std::invoke_result_t<const Reader&, const Statement&>>> {
+  auto stmt = PrepareBound(tx, sql, args...);
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::nullopt;
+  auto first = reader(*stmt);
+  // A write's RETURNING rows: the statement is run to its end, so that the
+  // write is complete before the statement is finalized.
+  if (!sqlite3_stmt_readonly(stmt->get())) {
+    if (auto rest = stmt->Exec(); !rest) return std::unexpected(rest.error());
+  }
+  return first;
+}
+
+// The first row's columns `Cols`, or nullopt when there is none.
+template <class... Cols, class... Args>
+  requires(sizeof...(Cols) > 0)
+auto QueryOne(const Tx& tx, std::string_view sql, const Args&... args) {
+  return QueryOne(tx, sql, &ReadColumns<Cols...>, args...);
+}
+
+// Every row, in the statement's order, read by `reader`.
+template <RowReader Reader, class... Args>
+auto QueryAll(const Tx& tx, std::string_view sql, const Reader& reader, const Args&... args)
+    -> Result<std::vector<std::invoke_result_t<const Reader&, const Statement&>>> {
+  std::vector<std::invoke_result_t<const Reader&, const Statement&>> rows;
+  auto stmt = PrepareBound(tx, sql, args...);
+  if (!stmt) return std::unexpected(stmt.error());
+  for (;;) {
+    auto row = stmt->Step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return rows;
+    rows.push_back(reader(*stmt));
+  }
+}
+
+// Every row's columns `Cols`.
+template <class... Cols, class... Args>
+  requires(sizeof...(Cols) > 0)
+auto QueryAll(const Tx& tx, std::string_view sql, const Args&... args) {
+  return QueryAll(tx, sql, &ReadColumns<Cols...>, args...);
+}
+
+// The row of a QueryOne that must find one: NoRows when it found none.
+template <class T>
+Result<T> Required(Result<std::optional<T>> row) {
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::unexpected(NoRows());
+  return std::move(**row);
+}
+
+}  // namespace vintu::dbutils
