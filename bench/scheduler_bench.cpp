@@ -20,8 +20,8 @@
 #include <fmt/format.h>
 
 #include "display/day_view.h"
-#include "libs/scheduler/calendar_json.h"
 #include "libs/scheduler/scheduler.h"
+#include "wire/calendar_events.h"
 
 namespace {
 
@@ -29,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono;
 using namespace std::chrono_literals;
 namespace sched = vintu::libs::scheduler;
+namespace wire = vintu::wire;
 
 constexpr sys_days kDay = 2024y / March / 5;
 
@@ -78,11 +79,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string json = CalendarJson(events);
-  auto start = sched::AtOffset(sys_seconds{kDay} + 9h, 0s);
-  auto end = sched::AtOffset(sys_seconds{kDay} + 17h, 0s);
+  auto start = wire::AtOffset(sys_seconds{kDay} + 9h, 0s);
+  auto end = wire::AtOffset(sys_seconds{kDay} + 17h, 0s);
 
-  std::vector<sched::GoogleCalEvent> decoded;
-  double decode_ms = MedianMs(runs, [&] { decoded = sched::DecodeGoogleCalEvents(json).value(); });
+  std::vector<wire::GoogleCalEvent> decoded;
+  double decode_ms = MedianMs(runs, [&] { decoded = wire::DecodeGoogleCalEvents(json).value(); });
   std::vector<sched::AbstractEvent> kept;
   double filter_ms =
       MedianMs(runs, [&] { kept = sched::FilterAndTransformGoogleEvents(decoded, start, end); });

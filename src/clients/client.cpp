@@ -20,7 +20,7 @@ namespace ssh = libs::ssh;
 // Closes the multipart body that `writer` wrote into `*body` and posts it
 // to the base address plus `path`.
 Result<Response> postMultipart(const ClientOptions& options, std::string_view path,
-                               requests::MultipartWriter& writer, std::string* body) {
+                               wire::MultipartWriter& writer, std::string* body) {
   writer.Close();
   HTTPRequest request;
   request.Method = "POST";

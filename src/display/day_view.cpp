@@ -8,7 +8,7 @@ namespace vintu::display {
 namespace {
 
 using libs::scheduler::AbstractEvent;
-using libs::scheduler::FormatClock12;
+using wire::FormatClock12;
 
 constexpr size_t kCalendarWidth = 40;
 constexpr char kBorder[] = "+----------------------------------------+";

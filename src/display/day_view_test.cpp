@@ -9,7 +9,7 @@ namespace vintu::display {
 namespace {
 
 using libs::scheduler::AbstractEvent;
-using libs::scheduler::ParseRFC3339;
+using wire::ParseRFC3339;
 
 AbstractEvent Entry(const std::string& summary, const char* start, const char* end) {
   return AbstractEvent{summary, *ParseRFC3339(start), *ParseRFC3339(end)};

@@ -1,9 +1,5 @@
 #include "requests/multipart.h"
 
-#include <openssl/rand.h>
-
-#include <fmt/format.h>
-
 #include "libs/ssh/base64.h"
 
 namespace vintu::requests {
@@ -12,25 +8,10 @@ namespace {
 constexpr char kJSONType[] = "application/json";
 
 namespace ssh = libs::ssh;
+using wire::MultipartWriter;
+using wire::NewBoundary;
 
 }  // namespace
-
-void MultipartWriter::WritePart(std::string_view content_type, std::string_view body) {
-  sink_->append(fmt::format("{}--{}\r\nContent-Type: {}\r\n\r\n", first_ ? "" : "\r\n", boundary_,
-                            content_type));
-  sink_->append(body);
-  first_ = false;
-}
-
-void MultipartWriter::Close() { sink_->append(fmt::format("\r\n--{}--\r\n", boundary_)); }
-
-Result<std::string> NewBoundary() {
-  unsigned char random[30];
-  if (RAND_bytes(random, sizeof random) != 1) return Fail("crypto/rand: random source failed");
-  std::string hex;
-  for (unsigned char b : random) hex += fmt::format("{:02x}", b);
-  return hex;
-}
 
 Result<MultipartWriter> CreateMultipartRequest(Signable& signable, std::string* w,
                                                const ssh::Signer& signer) {

@@ -11,15 +11,16 @@
 #include "requests/get_params.h"
 #include "requests/json_decoding.h"
 #include "server/calendar/calendar_file.h"
-#include "server/calendar/events_json.h"
 #include "server/calendar/ics_events.h"
+#include "server/calendar/wire_events.h"
 #include "server/calendar_page.h"
 #include "server/form_data.h"
-#include "server/multipart.h"
 #include "server/request_log.h"
 #include "server/request_parts.h"
 #include "server/signature_check.h"
 #include "types/uuid.h"
+#include "wire/calendar_events.h"
+#include "wire/multipart.h"
 
 namespace vintu::server {
 namespace {
@@ -91,7 +92,7 @@ std::expected<storage::Account, Reply> Authenticate(const EndpointContext& ctx,
 // The decoded parts of a body that must have exactly `count` of them.
 Result<std::vector<std::string_view>> Parts(std::string_view content_type, std::string_view body,
                                             size_t count) {
-  auto parts = ParseMultipart(content_type, body, count);
+  auto parts = wire::ParseMultipart(content_type, body, count);
   if (!parts) return std::unexpected(parts.error());
   if (parts->size() != count) {
     return std::unexpected(
@@ -295,7 +296,7 @@ Reply HandleCalendarWait(const EndpointContext& ctx, const Result<requests::Sign
     }
     events = std::move(*on_day);
   }
-  return Reply{200, "application/json", calendar::RenderEventsJson(events)};
+  return Reply{200, "application/json", wire::RenderEventsJson(calendar::ToWireEvents(events))};
 }
 
 Result<> ForgetExpiredRecords(const EndpointContext& ctx, std::time_t now) {

@@ -5,11 +5,15 @@
 
 #include <fmt/format.h>
 
-#include "server/multipart.h"
-#include "server/request_text.h"
+#include "wire/multipart.h"
+#include "wire/request_text.h"
 
 namespace vintu::server {
 namespace {
+
+using wire::EqualsIgnoringCase;
+using wire::Malformed;
+using wire::TrimSpaces;
 
 // The value of the parameter `name` of a Content-Disposition value such as
 // form-data; name="calendar"; filename="a.ics". Browsers write a quoted
@@ -39,7 +43,7 @@ std::optional<std::string_view> DispositionParameter(std::string_view value, std
 
 Result<std::string_view> FormField(std::string_view content_type, std::string_view body,
                                    std::string_view name) {
-  auto boundary = MultipartBoundary(content_type, "multipart/form-data");
+  auto boundary = wire::MultipartBoundary(content_type, "multipart/form-data");
   if (!boundary) return std::unexpected(boundary.error());
   const std::string dash_boundary = fmt::format("--{}", *boundary);
   const std::string delimiter = fmt::format("\r\n--{}", *boundary);

@@ -24,10 +24,10 @@
 #include <boost/beast/ssl.hpp>
 #include <fmt/format.h>
 
-#include "server/multipart.h"
 #include "server/query_string.h"
 #include "server/request_log.h"
 #include "server/request_parts.h"
+#include "wire/multipart.h"
 
 namespace vintu::server {
 namespace {
@@ -253,8 +253,9 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (request_.route == Route::kNone) return Answer(PlainReply(404, "not found\n"));
 
-    cap_ = request_.route == Route::kCalendarUpload ? state_->ctx.MaxCalendarBytes + kMaxBodyBytes
-                                                    : kMaxBodyBytes;
+    cap_ = request_.route == Route::kCalendarUpload
+               ? state_->ctx.MaxCalendarBytes + wire::kMaxBodyBytes
+               : wire::kMaxBodyBytes;
     if (auto length = parser_->content_length(); length && *length > cap_ + kDrainLimit) {
       return Answer(PlainReply(413, "request body too large\n"));
     }

@@ -6,11 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "server/request_text.h"
+#include "wire/request_text.h"
 #include "types/uuid.h"
 
 namespace vintu::server {
 namespace {
+
+using wire::Malformed;
 
 bool IsAsciiAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

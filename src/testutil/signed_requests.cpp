@@ -17,7 +17,7 @@ namespace {
 namespace ssh = libs::ssh;
 
 // Closes the body that `writer` wrote into `*body`.
-SignedBody Close(Result<requests::MultipartWriter> writer, std::string* body) {
+SignedBody Close(Result<wire::MultipartWriter> writer, std::string* body) {
   EXPECT_TRUE(writer) << writer.error().text;
   if (!writer) return {};
   writer->Close();

@@ -10,9 +10,9 @@
 #include "libs/safetext/safetext.h"
 #include "interactions/node/node.h"
 #include "interactions/q/q.h"
-#include "libs/scheduler/calendar_json.h"
 #include "logger/logger.h"
 #include "types/tree_record.h"
+#include "wire/calendar_events.h"
 
 namespace vintu::interactions::scheduler {
 namespace {
@@ -42,14 +42,14 @@ std::expected<int, FatalFailure> ScheduleDay(localdb::Db& db, std::string_view c
   if (!received) return fatal("Failed to receive calendar data.", received.error());
   auto body = seams.ReadCalendarBody();
   if (!body) return fatal("Could not read response body.", body.error());
-  auto calendar = sched::DecodeGoogleCalEvents(*body);
+  auto calendar = wire::DecodeGoogleCalEvents(*body);
   if (!calendar) return fatal("Error parsing JSON calendar data.", calendar.error());
   logger::Debugf("Got data!");
 
   Time day_start = seams.DayStart();
   Time day_end = seams.DayEnd();
-  auto events = sched::FilterAndTransformGoogleEvents(*calendar, sched::InLocalZone(day_start),
-                                                      sched::InLocalZone(day_end));
+  auto events = sched::FilterAndTransformGoogleEvents(*calendar, wire::InLocalZone(day_start),
+                                                      wire::InLocalZone(day_end));
   logCount("Filtered events.", "Length", events.size());
 
   std::string trace;
@@ -70,8 +70,8 @@ std::expected<int, FatalFailure> ScheduleDay(localdb::Db& db, std::string_view c
   bool written = !commit || CommitPredictions(db, ordered);
 
   Time start = std::max(day_start, seams.Now());
-  auto plan = sched::ArrangeEvents(std::move(ordered), std::move(events), sched::InLocalZone(start),
-                                   sched::InLocalZone(day_end), sched::kSchedulerTolerance);
+  auto plan = sched::ArrangeEvents(std::move(ordered), std::move(events), wire::InLocalZone(start),
+                                   wire::InLocalZone(day_end), sched::kSchedulerTolerance);
   logCount("Events arranged.", "Arranged len", plan.size());
   seams.Print(fmt::format("{}\n", display::DisplayAbstractEvents(plan)));
 

@@ -11,6 +11,9 @@
 namespace vintu::libs::scheduler {
 namespace {
 
+using wire::GoogleCalEvent;
+using wire::OffsetTime;
+
 Duration saturatingAdd(Duration a, Duration b) {
   int64_t sum = 0;
   if (__builtin_add_overflow(a.count(), b.count(), &sum)) {

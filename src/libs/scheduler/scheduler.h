@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "libs/scheduler/google_cal_event.h"
-#include "libs/scheduler/offset_time.h"
 #include "types/error.h"
 #include "types/time.h"
 #include "types/types.h"
+#include "wire/calendar_events.h"
+#include "wire/offset_time.h"
 
 namespace vintu::libs::scheduler {
 
@@ -29,8 +29,8 @@ inline constexpr char kContinuedSuffix[] = " (->...)";
 // One entry of the day plan: a calendar event, a chunk of work or the day-end marker.
 struct AbstractEvent {
   std::string Summary;
-  OffsetTime Start;
-  OffsetTime End;
+  wire::OffsetTime Start;
+  wire::OffsetTime End;
 };
 
 // A queued item prepared for planning.
@@ -52,9 +52,9 @@ using Predictor = std::function<Result<Duration>(int64_t difficulty)>;
 // The calendar events that lie inside the working window, in the order
 // given: each one whose start and end are both set, start is not before
 // `day_start` and end is not after `day_end`, with its summary and times.
-std::vector<AbstractEvent> FilterAndTransformGoogleEvents(const std::vector<GoogleCalEvent>& events,
-                                                          const OffsetTime& day_start,
-                                                          const OffsetTime& day_end);
+std::vector<AbstractEvent> FilterAndTransformGoogleEvents(
+    const std::vector<wire::GoogleCalEvent>& events, const wire::OffsetTime& day_start,
+    const wire::OffsetTime& day_end);
 
 // One PredictedItem per child of `queue` (the queue listing's root), in order,
 // with a Cursor of 0. An item without the estimate bit, or every item when
@@ -91,7 +91,8 @@ std::vector<PredictedItem> OrderPredictedItems(std::vector<PredictedItem> items)
 // that do not fit before the marker are left out. Chunks take the zone of
 // the cursor they start at. Logs "Counters." and "Remaining." at debug level.
 std::vector<AbstractEvent> ArrangeEvents(std::vector<PredictedItem> items,
-                                         std::vector<AbstractEvent> events, const OffsetTime& start,
-                                         const OffsetTime& end, Duration tolerance);
+                                         std::vector<AbstractEvent> events,
+                                         const wire::OffsetTime& start, const wire::OffsetTime& end,
+                                         Duration tolerance);
 
 }  // namespace vintu::libs::scheduler

@@ -13,6 +13,11 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
+using wire::AtOffset;
+using wire::FormatClock12;
+using wire::GoogleCalEvent;
+using wire::OffsetTime;
+using wire::ParseRFC3339;
 
 constexpr sys_days kDay = 2024y / March / 5;
 

@@ -1,37 +1,18 @@
 #include "server/calendar/ics_events.h"
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "server/calendar/events_json.h"
+#include "server/calendar/wire_events.h"
+#include "testutil/scoped_time_zone.h"
+#include "wire/calendar_events.h"
 
 namespace vintu::server::calendar {
 namespace {
 
-// Sets the process's time zone for one test.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) {
-    if (const char* old = std::getenv("TZ"); old != nullptr) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using testutil::ScopedTimeZone;
 
 std::string Calendar(const std::string& body) {
   std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//vintu//test//EN\r\n" + body +
@@ -43,6 +24,11 @@ std::string Calendar(const std::string& body) {
     out += c;
   }
   return out;
+}
+
+// The calendar wait's answer for `events`.
+std::string EventsJson(const std::vector<CalendarEvent>& events) {
+  return wire::RenderEventsJson(ToWireEvents(events));
 }
 
 std::string Event(const std::string& lines) { return "BEGIN:VEVENT\n" + lines + "END:VEVENT\n"; }
@@ -115,7 +101,7 @@ TEST(EventsOnDay, ListsTheDaysOccurrencesInOrderOfStart) {
       timed("Call with NY", "2024-05-06T14:00:00+02:00", "2024-05-06T15:00:00+02:00") + "," +
       timed("Review", "2024-05-06T17:00:00+02:00", "2024-05-06T17:30:00+02:00") + "," +
       timed("Weekly 1:1 (moved)", "2024-05-06T18:00:00+02:00", "2024-05-06T18:30:00+02:00") + "]";
-  EXPECT_EQ(want, RenderEventsJson(*events));
+  EXPECT_EQ(want, EventsJson(*events));
 }
 
 TEST(EventsOnDay, TodayIsTheServersLocalDay) {
@@ -125,7 +111,7 @@ TEST(EventsOnDay, TodayIsTheServersLocalDay) {
   ScopedTimeZone los_angeles("America/Los_Angeles");
   auto events = EventsOnDay(kDay, LocalDay{2024, 5, 6});
   ASSERT_TRUE(events) << events.error().text;
-  std::string json = RenderEventsJson(*events);
+  std::string json = EventsJson(*events);
   EXPECT_NE(std::string::npos,
             json.find(R"("summary":"Review","start":{"dateTime":"2024-05-06T08:00:00-07:00"})"));
   EXPECT_NE(std::string::npos,
@@ -140,7 +126,7 @@ TEST(EventsOnDay, AnEmptyCalendarOrAnotherDayHasNoEvents) {
   ScopedTimeZone utc("UTC");
   auto none = EventsOnDay(Calendar(""), LocalDay{2024, 5, 6});
   ASSERT_TRUE(none) << none.error().text;
-  EXPECT_EQ("[]", RenderEventsJson(*none));
+  EXPECT_EQ("[]", EventsJson(*none));
   auto other_day = EventsOnDay(kDay, LocalDay{2023, 2, 7});
   ASSERT_TRUE(other_day);
   EXPECT_EQ(0u, other_day->size());
@@ -154,17 +140,6 @@ TEST(EventsOnDay, RejectsTextThatIsNotICalendar) {
     EXPECT_EQ(ErrorCode::kMalformed, got.error().code);
     EXPECT_EQ("not an iCalendar file", got.error().text);
   }
-}
-
-TEST(RenderEventsJson, EscapesSummariesAndWritesTheOffset) {
-  ScopedTimeZone kolkata("Asia/Kolkata");
-  CalendarEvent e;
-  e.Summary = "Say \"hi\"\n\xff";
-  e.Start = 1714982400;  // 2024-05-06T08:00:00Z
-  e.End = 1714982400 + 60;
-  EXPECT_EQ(R"([{"kind":"calendar#event","summary":"Say \"hi\"\n)" "\xef\xbf\xbd"
-            R"(","start":{"dateTime":"2024-05-06T13:30:00+05:30"},"end":{"dateTime":"2024-05-06T13:31:00+05:30"}}])",
-            RenderEventsJson({e}));
 }
 
 }  // namespace

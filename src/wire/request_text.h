@@ -1,6 +1,6 @@
-// Small helpers for the text of requests: malformed-input errors, and the
-// ASCII case-insensitive comparisons and blank trimming that header values
-// need.
+// Small helpers for the text of requests and answers: malformed-input
+// errors, and the ASCII case-insensitive comparisons and blank trimming that
+// header values and the calendar events' keys need.
 #pragma once
 
 #include <expected>
@@ -9,7 +9,7 @@
 
 #include "types/error.h"
 
-namespace vintu::server {
+namespace vintu::wire {
 
 // A kMalformed error with `text`.
 inline std::unexpected<Error> Malformed(std::string text) {
@@ -34,4 +34,4 @@ inline std::string_view TrimSpaces(std::string_view s) {
   return s;
 }
 
-}  // namespace vintu::server
+}  // namespace vintu::wire

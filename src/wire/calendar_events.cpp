@@ -1,24 +1,24 @@
-#include "libs/scheduler/calendar_json.h"
+#include "wire/calendar_events.h"
 
 #include <string>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace vintu::libs::scheduler {
+#include "wire/request_text.h"
+
+namespace vintu::wire {
 namespace {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
-// True when `key` equals `field` (lower case) whatever the key's letter case.
-bool keyIs(std::string_view key, std::string_view field) {
-  if (key.size() != field.size()) return false;
-  for (size_t i = 0; i < key.size(); ++i) {
-    char c = key[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != field[i]) return false;
-  }
-  return true;
+ordered_json renderEventTime(const EventTime& t) {
+  ordered_json out = ordered_json::object();
+  if (!t.Date.empty()) out["date"] = t.Date;
+  if (!t.DateTime.IsUnset()) out["dateTime"] = FormatRFC3339(t.DateTime);
+  if (!t.TimeZone.empty()) out["timeZone"] = t.TimeZone;
+  return out;
 }
 
 Result<> decodeString(const json& value, std::string_view key, std::string* out) {
@@ -33,11 +33,11 @@ Result<> decodeEventTime(const json& value, std::string_view key, EventTime* out
   if (!value.is_object()) return Fail(fmt::format("json: \"{}\" is not an object", key));
   for (const auto& [name, field] : value.items()) {
     Result<> decoded;
-    if (keyIs(name, "date")) {
+    if (EqualsIgnoringCase(name, "date")) {
       decoded = decodeString(field, name, &out->Date);
-    } else if (keyIs(name, "timezone")) {
+    } else if (EqualsIgnoringCase(name, "timezone")) {
       decoded = decodeString(field, name, &out->TimeZone);
-    } else if (keyIs(name, "datetime")) {
+    } else if (EqualsIgnoringCase(name, "datetime")) {
       if (field.is_null()) continue;
       std::string text;
       decoded = decodeString(field, name, &text);
@@ -56,13 +56,13 @@ Result<> decodeEvent(const json& value, GoogleCalEvent* out) {
   if (!value.is_object()) return Fail("json: an event is not an object");
   for (const auto& [name, field] : value.items()) {
     Result<> decoded;
-    if (keyIs(name, "kind")) {
+    if (EqualsIgnoringCase(name, "kind")) {
       decoded = decodeString(field, name, &out->Kind);
-    } else if (keyIs(name, "summary")) {
+    } else if (EqualsIgnoringCase(name, "summary")) {
       decoded = decodeString(field, name, &out->Summary);
-    } else if (keyIs(name, "start")) {
+    } else if (EqualsIgnoringCase(name, "start")) {
       decoded = decodeEventTime(field, name, &out->Start);
-    } else if (keyIs(name, "end")) {
+    } else if (EqualsIgnoringCase(name, "end")) {
       decoded = decodeEventTime(field, name, &out->End);
     }
     if (!decoded) return decoded;
@@ -71,6 +71,19 @@ Result<> decodeEvent(const json& value, GoogleCalEvent* out) {
 }
 
 }  // namespace
+
+std::string RenderEventsJson(const std::vector<GoogleCalEvent>& events) {
+  ordered_json out = ordered_json::array();
+  for (const GoogleCalEvent& e : events) {
+    ordered_json item;
+    item["kind"] = e.Kind;
+    item["summary"] = e.Summary;
+    item["start"] = renderEventTime(e.Start);
+    item["end"] = renderEventTime(e.End);
+    out.push_back(std::move(item));
+  }
+  return out.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
 
 Result<std::vector<GoogleCalEvent>> DecodeGoogleCalEvents(std::string_view text) {
   json document;
@@ -92,4 +105,4 @@ Result<std::vector<GoogleCalEvent>> DecodeGoogleCalEvents(std::string_view text)
   return events;
 }
 
-}  // namespace vintu::libs::scheduler
+}  // namespace vintu::wire

@@ -1,11 +1,13 @@
-#include "server/multipart.h"
+#include "wire/multipart.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace vintu::server {
+namespace vintu::wire {
 namespace {
 
 const std::string kMixedBoundary(60, 'a');
@@ -93,15 +95,70 @@ TEST(ParseMultipart, RejectsMalformedBodiesAsMalformed) {
   }
 }
 
+// The views of a parse, as strings that outlive the parsed bytes.
+std::vector<std::string> Copies(const std::vector<std::string_view>& parts) {
+  return {parts.begin(), parts.end()};
+}
+
+std::string MixedType(const std::string& boundary) {
+  return "multipart/mixed; boundary=\"" + boundary + "\"";
+}
+
+// Parts as the signed requests carry them, and the text that could be
+// mistaken for framing.
+const std::vector<std::string> kParts = {
+    R"({"email":"zoë@example.com","summary":"Café ☕"})",
+    "{\"name\":\"Zo\xc3\xab \xe2\x98\x95 \xf0\x9f\x93\x85\"}",
+    "",
+    "{}\r\n--not-the-boundary\r\n\r\n--",
+};
+
+// The writer's output is the layout the reader accepts, and reading it gives
+// the parts written, whatever their number.
+TEST(MultipartWriter, WhatItWritesParsesIntoTheSameParts) {
+  auto random = NewBoundary();
+  ASSERT_TRUE(random) << random.error().text;
+  for (const std::string& boundary : {*random, std::string("b1"), kMixedBoundary}) {
+    for (size_t count = 1; count <= kParts.size(); ++count) {
+      SCOPED_TRACE(boundary + " with " + std::to_string(count) + " parts");
+      std::vector<std::string> parts(kParts.begin(), kParts.begin() + count);
+      std::string body;
+      MultipartWriter writer(&body, boundary);
+      for (const std::string& part : parts) writer.WritePart("application/json", part);
+      writer.Close();
+      EXPECT_EQ(MixedBody(parts, boundary), body);
+
+      auto got = ParseMultipart(MixedType(writer.Boundary()), body, count);
+      ASSERT_TRUE(got) << got.error().text;
+      EXPECT_EQ(parts, Copies(*got));
+    }
+  }
+}
+
 TEST(ParseMultipart, NeverReadsPastTheEndOfAnyPrefix) {
-  // Every truncation of a valid body is refused, none crashes.
-  const std::string good = MixedBody({"{\"email\":\"x\"}", "{\"nonce\":\"\"}", "{}"});
-  for (size_t n = 0; n + 2 < good.size(); ++n) {
-    auto got = ParseMultipart(kMixedType, std::string_view(good).substr(0, n), 3);
-    ASSERT_FALSE(got) << n;
+  // Every truncation of a written body is refused, and none is read past
+  // its end: each prefix sits in a buffer of its own exact size, so that
+  // the address sanitizer catches a read beyond it. The one exception is
+  // the body without its optional final line end, which is whole.
+  std::string body;
+  MultipartWriter writer(&body, kMixedBoundary);
+  for (const std::string& part : kParts) writer.WritePart("application/json", part);
+  writer.Close();
+  const std::string type = MixedType(kMixedBoundary);
+  for (size_t n = 0; n < body.size(); ++n) {
+    SCOPED_TRACE(n);
+    auto prefix = std::make_unique<char[]>(n);
+    body.copy(prefix.get(), n);
+    auto got = ParseMultipart(type, std::string_view(prefix.get(), n), kParts.size());
+    if (n == body.size() - 2) {
+      ASSERT_TRUE(got) << got.error().text;
+      EXPECT_EQ(kParts, Copies(*got));
+      continue;
+    }
+    ASSERT_FALSE(got);
     EXPECT_EQ(ErrorCode::kMalformed, got.error().code);
   }
 }
 
 }  // namespace
-}  // namespace vintu::server
+}  // namespace vintu::wire

@@ -1,4 +1,4 @@
-#include "libs/scheduler/offset_time.h"
+#include "wire/offset_time.h"
 
 #include <chrono>
 
@@ -6,7 +6,7 @@
 
 #include "testutil/scoped_time_zone.h"
 
-namespace vintu::libs::scheduler {
+namespace vintu::wire {
 namespace {
 
 using namespace std::chrono;
@@ -111,6 +111,38 @@ TEST(FormatClock12, PrintsTheTimeOfDayAtItsOwnOffset) {
   }
 }
 
+TEST(FormatRFC3339, WritesTheFieldsAtTheTimesOwnOffset) {
+  struct Case {
+    OffsetTime time;
+    const char* want;
+  };
+  const Time midnight{kMarch5};
+  const Case cases[] = {
+      {AtOffset(midnight + 11h, 1h), "2024-03-05T12:00:00+01:00"},
+      {AtOffset(midnight, 0s), "2024-03-05T00:00:00+00:00"},
+      {AtOffset(midnight + 8h, -150min), "2024-03-05T05:30:00-02:30"},
+      {AtOffset(midnight, 14h), "2024-03-05T14:00:00+14:00"},
+      {OffsetTime{midnight, 5, 0}, "2024-03-05T00:00:00.000000005+00:00"},
+      {OffsetTime{midnight + 59s, 999'999'999, 20700}, "2024-03-05T05:45:59.999999999+05:45"},
+      {AtOffset(Time{sys_days{0y / January / 1}}, 0s), "0000-01-01T00:00:00+00:00"},
+      {AtOffset(Time{sys_days{9999y / December / 31}} + 23h + 59min + 59s, 0s),
+       "9999-12-31T23:59:59+00:00"},
+      // An offset of whole seconds (local mean time) is written in whole
+      // minutes, towards zero; the fields are shown at the full offset.
+      {AtOffset(midnight, 3208s), "2024-03-05T00:53:28+00:53"},
+      {AtOffset(midnight, -3208s), "2024-03-04T23:06:32-00:53"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(c.want, FormatRFC3339(c.time));
+    if (c.time.OffsetSeconds % 60 != 0) continue;
+    auto back = ParseRFC3339(c.want);
+    ASSERT_TRUE(back) << back.error().text;
+    EXPECT_EQ(c.time, *back);
+    EXPECT_EQ(c.time.OffsetSeconds, back->OffsetSeconds);
+  }
+}
+
 TEST(OffsetTime, ComparesInstantsWhateverTheOffsets) {
   OffsetTime utc = *ParseRFC3339("2024-03-05T10:00:00Z");
   OffsetTime paris = *ParseRFC3339("2024-03-05T11:00:00+01:00");
@@ -149,4 +181,4 @@ TEST(InLocalZone, TakesTheLocalOffsetOfThatInstant) {
 }
 
 }  // namespace
-}  // namespace vintu::libs::scheduler
+}  // namespace vintu::wire

@@ -1,11 +1,11 @@
-#include "libs/scheduler/offset_time.h"
+#include "wire/offset_time.h"
 
 #include <ctime>
 #include <limits>
 
 #include <fmt/format.h>
 
-namespace vintu::libs::scheduler {
+namespace vintu::wire {
 namespace {
 
 using std::chrono::days;
@@ -127,6 +127,21 @@ Result<OffsetTime> ParseRFC3339(std::string_view text) {
   return OffsetTime{local - seconds{offset_seconds}, static_cast<int32_t>(nanos), offset_seconds};
 }
 
+std::string FormatRFC3339(const OffsetTime& t) {
+  Time local = t.Seconds + seconds{t.OffsetSeconds};
+  auto day = std::chrono::floor<days>(local);
+  std::chrono::year_month_day date{day};
+  std::chrono::hh_mm_ss<seconds> clock{local - day};
+  std::string fraction = t.Nanos == 0 ? "" : fmt::format(".{:09d}", t.Nanos);
+  int32_t offset_minutes = t.OffsetSeconds / 60;
+  int32_t magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+  return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}{}{}{:02d}:{:02d}",
+                     static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                     static_cast<unsigned>(date.day()), clock.hours().count(),
+                     clock.minutes().count(), clock.seconds().count(), fraction,
+                     offset_minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+}
+
 std::string FormatClock12(const OffsetTime& t) {
   Time local = t.Seconds + seconds{t.OffsetSeconds};
   auto of_day = local - std::chrono::floor<days>(local);
@@ -136,4 +151,4 @@ std::string FormatClock12(const OffsetTime& t) {
   return fmt::format("{}:{:02}{}", hour12, minute, hour < 12 ? "AM" : "PM");
 }
 
-}  // namespace vintu::libs::scheduler
+}  // namespace vintu::wire

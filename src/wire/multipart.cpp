@@ -1,10 +1,12 @@
-#include "server/multipart.h"
+#include "wire/multipart.h"
+
+#include <openssl/rand.h>
 
 #include <fmt/format.h>
 
-#include "server/request_text.h"
+#include "wire/request_text.h"
 
-namespace vintu::server {
+namespace vintu::wire {
 namespace {
 
 // The characters RFC 2046 allows in a boundary.
@@ -33,6 +35,23 @@ bool IsJsonTypeHeader(std::string_view line) {
 }
 
 }  // namespace
+
+void MultipartWriter::WritePart(std::string_view content_type, std::string_view body) {
+  sink_->append(fmt::format("{}--{}\r\nContent-Type: {}\r\n\r\n", first_ ? "" : "\r\n", boundary_,
+                            content_type));
+  sink_->append(body);
+  first_ = false;
+}
+
+void MultipartWriter::Close() { sink_->append(fmt::format("\r\n--{}--\r\n", boundary_)); }
+
+Result<std::string> NewBoundary() {
+  unsigned char random[30];
+  if (RAND_bytes(random, sizeof random) != 1) return Fail("crypto/rand: random source failed");
+  std::string hex;
+  for (unsigned char b : random) hex += fmt::format("{:02x}", b);
+  return hex;
+}
 
 Result<std::string> MultipartBoundary(std::string_view content_type, std::string_view media_type) {
   size_t semicolon = content_type.find(';');
@@ -94,4 +113,4 @@ Result<std::vector<std::string_view>> ParseMultipart(std::string_view content_ty
   }
 }
 
-}  // namespace vintu::server
+}  // namespace vintu::wire

@@ -12,7 +12,7 @@
 #include "types/error.h"
 #include "types/time.h"
 
-namespace vintu::libs::scheduler {
+namespace vintu::wire {
 
 struct OffsetTime {
   Time Seconds = kUnsetTime;  // the instant's whole seconds (UTC)
@@ -52,9 +52,17 @@ Duration Sub(const OffsetTime& a, const OffsetTime& b);
 // offset hours 00-23), with the text `parsing time "<text>": <reason>`.
 Result<OffsetTime> ParseRFC3339(std::string_view text);
 
+// `t` as RFC 3339 at its own offset: "YYYY-MM-DDThh:mm:ss", a fraction of
+// nine digits when Nanos is not 0, then "+hh:mm" or "-hh:mm" ("+00:00" at
+// UTC), e.g. "2024-05-06T09:00:00+02:00". The offset is written in whole
+// minutes, towards zero, while the fields are shown at the full offset: for
+// an offset that is a whole number of minutes, ParseRFC3339 gives `t` back.
+// REQUIRES: the time shown falls in the years 0000 to 9999.
+std::string FormatRFC3339(const OffsetTime& t);
+
 // The time of day at the time's own offset on a 12-hour clock: the hour
 // without a leading zero, ":", two-digit minutes and "AM" or "PM" ("9:05AM",
 // "12:30PM", "12:00AM" for midnight).
 std::string FormatClock12(const OffsetTime& t);
 
-}  // namespace vintu::libs::scheduler
+}  // namespace vintu::wire
