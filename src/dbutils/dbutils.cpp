@@ -40,6 +40,12 @@ void Statement::BindNull(int index) { NoteBind(sqlite3_bind_null(stmt_.get(), in
 void Statement::BindTime(int index, Time t) { BindInt(index, UnixSeconds(t)); }
 void Statement::BindDuration(int index, Duration d) { BindInt(index, d.count()); }
 
+int Statement::ParameterIndex(const std::string& name) const {
+  return sqlite3_bind_parameter_index(stmt_.get(), name.c_str());
+}
+
+int Statement::ColumnCount() const { return sqlite3_column_count(stmt_.get()); }
+
 Result<bool> Statement::Step() {
   if (bind_rc_ != SQLITE_OK) return Fail(sqlite3_errstr(bind_rc_));
   int rc = sqlite3_step(stmt_.get());

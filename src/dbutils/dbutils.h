@@ -44,6 +44,12 @@ class Statement {
   // Nanoseconds.
   void BindDuration(int index, Duration d);
 
+  // The index of the parameter named `name` ("$2"), 0 when the statement
+  // does not use it.
+  int ParameterIndex(const std::string& name) const;
+  // The number of columns of each row.
+  int ColumnCount() const;
+
   // Advances to the next row: true when a row is ready, false when done.
   Result<bool> Step();
   // Runs the statement to completion, discarding any rows.

@@ -79,6 +79,22 @@ Result<Db> Db::OpenExistingReadOnly(const std::string& path) {
   return Db(std::move(*state));
 }
 
+Result<Db> Db::OpenShared(const std::string& path, int busy_timeout_ms) {
+  auto state = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+  if (!state) return std::unexpected(state.error());
+  sqlite3* handle = (*state)->handle.get();
+  sqlite3_extended_result_codes(handle, 1);
+  sqlite3_busy_timeout(handle, busy_timeout_ms);
+  // The journal mode cannot change inside a transaction: set here, before any.
+  char* message = nullptr;
+  if (sqlite3_exec(handle, "PRAGMA journal_mode = WAL", nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message != nullptr ? message : sqlite3_errmsg(handle);
+    sqlite3_free(message);
+    return Fail(text);
+  }
+  return Db(std::move(*state));
+}
+
 Result<Db> Db::OpenInMemoryForTesting() {
   auto state =
       open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);

@@ -33,6 +33,12 @@ class Db {
   // created or written. Errors: the file does not exist or cannot be opened.
   static Result<Db> OpenExistingReadOnly(const std::string& path);
 
+  // A handle on the file at `path` (created when missing) for one of many
+  // connections of a long-running server: a write-ahead log, so that
+  // readers never wait for the writer, extended result codes, and a busy
+  // timeout of `busy_timeout_ms`.
+  static Result<Db> OpenShared(const std::string& path, int busy_timeout_ms);
+
   // For tests: a fresh in-memory database (no tables), and a handle on the
   // file at `path`, created when missing.
   static Result<Db> OpenInMemoryForTesting();

@@ -1,63 +1,57 @@
 #include "server/storage/sqlite_connection.h"
 
+#include <sqlite3.h>
+
 #include <charconv>
+#include <optional>
 
 #include <fmt/format.h>
+
+#include "dbutils/dbutils.h"
+#include "dbutils/transaction.h"
+#include "localdb/localdb.h"
 
 namespace vintu::server::storage {
 namespace {
 
-struct SqliteClose {
-  void operator()(sqlite3* p) const { sqlite3_close_v2(p); }
-};
-struct StmtFinalize {
-  void operator()(sqlite3_stmt* p) const { sqlite3_finalize(p); }
-};
-using SqliteHandle = std::unique_ptr<sqlite3, SqliteClose>;
-using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
+constexpr int kBusyTimeoutMs = 5000;
 
+// The database handle, statement and transaction types of vintu's own file,
+// behind the storage's connection interface. A statement run outside Begin
+// runs in a deferred transaction of its own, as in SQLite's autocommit.
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(SqliteHandle db) : db_(std::move(db)) {}
+  explicit SqliteConnection(localdb::Db db) : db_(std::move(db)) {}
 
   Backend backend() const override { return Backend::kSqlite; }
 
   Result<std::vector<Row>> Run(std::string_view sql,
                                const std::vector<std::string>& params) override {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
-        SQLITE_OK) {
-      return LastError();
-    }
-    StmtHandle stmt(raw);
-    for (size_t i = 0; i < params.size(); ++i) {
-      int index = sqlite3_bind_parameter_index(stmt.get(), fmt::format("${}", i + 1).c_str());
-      if (index == 0) continue;  // the statement does not use this parameter
-      if (sqlite3_bind_text(stmt.get(), index, params[i].data(), static_cast<int>(params[i].size()),
-                            SQLITE_TRANSIENT) != SQLITE_OK) {
-        return LastError();
-      }
-    }
-    std::vector<Row> rows;
-    for (;;) {
-      int rc = sqlite3_step(stmt.get());
-      if (rc == SQLITE_DONE) return rows;
-      if (rc != SQLITE_ROW) return StepError(rc);
-      Row row;
-      for (int c = 0; c < sqlite3_column_count(stmt.get()); ++c) {
-        const unsigned char* text = sqlite3_column_text(stmt.get(), c);
-        row.emplace_back(text == nullptr ? "" : reinterpret_cast<const char*>(text),
-                         static_cast<size_t>(sqlite3_column_bytes(stmt.get(), c)));
-      }
-      rows.push_back(std::move(row));
-    }
+    if (tx_) return runIn(*tx_, sql, params);
+    auto own = dbutils::Tx::BeginRead(db_);
+    if (!own) return std::unexpected(own.error());
+    auto rows = runIn(*own, sql, params);
+    if (!rows) return rows;
+    if (auto done = own->Commit(); !done) return std::unexpected(done.error());
+    return rows;
   }
 
-  Result<> Begin() override { return Exec("BEGIN IMMEDIATE"); }
-  Result<> Commit() override { return Exec("COMMIT"); }
-  void Rollback() override {
-    if (sqlite3_get_autocommit(db_.get()) == 0) (void)Exec("ROLLBACK");
+  Result<> Begin() override {
+    auto tx = dbutils::WriteTx::Begin(db_);
+    if (!tx) return std::unexpected(tx.error());
+    tx_.emplace(std::move(*tx));
+    return {};
   }
+
+  Result<> Commit() override {
+    if (!tx_) return Fail("no transaction is open");
+    auto done = tx_->Commit();
+    if (!done) return done;
+    tx_.reset();
+    return {};
+  }
+
+  void Rollback() override { tx_.reset(); }
 
   Result<> BeginSchemaChange() override { return Begin(); }
 
@@ -74,46 +68,53 @@ class SqliteConnection : public Connection {
 
   Result<> SetSchemaVersion(int64_t version) override {
     // PRAGMA takes no parameters; the version is a number of ours.
-    return Exec(fmt::format("PRAGMA user_version = {}", version));
-  }
-
- private:
-  Result<> Exec(const std::string& sql) {
-    auto rows = Run(sql, {});
+    auto rows = Run(fmt::format("PRAGMA user_version = {}", version), {});
     if (!rows) return std::unexpected(rows.error());
     return {};
   }
 
-  std::unexpected<Error> LastError() const { return Fail(sqlite3_errmsg(db_.get())); }
-
-  std::unexpected<Error> StepError(int rc) const {
-    std::string message = sqlite3_errmsg(db_.get());
-    constexpr std::string_view kUnique = "UNIQUE constraint failed: ";
-    if ((rc & 0xff) == SQLITE_CONSTRAINT && message.starts_with(kUnique)) {
-      return std::unexpected(Error{ErrorCode::kTaken, message.substr(kUnique.size())});
+ private:
+  // Runs `sql` in `tx` with `params` bound by name ($1, $2, ...) as text;
+  // a parameter the statement does not use is left out.
+  Result<std::vector<Row>> runIn(const dbutils::Tx& tx, std::string_view sql,
+                                 const std::vector<std::string>& params) {
+    auto stmt = dbutils::Statement::Prepare(tx, sql);
+    if (!stmt) return std::unexpected(stmt.error());
+    for (size_t i = 0; i < params.size(); ++i) {
+      int index = stmt->ParameterIndex(fmt::format("${}", i + 1));
+      if (index != 0) stmt->BindText(index, params[i]);
     }
-    return Fail(std::move(message));
+    std::vector<Row> rows;
+    for (;;) {
+      auto row = stmt->Step();
+      if (!row) return std::unexpected(stepError(row.error()));
+      if (!*row) return rows;
+      Row values;
+      for (int c = 0; c < stmt->ColumnCount(); ++c) values.push_back(dbutils::GetString(*stmt, c));
+      rows.push_back(std::move(values));
+    }
   }
 
-  SqliteHandle db_;
+  // A violated unique constraint is kTaken, naming "table.column".
+  Error stepError(Error error) const {
+    constexpr std::string_view kUnique = "UNIQUE constraint failed: ";
+    if ((sqlite3_extended_errcode(db_.Handle()) & 0xff) == SQLITE_CONSTRAINT &&
+        error.text.starts_with(kUnique)) {
+      return Error{ErrorCode::kTaken, error.text.substr(kUnique.size())};
+    }
+    return error;
+  }
+
+  localdb::Db db_;
+  std::optional<dbutils::WriteTx> tx_;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<Connection>> OpenSqliteConnection(const std::string& path) {
-  sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  SqliteHandle db(raw);
-  if (rc != SQLITE_OK) {
-    return Fail(fmt::format("open {}: {}", path, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
-  }
-  sqlite3_extended_result_codes(db.get(), 1);
-  sqlite3_busy_timeout(db.get(), 5000);
-  auto conn = std::make_unique<SqliteConnection>(std::move(db));
-  auto wal = conn->Run("PRAGMA journal_mode = WAL", {});
-  if (!wal) return std::unexpected(wal.error());
-  return conn;
+  auto db = localdb::Db::OpenShared(path, kBusyTimeoutMs);
+  if (!db) return Fail(fmt::format("open {}: {}", path, db.error().text));
+  return std::make_unique<SqliteConnection>(std::move(*db));
 }
 
 }  // namespace vintu::server::storage

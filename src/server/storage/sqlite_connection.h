@@ -1,8 +1,6 @@
 // The SQLite backend of the account storage: one connection to a database file.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <string>
 
