@@ -19,8 +19,8 @@
 
 #include <fmt/format.h>
 
-#include "display/day_view.h"
-#include "libs/scheduler/scheduler.h"
+#include "scheduler/day_view.h"
+#include "scheduler/plan/scheduler.h"
 #include "wire/calendar_events.h"
 
 namespace {

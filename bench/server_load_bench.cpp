@@ -38,9 +38,9 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
-#include "clients/client.h"
-#include "libs/ssh/base64.h"
-#include "libs/ssh/private_key.h"
+#include "account/client/client.h"
+#include "signing/ssh/base64.h"
+#include "signing/ssh/private_key.h"
 
 namespace {
 

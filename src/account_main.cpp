@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "clients/client.h"
-#include "cmd/account.h"
+#include "account/client/client.h"
+#include "account/cmd/account.h"
 #include "cmd/commands.h"
 #include "colormgmt/colormgmt.h"
 #include "config/config.h"

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "libs/ssh/base64.h"
-#include "libs/ssh/public_key.h"
-#include "requests/get_params.h"
-#include "requests/json_decoding.h"
+#include "signing/ssh/base64.h"
+#include "signing/ssh/public_key.h"
+#include "signing/requests/get_params.h"
+#include "signing/requests/json_decoding.h"
 #include "server/calendar/calendar_file.h"
 #include "server/calendar/ics_events.h"
 #include "server/calendar/wire_events.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "requests/requests.h"
+#include "signing/requests/requests.h"
 #include "server/storage/storage.h"
 
 namespace vintu::server {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "libs/ssh/base64.h"
-#include "libs/ssh/public_key.h"
-#include "requests/get_params.h"
-#include "requests/multipart.h"
+#include "signing/ssh/base64.h"
+#include "signing/ssh/public_key.h"
+#include "signing/requests/get_params.h"
+#include "signing/requests/multipart.h"
 #include "server/calendar/calendar_file.h"
 #include "testutil/account_database.h"
 #include "testutil/scoped_temp_dir.h"

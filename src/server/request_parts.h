@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "requests/requests.h"
+#include "signing/requests/requests.h"
 #include "types/error.h"
 
 namespace vintu::server {

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "libs/ssh/base64.h"
-#include "libs/ssh/public_key.h"
+#include "signing/ssh/base64.h"
+#include "signing/ssh/public_key.h"
 
 namespace vintu::server {
 

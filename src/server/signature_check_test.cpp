@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "libs/ssh/base64.h"
-#include "libs/ssh/private_key.h"
+#include "signing/ssh/base64.h"
+#include "signing/ssh/private_key.h"
 #include "testutil/scoped_temp_dir.h"
 #include "testutil/ssh_tools.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interactions/auth/terminal.h"
+#include "account/auth/terminal.h"
 
 namespace vintu::testutil {
 

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "libs/ssh/base64.h"
-#include "libs/ssh/private_key.h"
-#include "requests/get_params.h"
-#include "requests/multipart.h"
+#include "signing/ssh/base64.h"
+#include "signing/ssh/private_key.h"
+#include "signing/requests/get_params.h"
+#include "signing/requests/multipart.h"
 #include "testutil/scoped_temp_dir.h"
 #include "testutil/ssh_tools.h"
 #include "types/uuid.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "libs/ssh/signer.h"
-#include "requests/requests.h"
+#include "signing/ssh/signer.h"
+#include "signing/requests/requests.h"
 
 namespace vintu::testutil {
 

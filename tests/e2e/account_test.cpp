@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "libs/ssh/base64.h"
-#include "libs/ssh/public_key.h"
-#include "requests/requests.h"
+#include "signing/ssh/base64.h"
+#include "signing/ssh/public_key.h"
+#include "signing/requests/requests.h"
 #include "testutil/https_server.h"
 #include "testutil/run_vintu.h"
 #include "testutil/scoped_temp_dir.h"

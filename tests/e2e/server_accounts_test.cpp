@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "libs/ssh/base64.h"
-#include "libs/ssh/private_key.h"
-#include "libs/ssh/public_key.h"
+#include "signing/ssh/base64.h"
+#include "signing/ssh/private_key.h"
+#include "signing/ssh/public_key.h"
 #include "testutil/account_database.h"
 #include "testutil/postgres_server.h"
 #include "testutil/run_vintu.h"

@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "libs/ssh/signer.h"
+#include "signing/ssh/signer.h"
 #include "testutil/scoped_temp_dir.h"
 #include "testutil/server_process.h"
 #include "testutil/signed_requests.h"
