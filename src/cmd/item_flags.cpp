@@ -55,9 +55,12 @@ std::expected<TreeRecord, FlagFailure> ItemRecordFromFlags(const ItemFlags& flag
   record.Alias = flags.alias;
   record.Tag = flags.tag;
   record.Category = ParseCategory(flags.category);
-  record.BatchSetFlags(Given(flags.log_opt), Given(flags.status_opt), Given(flags.priority_opt),
-                       Given(flags.difficulty_opt), Given(flags.estimate_opt),
-                       Given(flags.category_opt));
+  record.BatchSetFlags({.Logged = Given(flags.log_opt),
+                        .Status = Given(flags.status_opt),
+                        .Prio = Given(flags.priority_opt),
+                        .Difficulty = Given(flags.difficulty_opt),
+                        .Estimate = Given(flags.estimate_opt),
+                        .Category = Given(flags.category_opt)});
   return record;
 }
 

@@ -22,31 +22,13 @@ TreeMap indexRecords(const std::vector<TreeRecord>& records) {
 // Copies the item content shared by Tree and DisplayTree.
 template <class Node>
 void copyContent(const TreeRecord& record, Node& node) {
-  node.Title = record.Title;
-  node.Desc = record.Desc;
-  node.Status = record.Status;
-  node.Logged = record.Logged;
-  node.Prio = record.Prio;
-  node.Difficulty = record.Difficulty;
-  node.Estimate = record.Estimate;
-  node.Category = record.Category;
-  node.Tag = record.Tag;
+  static_cast<ItemFields&>(node) = static_cast<const ItemFields&>(record);
   node.Alias = record.Alias;
-  node.Flags = record.Flags;
 }
 
 // Gives `node` the content of `record`, whose texts are then left empty.
 void moveContent(TreeRecord& record, Tree& node) {
-  node.Status = record.Status;
-  node.Logged = record.Logged;
-  node.Prio = record.Prio;
-  node.Difficulty = record.Difficulty;
-  node.Estimate = record.Estimate;
-  node.Category = record.Category;
-  node.Flags = record.Flags;
-  node.Title = std::move(record.Title);
-  node.Desc = std::move(record.Desc);
-  node.Tag = std::move(record.Tag);
+  static_cast<ItemFields&>(node) = std::move(static_cast<ItemFields&>(record));
   node.Alias = std::move(record.Alias);
 }
 

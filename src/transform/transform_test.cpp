@@ -12,7 +12,6 @@ namespace {
 
 using std::chrono::minutes;
 
-// Redirects std::cout into a string for the life of the object.
 AddressSpaceRecord Addr(std::string id, std::string parent_id, int64_t number = 0) {
   AddressSpaceRecord a;
   a.Id = std::move(id);
@@ -71,6 +70,10 @@ TEST(Records2Tree, LinksChildrenInListOrderWithTheirContent) {
   c.Category = Category::Planning;
   c.Tag = "t";
   c.Prio = 2;
+  c.Desc = "text";
+  c.Logged = minutes(5);
+  c.Difficulty = 3;
+  c.Flags = kFlagLogged | kFlagEstimate;
   std::vector<TreeRecord> records = {Item("a", "A"), c, Item("r", "Root"), Item("b", "B"),
                                      Item("unused", "no address")};
   auto tree = Records2Tree(addresses, records, nullptr);
@@ -87,6 +90,8 @@ TEST(Records2Tree, LinksChildrenInListOrderWithTheirContent) {
   EXPECT_EQ(Category::Planning, leaf.Category);
   EXPECT_EQ("t", leaf.Tag);
   EXPECT_EQ(2, leaf.Prio);
+  // Every field of the item's content, whole.
+  EXPECT_TRUE(static_cast<const ItemFields&>(c) == static_cast<const ItemFields&>(leaf));
 }
 
 TEST(Records2Tree, DropsNodesWhoseParentIsNotBuiltYet) {

@@ -12,7 +12,7 @@ Error ErrnoError(std::string_view op, std::string_view path, int errnum) {
   if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
   std::string text;
   text.append(op).append(" ").append(path).append(": ").append(reason);
-  return Error{ErrorCode::kOther, std::move(text)};
+  return Error{ErrorCode::kIO, std::move(text)};
 }
 
 }  // namespace vintu

@@ -19,6 +19,7 @@ enum class ErrorCode {
   kInterrupted,  // a termination signal (SIGHUP, SIGTERM) ended the wait for a child
   kOutOfRange,   // a duration or sum beyond 64-bit nanoseconds
   kDamaged,      // the database file is damaged or not a database
+  kIO,           // a system call on a file, a directory or a stream failed
 };
 
 struct Error {
@@ -57,6 +58,9 @@ inline Error InvalidInput(std::string text) {
 }
 inline bool IsInvalidInput(const Error& e) { return e.code == ErrorCode::kMalformed; }
 
+// A failed system call (I/O), as ErrnoError words it.
+inline bool IsIoError(const Error& e) { return e.code == ErrorCode::kIO; }
+
 // A conflict with what is stored: a unique value already taken, or a
 // single-use value seen before.
 inline bool IsConflict(const Error& e) {
@@ -67,7 +71,8 @@ inline bool IsConflict(const Error& e) {
 
 namespace vintu {
 
-// A failed system call on a path, worded "open config.toml: permission denied".
+// A failed system call on a path, worded "open config.toml: permission
+// denied"; its kind is kIO.
 Error ErrnoError(std::string_view op, std::string_view path, int errnum);
 
 }  // namespace vintu

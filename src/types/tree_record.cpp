@@ -2,14 +2,13 @@
 
 namespace vintu {
 
-int64_t TreeRecord::BatchSetFlags(bool logged, bool status, bool prio, bool difficulty,
-                                  bool estimate, bool cat) {
-  if (logged) SetLogged();
-  if (status) SetStatus();
-  if (prio) SetPrio();
-  if (difficulty) SetDifficulty();
-  if (estimate) SetEstimate();
-  if (cat) SetCat();
+int64_t ItemFields::BatchSetFlags(const StatsGiven& given) {
+  if (given.Logged) SetLogged();
+  if (given.Status) SetStatus();
+  if (given.Prio) SetPrio();
+  if (given.Difficulty) SetDifficulty();
+  if (given.Estimate) SetEstimate();
+  if (given.Category) SetCat();
   return Flags;
 }
 

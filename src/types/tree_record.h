@@ -10,44 +10,16 @@
 
 namespace vintu {
 
-// An address followed by the item's own fields. The item's CreatedAt and
-// UpdatedAt hide the address's; reach those as AddressSpaceRecord::CreatedAt.
-struct TreeRecord : AddressSpaceRecord {
-  std::string Title;
-  std::string Desc;
-  vintu::Status Status = Status::MissingStatus;
-  Duration Logged{0};
-  int64_t Prio = 0;
-  int64_t Difficulty = 0;
-  Duration Estimate{0};
-  vintu::Category Category = Category::MissingCat;
-  std::string Tag;
+// An address followed by the item's fields and the row's own. The item's
+// CreatedAt and UpdatedAt hide the address's; reach those as
+// AddressSpaceRecord::CreatedAt.
+struct TreeRecord : AddressSpaceRecord, ItemFields {
   std::string Message;
-  int64_t Flags = 0;
   Time TimeOpened = kUnsetTime;
   Time TimeClosed = kUnsetTime;
   Time CreatedAt = kUnsetTime;
   Time UpdatedAt = kUnsetTime;
 
-  // Each ORs its bit into Flags and returns the new Flags.
-  int64_t SetLogged() { return Flags |= kFlagLogged; }
-  int64_t SetStatus() { return Flags |= kFlagStatus; }
-  int64_t SetPrio() { return Flags |= kFlagPrio; }
-  int64_t SetDifficulty() { return Flags |= kFlagDifficulty; }
-  int64_t SetEstimate() { return Flags |= kFlagEstimate; }
-  int64_t SetCat() { return Flags |= kFlagCategory; }
-
-  // Sets the bit of every argument that is true, in argument order; never clears a bit.
-  int64_t BatchSetFlags(bool logged, bool status, bool prio, bool difficulty, bool estimate,
-                        bool cat);
-
-  bool IsLoggedSet() const { return Flags & kFlagLogged; }
-  bool IsStatusSet() const { return Flags & kFlagStatus; }
-  bool IsPrioSet() const { return Flags & kFlagPrio; }
-  bool IsDifficultySet() const { return Flags & kFlagDifficulty; }
-  bool IsEstimateSet() const { return Flags & kFlagEstimate; }
-  bool IsCatSet() const { return Flags & kFlagCategory; }
-  bool IsAggSet() const { return Flags & kFlagAggregate; }
   // True while the item's timer fields record an opening without a closing.
   bool IsStackOpen() const { return !IsUnset(TimeOpened) && IsUnset(TimeClosed); }
 };

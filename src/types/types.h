@@ -47,6 +47,53 @@ inline constexpr int64_t kFlagCategory = 32;    // bit 5
 inline constexpr int64_t kFlagAggregate = 64;   // bit 6
 inline constexpr int kAggregateBit = 6;
 
+// Which statistics an item has set, each one a flag bit (BatchSetFlags).
+struct StatsGiven {
+  bool Logged = false;
+  bool Status = false;
+  bool Prio = false;
+  bool Difficulty = false;
+  bool Estimate = false;
+  bool Category = false;
+};
+
+// The content of an item: what its row stores beside its address and times,
+// and what the views show. The one record of these fields for the store's
+// rows (TreeRecord), the tree view (Tree) and the queue (DisplayTree).
+struct ItemFields {
+  std::string Title;
+  std::string Desc;
+  vintu::Status Status = Status::MissingStatus;
+  Duration Logged{0};
+  int64_t Prio = 0;
+  int64_t Difficulty = 0;
+  Duration Estimate{0};
+  vintu::Category Category = Category::MissingCat;
+  std::string Tag;
+  int64_t Flags = 0;
+
+  bool operator==(const ItemFields&) const = default;
+
+  // Each ORs its bit into Flags and returns the new Flags.
+  int64_t SetLogged() { return Flags |= kFlagLogged; }
+  int64_t SetStatus() { return Flags |= kFlagStatus; }
+  int64_t SetPrio() { return Flags |= kFlagPrio; }
+  int64_t SetDifficulty() { return Flags |= kFlagDifficulty; }
+  int64_t SetEstimate() { return Flags |= kFlagEstimate; }
+  int64_t SetCat() { return Flags |= kFlagCategory; }
+
+  // Sets the bit of every statistic `given` names; never clears a bit.
+  int64_t BatchSetFlags(const StatsGiven& given);
+
+  bool IsLoggedSet() const { return Flags & kFlagLogged; }
+  bool IsStatusSet() const { return Flags & kFlagStatus; }
+  bool IsPrioSet() const { return Flags & kFlagPrio; }
+  bool IsDifficultySet() const { return Flags & kFlagDifficulty; }
+  bool IsEstimateSet() const { return Flags & kFlagEstimate; }
+  bool IsCatSet() const { return Flags & kFlagCategory; }
+  bool IsAggSet() const { return Flags & kFlagAggregate; }
+};
+
 // One row of the table address_space.
 struct AddressSpaceRecord {
   std::string Id;
@@ -76,43 +123,23 @@ struct AggregatedStats {
 };
 
 // An item in a loaded tree. A node owns its children; Parent is a back-reference.
-struct Tree {
+struct Tree : ItemFields {
   std::string Id;
   int64_t NumericId = 0;
-  std::string Title;
-  std::string Desc;
-  vintu::Status Status = Status::MissingStatus;
-  Duration Logged{0};
-  int64_t Prio = 0;
-  int64_t Difficulty = 0;
-  Duration Estimate{0};
-  vintu::Category Category = Category::MissingCat;
-  std::string Tag;
   std::string Alias;
   Tree* Parent = nullptr;
   std::vector<std::unique_ptr<Tree>> Children;
-  int64_t Flags = 0;
   AggregatedStats Aggregated;
 };
 
 // An item prepared for the queue display. Owns its children like Tree.
-struct DisplayTree {
+struct DisplayTree : ItemFields {
   std::string Id;
   int64_t NumericId = 0;
-  std::string Title;
-  std::string Desc;
-  vintu::Status Status = Status::MissingStatus;
-  Duration Logged{0};
-  int64_t Prio = 0;
-  int64_t Difficulty = 0;
-  Duration Estimate{0};
-  vintu::Category Category = Category::MissingCat;
-  std::string Tag;
   std::string Alias;
   DisplayTree* Parent = nullptr;
   std::vector<std::unique_ptr<DisplayTree>> Children;
   std::string Path;
-  int64_t Flags = 0;
 };
 
 // An address id with its full textual path.

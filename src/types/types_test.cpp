@@ -1,7 +1,10 @@
 #include "types/types.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
+#include "types/error.h"
 #include "types/tree_record.h"
 
 namespace vintu {
@@ -42,9 +45,14 @@ TEST(Names, ParsingLowerCasesAndTreatsUnknownKeysAsZero) {
 TEST(Flags, BatchSetFlagsOnlyAddsBits) {
   TreeRecord r;
   r.Flags = 64;
-  EXPECT_EQ(64, r.BatchSetFlags(false, false, false, false, false, false));
-  EXPECT_EQ(81, r.BatchSetFlags(true, false, false, false, true, false));
-  EXPECT_EQ(127, r.BatchSetFlags(true, true, true, true, true, true));
+  EXPECT_EQ(64, r.BatchSetFlags({}));
+  EXPECT_EQ(81, r.BatchSetFlags({.Logged = true, .Estimate = true}));
+  EXPECT_EQ(127, r.BatchSetFlags({.Logged = true,
+                                  .Status = true,
+                                  .Prio = true,
+                                  .Difficulty = true,
+                                  .Estimate = true,
+                                  .Category = true}));
   EXPECT_TRUE(r.IsAggSet());
 }
 
@@ -99,6 +107,36 @@ TEST(MergeRecords, AddsLoggedTimeKeepsStoredValuesForZerosAndOrsFlags) {
   stored.Logged = Duration::min();
   update.Logged = Duration{-1};
   EXPECT_FALSE(MergeRecords(stored, update));
+}
+
+TEST(ErrorKinds, EachConstructorIsRecognisedByItsOwnPredicateOnly) {
+  struct Case {
+    const char* name;
+    Error error;
+    bool no_rows, out_of_range, damaged, invalid, conflict, io;
+  };
+  const Case cases[] = {
+      {"NoRows", NoRows(), true, false, false, false, false, false},
+      {"NotFound", NotFound("missing"), true, false, false, false, false, false},
+      {"DurationOutOfRange", DurationOutOfRange(), false, true, false, false, false, false},
+      {"Damaged", Damaged("db: malformed"), false, false, true, false, false, false},
+      {"InvalidInput", InvalidInput("bad"), false, false, false, true, false, false},
+      {"Taken", Error{ErrorCode::kTaken, "accounts.email"}, false, false, false, false, true, false},
+      {"ErrnoError", ErrnoError("open", "config.toml", EACCES), false, false, false, false, false,
+       true},
+      {"Fail", Fail("other").error(), false, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.no_rows, IsNoRows(c.error));
+    EXPECT_EQ(c.out_of_range, IsOutOfRange(c.error));
+    EXPECT_EQ(c.damaged, IsDamaged(c.error));
+    EXPECT_EQ(c.invalid, IsInvalidInput(c.error));
+    EXPECT_EQ(c.conflict, IsConflict(c.error));
+    EXPECT_EQ(c.io, IsIoError(c.error));
+  }
+  EXPECT_EQ("open config.toml: permission denied",
+            ErrnoError("open", "config.toml", EACCES).text);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -76,7 +75,8 @@ Result<EditorProcess> EditorProcess::Start(std::string_view command, std::string
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  std::cout.flush();
+  // What the command printed so far reaches the terminal before the editor
+  // takes it (std::cout writes through stdout's buffer).
   std::fflush(stdout);
 
   // As system() does: SIGINT and SIGQUIT ignored here while the editor runs;
