@@ -48,35 +48,23 @@ void BindAll(Statement& stmt, const Args&... args) {
   (Bind(stmt, ++index, args), ...);
 }
 
+// Column `col` of the current row as a T, one of the column types above.
 template <class T>
-T Column(const Statement& stmt, int col);
-template <>
-inline std::string Column<std::string>(const Statement& stmt, int col) {
-  return GetString(stmt, col);
-}
-template <>
-inline int64_t Column<int64_t>(const Statement& stmt, int col) {
-  return GetInt(stmt, col);
-}
-template <>
-inline int Column<int>(const Statement& stmt, int col) {
-  return static_cast<int>(GetInt(stmt, col));
-}
-template <>
-inline bool Column<bool>(const Statement& stmt, int col) {
-  return GetInt(stmt, col) != 0;
-}
-template <>
-inline double Column<double>(const Statement& stmt, int col) {
-  return GetDouble(stmt, col);
-}
-template <>
-inline Time Column<Time>(const Statement& stmt, int col) {
-  return GetTime(stmt, col);
-}
-template <>
-inline Duration Column<Duration>(const Statement& stmt, int col) {
-  return GetDuration(stmt, col);
+T Column(const Statement& stmt, int col) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return GetString(stmt, col);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return GetInt(stmt, col) != 0;
+  } else if constexpr (std::is_integral_v<T>) {
+    return static_cast<T>(GetInt(stmt, col));
+  } else if constexpr (std::is_same_v<T, double>) {
+    return GetDouble(stmt, col);
+  } else if constexpr (std::is_same_v<T, Time>) {
+    return GetTime(stmt, col);
+  } else {
+    static_assert(std::is_same_v<T, Duration>, "not a column type");
+    return GetDuration(stmt, col);
+  }
 }
 
 // The columns `Cols` of the current row, from column 0: the value itself for
@@ -92,6 +80,19 @@ auto ReadColumns(const Statement& stmt) {
   } else {
     return ReadTuple<Cols...>(stmt, std::index_sequence_for<Cols...>{});
   }
+}
+
+template <class Record, class... Cols, size_t... Index>
+Record ReadRecordAt(const Statement& stmt, std::index_sequence<Index...>) {
+  return Record{Column<Cols>(stmt, static_cast<int>(Index))...};
+}
+
+// A row reader making a `Record` from the columns `Cols`, in order, by brace
+// initialisation: its members are declared in the order the statement
+// selects the columns (ReadRecord<RefRecord, int64_t, std::string, Time, Time>).
+template <class Record, class... Cols>
+Record ReadRecord(const Statement& stmt) {
+  return ReadRecordAt<Record, Cols...>(stmt, std::index_sequence_for<Cols...>{});
 }
 
 template <class R>

@@ -69,12 +69,14 @@ class WriteTx : public Tx {
   using Tx::Tx;
 };
 
-// Runs `work(tx)` (which returns a Result) in a write transaction of its own
-// and commits it when `work` succeeded; returns what `work` returned, or the
-// error of beginning or committing.
-template <class Work>
-auto InWriteTransaction(localdb::Db& db, Work work) -> decltype(work(std::declval<WriteTx&>())) {
-  auto tx = WriteTx::Begin(db);
+// Runs `work(tx)` (which returns a Result) in a transaction of its own, begun
+// by `begin` (WriteTx::Begin or Tx::BeginRead), and commits it when `work`
+// succeeded; returns what `work` returned, or the error of beginning or
+// committing.
+template <class T, class Work>
+auto InTransaction(Result<T> (*begin)(localdb::Db&), localdb::Db& db, Work work)
+    -> decltype(work(std::declval<T&>())) {
+  auto tx = begin(db);
   if (!tx) return std::unexpected(tx.error());
   auto result = work(*tx);
   if (!result) return result;
@@ -82,15 +84,15 @@ auto InWriteTransaction(localdb::Db& db, Work work) -> decltype(work(std::declva
   return result;
 }
 
-// The same with a read transaction: one consistent snapshot for `work`.
+// InTransaction with a write transaction, and with a read transaction (one
+// consistent snapshot for `work`).
 template <class Work>
-auto InReadTransaction(localdb::Db& db, Work work) -> decltype(work(std::declval<Tx&>())) {
-  auto tx = Tx::BeginRead(db);
-  if (!tx) return std::unexpected(tx.error());
-  auto result = work(*tx);
-  if (!result) return result;
-  if (auto done = tx->Commit(); !done) return std::unexpected(done.error());
-  return result;
+auto InWriteTransaction(localdb::Db& db, Work work) {
+  return InTransaction(&WriteTx::Begin, db, std::move(work));
+}
+template <class Work>
+auto InReadTransaction(localdb::Db& db, Work work) {
+  return InTransaction(&Tx::BeginRead, db, std::move(work));
 }
 
 }  // namespace vintu::dbutils

@@ -94,11 +94,7 @@ constexpr char kNeighboursSql[] =
 
 Result<PreviousAndNext> GetPreviousAndNext(const dbutils::Tx& tx, std::string_view cursor_id) {
   auto neighbours = dbutils::QueryAll(
-      tx, kNeighboursSql,
-      [](const dbutils::Statement& stmt) {
-        return ThinAddress{dbutils::GetInt(stmt, 0), dbutils::GetString(stmt, 1),
-                           dbutils::GetString(stmt, 2)};
-      },
+      tx, kNeighboursSql, dbutils::ReadRecord<ThinAddress, int64_t, std::string, std::string>,
       cursor_id);
   if (!neighbours) return std::unexpected(neighbours.error());
   const std::vector<ThinAddress>& rows = *neighbours;

@@ -41,15 +41,9 @@ Result<> Save3ParamEstimator(const dbutils::WriteTx& tx, std::string_view model_
 }
 
 Result<EstimatorRecord> GetLatestEstimator(const dbutils::Tx& tx) {
-  return dbutils::Required(dbutils::QueryOne(tx, kGetLatestSql, [](const dbutils::Statement& row) {
-    EstimatorRecord r;
-    r.ModelType = dbutils::GetString(row, 0);
-    r.Param1 = dbutils::GetDouble(row, 1);
-    r.Param2 = dbutils::GetDouble(row, 2);
-    r.Param3 = dbutils::GetDouble(row, 3);
-    r.CreatedAt = dbutils::GetTime(row, 4);
-    return r;
-  }));
+  return dbutils::Required(dbutils::QueryOne(
+      tx, kGetLatestSql,
+      dbutils::ReadRecord<EstimatorRecord, std::string, double, double, double, Time>));
 }
 
 }  // namespace vintu::store::estimators

@@ -61,21 +61,10 @@ constexpr char kKeepFirstCursorRowSql[] =
 
 constexpr char kReindexSql[] = "REINDEX";
 
-AddressFacts readAddressFacts(const dbutils::Statement& row) {
-  AddressFacts f;
-  f.Id = dbutils::GetString(row, 0);
-  f.ParentId = dbutils::GetString(row, 1);
-  f.NumericId = dbutils::GetInt(row, 2);
-  f.Alias = dbutils::GetString(row, 3);
-  f.Title = dbutils::GetString(row, 4);
-  f.ParentExists = dbutils::GetInt(row, 5) != 0;
-  return f;
-}
-
-ItemFacts readItemFacts(const dbutils::Statement& row) {
-  return ItemFacts{dbutils::GetString(row, 0), dbutils::GetString(row, 1),
-                   dbutils::GetString(row, 2)};
-}
+constexpr auto readAddressFacts =
+    dbutils::ReadRecord<AddressFacts, std::string, std::string, int64_t, std::string, std::string,
+                        bool>;
+constexpr auto readItemFacts = dbutils::ReadRecord<ItemFacts, std::string, std::string, std::string>;
 
 }  // namespace
 

@@ -20,15 +20,7 @@ constexpr char kClearSql[] =
 // The row of `id`, or NoRows.
 Result<IntervalRecord> readInterval(const dbutils::Tx& tx, std::string_view id) {
   return dbutils::Required(dbutils::QueryOne(
-      tx, kGetIntervalSql,
-      [](const dbutils::Statement& row) {
-        IntervalRecord record;
-        record.Id = dbutils::GetString(row, 0);
-        record.OpeningInterval = dbutils::GetTime(row, 1);
-        record.ClosingInterval = dbutils::GetTime(row, 2);
-        return record;
-      },
-      id));
+      tx, kGetIntervalSql, dbutils::ReadRecord<IntervalRecord, std::string, Time, Time>, id));
 }
 
 }  // namespace

@@ -26,16 +26,7 @@ Result<> SaveRef(const dbutils::WriteTx& tx, int64_t num, std::string_view body)
 
 Result<RefRecord> GetRef(const dbutils::Tx& tx, int64_t num) {
   return dbutils::Required(dbutils::QueryOne(
-      tx, kGetSql,
-      [](const dbutils::Statement& row) {
-        RefRecord r;
-        r.Num = dbutils::GetInt(row, 0);
-        r.Body = dbutils::GetString(row, 1);
-        r.CreatedAt = dbutils::GetTime(row, 2);
-        r.UpdatedAt = dbutils::GetTime(row, 3);
-        return r;
-      },
-      num));
+      tx, kGetSql, dbutils::ReadRecord<RefRecord, int64_t, std::string, Time, Time>, num));
 }
 
 }  // namespace vintu::store::refs

@@ -23,11 +23,7 @@ constexpr int64_t kNanosPerSecond = 1000000000;
 Result<std::vector<std::pair<int64_t, int64_t>>> intPairs(const dbutils::Tx& tx, const char* sql,
                                                           int64_t a, int64_t b) {
   return dbutils::QueryAll(
-      tx, sql,
-      [](const dbutils::Statement& row) {
-        return std::pair<int64_t, int64_t>(dbutils::GetInt(row, 0), dbutils::GetInt(row, 1));
-      },
-      a, b);
+      tx, sql, dbutils::ReadRecord<std::pair<int64_t, int64_t>, int64_t, int64_t>, a, b);
 }
 
 Result<std::vector<EstDiffStat>> estDiffStats(const dbutils::Tx& tx, const char* sql, int64_t a,
