@@ -76,7 +76,7 @@ Result<EditorProcess> EditorProcess::Start(std::string_view command, std::string
   argv.push_back(nullptr);
 
   // What the command printed so far reaches the terminal before the editor
-  // takes it (std::cout writes through stdout's buffer).
+  // takes it (the standard output stream writes through stdout's buffer).
   std::fflush(stdout);
 
   // As system() does: SIGINT and SIGQUIT ignored here while the editor runs;
