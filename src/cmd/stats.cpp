@@ -88,11 +88,7 @@ int RunStats(localdb::Db& db, const config::Config& c) {
   }
   auto inputs = interactions::estimators::ReadStatsInputs(db, *you);
   if (!inputs) {
-    using interactions::estimators::StatsQuery;
-    const std::string& cause = inputs.error().Cause.text;
-    std::cout << (inputs.error().Query == StatsQuery::kEstimatesVsPriority
-                      ? fmt::format("Could not get prio stats: {}", cause)
-                      : fmt::format("Could not get stats: {}", cause));
+    std::cout << fmt::format("Could not get stats: {}", inputs.error().text);
     return 0;
   }
   const auto& diff = inputs->EstimatesVsDifficulty;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "types/time.h"
@@ -180,6 +181,20 @@ struct DiffVsLogged {
 struct EstDiffStat {
   int64_t Difficulty = 0;
   Duration Estimate{0};
+};
+
+// The data points of the statistics, read in one pass over the item table:
+// (difficulty, estimate) of the items with the difficulty and estimate bits
+// set; (priority, estimate), the priority in the Difficulty field, with the
+// priority and estimate bits; (estimate, logged) in nanoseconds with the
+// logged or the estimate bit; the difficulty and the logged time truncated
+// to whole seconds with the logged or the difficulty bit. Each in the
+// table's order.
+struct StatsPoints {
+  std::vector<EstDiffStat> EstimatesVsDifficulty;
+  std::vector<EstDiffStat> EstimatesVsPriority;
+  std::vector<std::pair<int64_t, int64_t>> EstimateVsLogged;
+  vintu::DiffVsLogged DiffVsLogged;
 };
 
 // Pickers: `a` when `a` is set and `b` is not, `b` in every other case.
