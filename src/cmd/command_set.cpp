@@ -36,6 +36,16 @@ class UsageFormatter : public CLI::Formatter {
 
 std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
 
+// A command that this run lists (in the root's help, for suggestions) but
+// never parses: made without a parent, so without the help flags CLI11 gives
+// every subcommand of a parent that has them, the bulk of the cost of adding
+// a command at start-up.
+class ListedApp : public CLI::App {
+ public:
+  ListedApp(std::string description, std::string name)
+      : CLI::App(std::move(description), std::move(name), nullptr) {}
+};
+
 // The deepest command that the parser entered.
 CLI::App* Selected(CLI::App* root) {
   CLI::App* app = root;
@@ -72,16 +82,20 @@ CommandSet::CommandSet(const std::string& use, const std::string& short_help,
 CLI::App* CommandSet::Add(CLI::App* parent, const std::string& use,
                           const std::string& short_help, Handler handler) {
   if (parent == nullptr) parent = root_.get();
-  CLI::App* app = parent->add_subcommand(FirstWord(use), short_help);
+  const bool wanted = Wanted(parent, FirstWord(use));
+  CLI::App* app = wanted ? parent->add_subcommand(FirstWord(use), short_help)
+                         : parent->add_subcommand(
+                               std::make_shared<ListedApp>(short_help, FirstWord(use)));
   app->formatter(formatter_);
   uses_[app] = use;
   if (handler) handlers_[app] = std::move(handler);
-  return Wanted(app) ? app : nullptr;
+  return wanted ? app : nullptr;
 }
 
-bool CommandSet::Wanted(const CLI::App* app) const {
+bool CommandSet::Wanted(const CLI::App* parent, const std::string& name) const {
   if (want_all_) return true;
-  const CLI::App* top = app;
+  if (parent == root_.get()) return name == first_word_;
+  const CLI::App* top = parent;
   while (top->get_parent() != nullptr && top->get_parent() != root_.get()) top = top->get_parent();
   return top->get_name() == first_word_;
 }

@@ -45,6 +45,8 @@ class CommandSet {
   // The open database. REQUIRES: the set was given one; only handlers call
   // it, and they run only in a set that was.
   localdb::Db& Database() const { return *db_; }
+  // The open database, or null where the set was given none.
+  localdb::Db* DatabaseOrNull() const { return db_; }
   const CLI::App* Root() const { return root_.get(); }
 
   // Adds the command whose usage line is `use` (first word: its name) under
@@ -78,7 +80,10 @@ class CommandSet {
 
  private:
   // True when `app` (or its top-level ancestor) is the command this run names.
-  bool Wanted(const CLI::App* app) const;
+  // Whether the command `name` under `parent` is parsed in this run: the
+  // command named first on the command line and everything under it (all
+  // of them for "help" and "completion").
+  bool Wanted(const CLI::App* parent, const std::string& name) const;
 
   std::shared_ptr<CLI::Formatter> formatter_;
   std::unique_ptr<CLI::App> root_;

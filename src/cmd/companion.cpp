@@ -77,7 +77,7 @@ void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHa
     }
     auto call = std::make_shared<CompanionCall>();
     call->Settings = &set.Settings();
-    call->Database = &set.Database();
+    call->Database = set.DatabaseOrNull();
     auto options = std::make_shared<std::map<std::string, CLI::Option*>>();
     Handler run;
     if (auto it = handlers.find(std::string(path)); it != handlers.end()) {
