@@ -160,6 +160,8 @@ TEST_F(E2EAccount, FailedRegistrationsSaveNothing) {
       {"rejected", 409, "taken", "", "Registration failed: 409 taken\n", ""},
       {"server down", 201, "", testutil::ClosedPortURL(), "(y/n)? ",
        "FTL Registration request failed. Nothing saved. error=\"POST \\\""},
+      {"server down, where to look", 201, "", testutil::ClosedPortURL(), "(y/n)? ",
+       "(no account server answers there; VINTU_SERVER chooses the server)"},
       {"huge answer", 201, std::string(5 << 20, 'x'), "", "(y/n)? ",
        "response body exceeds 4194304 bytes"},
   };
@@ -182,6 +184,12 @@ TEST_F(E2EAccount, AnUntrustedServerIsNeverTalkedTo) {
   RunResult run = work_.Run({"register"}, o);
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.err.find("Registration request failed. Nothing saved."));
+  EXPECT_NE(std::string::npos,
+            run.err.find("(the server's certificate is not trusted: set SSL_CERT_FILE to the "
+                         "certificate of the authority that signed it, or VINTU_SERVER to "
+                         "another "
+                         "server)"))
+      << run.err;
   EXPECT_TRUE(server_.Requests().empty());
 }
 
