@@ -307,7 +307,7 @@ TEST(E2ECompanion, HelpIsTheSameFromEitherProgram) {
   RunResult from_companion = work.Run({"change", "email", "--help"});
   EXPECT_EQ(0, from_companion.status);
   EXPECT_EQ(from_vintu.out, from_companion.out);
-  EXPECT_NE(std::string::npos, from_vintu.out.find("vintu change email [flags]"));
+  EXPECT_NE(std::string::npos, from_vintu.out.find("vintu change email <new_email> [flags]"));
   RunResult flag_first = work.Run({"-d", "register", "--help"});
   EXPECT_EQ(0, flag_first.status);
   EXPECT_EQ(work.Run({"help", "register"}).out, flag_first.out);

@@ -115,6 +115,30 @@ TEST(E2EFirstContact, StoredTextNeverDrivesTheTerminal) {
   }
 }
 
+TEST(E2EFirstContact, HelpNamesEachCommandsArguments) {
+  Scratch s;
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"help", "calc"}, "vintu calc <difficulty> [flags]"},
+      {{"help", "q"}, "vintu q [<address>] [flags]"},
+      {{"help", "dq"}, "vintu dq <number> [flags]"},
+      {{"help", "clear"}, "vintu clear [<address>] [flags]"},
+      {{"help", "agg"}, "vintu agg <address> [log] [flags]"},
+      {{"help", "show-agg"}, "vintu show-agg [<address>] [flags]"},
+      {{"help", "cp"}, "vintu cp <src_address> <dest_address> [flags]"},
+      {{"help", "go"}, "vintu go <address> [flags]"},
+      {{"help", "change", "email"}, "vintu change email <new_email> [flags]"},
+      {{"dq", "--help"}, "vintu dq <number> [flags]"},
+  };
+  for (const auto& [args, usage] : cases) {
+    SCOPED_TRACE(args.back());
+    auto help = s.Run(args);
+    EXPECT_EQ(0, help.status);
+    EXPECT_NE(std::string::npos, help.out.find("\nUsage:\n  " + usage + "\n")) << help.out;
+  }
+  auto man = s.Run({"__man"});
+  EXPECT_NE(std::string::npos, man.out.find(".SS \"vintu dq <number> [flags]\"\n")) << man.out;
+}
+
 TEST(E2EFirstContact, HelpListsEveryCommandAndSuggests) {
   Scratch s;
   auto help = s.Run({"help"});
