@@ -139,6 +139,27 @@ TEST(E2EFirstContact, HelpNamesEachCommandsArguments) {
   EXPECT_NE(std::string::npos, man.out.find(".SS \"vintu dq <number> [flags]\"\n")) << man.out;
 }
 
+TEST(E2EFirstContact, TheManualPageListsTheSettingsAndTheEnvironment) {
+  Scratch s;
+  const std::string man = s.Run({"__man"}).out;
+  // A heading is one line: the group's second usage line follows it.
+  EXPECT_NE(std::string::npos,
+            man.find(".SS \"vintu change [flags]\"\nvintu change [command]\n.br\n"))
+      << man;
+  for (const char* part :
+       {".SH CONFIGURATION\n", ".B day_start\nThe hour (0 to 23, local time)",
+        "working day starts. Default: 9.\n", "Default: 5.\n.TP\n.B integrity_check_every\n",
+        "\n.B hours_per_day\n", "Under the table \\fB[Security]\\fR:\n.TP\n.B "
+                                "public_key_fingerprint\n"}) {
+    EXPECT_NE(std::string::npos, man.find(part)) << part;
+  }
+  const std::string environment = man.substr(man.find(".SH ENVIRONMENT"));
+  for (const char* name : {"VINTU_SERVER", "SSL_CERT_FILE", "CURL_CA_BUNDLE", "SSL_CERT_DIR",
+                           "SSH_AUTH_SOCK", "EDITOR", "NO_COLOR"}) {
+    EXPECT_NE(std::string::npos, environment.find(name)) << name;
+  }
+}
+
 TEST(E2EFirstContact, HelpListsEveryCommandAndSuggests) {
   Scratch s;
   auto help = s.Run({"help"});
