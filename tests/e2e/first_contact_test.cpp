@@ -186,7 +186,10 @@ TEST(E2EFirstContact, HelpListsEveryCommandAndSuggests) {
 
   auto add = s.Run({"help", "add"});
   EXPECT_EQ(0, add.status);
-  EXPECT_EQ(0u, add.out.rfind("Adds an item to the project tree.\nUsage:\n  vintu add [<address>] "
+  EXPECT_EQ(0u, add.out.rfind("Adds an item to the project tree and starts its timer, which "
+                              "\"vintu update -]\" closes, logging the time it ran; "
+                              "--open-interval=false adds it without one.\nUsage:\n  vintu add "
+                              "[<address>] "
                               "[flags]\n",
                               0))
       << add.out;
