@@ -27,9 +27,11 @@ constexpr char kCreated[] =
     "Config was initialize with the editor nano. Edit the config.toml to change your desired "
     "editor when writing item descriptions.\n";
 
+// Neither VISUAL nor EDITOR, and no editor on the path to fall back on.
 RunOptions NoEditor() {
   RunOptions o;
-  o.unset_env = {"EDITOR"};
+  o.unset_env = {"EDITOR", "VISUAL"};
+  o.set_env = {{"PATH", "/nonexistent"}};
   return o;
 }
 
