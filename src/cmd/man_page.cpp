@@ -126,8 +126,9 @@ std::string configuration() {
       security = true;
     }
     std::string default_text = config::DefaultText(key);
-    out += fmt::format(".TP\n.B {}\n{}{}\n", roff(key.Name), roff(key.Meaning),
-                       default_text.empty() ? "" : roff(fmt::format(" Default: {}.", default_text)));
+    out +=
+        fmt::format(".TP\n.B {}\n{}{}\n", roff(key.Name), roff(key.Meaning),
+                    default_text.empty() ? "" : roff(fmt::format(" Default: {}.", default_text)));
   }
   return out;
 }

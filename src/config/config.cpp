@@ -56,7 +56,8 @@ bool onPath(std::string_view name) {
     std::string_view dir = dirs.substr(start, end - start);
     std::string file = fmt::format("{}/{}", dir.empty() ? "." : dir, name);
     struct stat info {};
-    if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0) {
+    if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(file.c_str(), X_OK) == 0) {
       return true;
     }
     start = end + 1;

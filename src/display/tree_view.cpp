@@ -106,8 +106,8 @@ std::string RenderItem(std::string_view cursor_id, const Tree& tree, const ViewS
 
 std::string RunningTimer(const Tree& tree, const ViewStyle& style) {
   if (IsUnset(style.Now) || IsUnset(tree.TimerStarted)) return "";
-  return " " + style.Colors.Running(fmt::format(
-                   "▶ {}", parsers::ElapsedString(style.Now - tree.TimerStarted)));
+  return " " + style.Colors.Running(
+                   fmt::format("▶ {}", parsers::ElapsedString(style.Now - tree.TimerStarted)));
 }
 
 std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,

@@ -74,8 +74,8 @@ TEST_F(TreeViewTest, ARunningTimerShowsOnlyWhenTheViewHasATime) {
   EXPECT_EQ("Root [1]\n └── A [2] ▶ 12m\n", RenderCompactTree("r", {}, *root, at_terminal).Text);
   EXPECT_EQ("Root [1]\n └── A [2]\n", RenderCompactTree("r", {}, *root, kStyle).Text);
   at_terminal.Colors = colormgmt::Palette(true);
-  EXPECT_NE(std::string::npos, RenderCompactTree("r", {}, *root, at_terminal)
-                                   .Text.find(" \x1b[1;35m▶ 12m\x1b[0m\n"));
+  EXPECT_NE(std::string::npos,
+            RenderCompactTree("r", {}, *root, at_terminal).Text.find(" \x1b[1;35m▶ 12m\x1b[0m\n"));
 }
 
 TEST_F(TreeViewTest, StoredTextsCannotCarryEscapes) {

@@ -146,11 +146,11 @@ TEST(E2EFirstContact, TheManualPageListsTheSettingsAndTheEnvironment) {
   EXPECT_NE(std::string::npos,
             man.find(".SS \"vintu change [flags]\"\nvintu change [command]\n.br\n"))
       << man;
-  for (const char* part :
-       {".SH CONFIGURATION\n", ".B day_start\nThe hour (0 to 23, local time)",
-        "working day starts. Default: 9.\n", "Default: 5.\n.TP\n.B integrity_check_every\n",
-        "\n.B hours_per_day\n", "Under the table \\fB[Security]\\fR:\n.TP\n.B "
-                                "public_key_fingerprint\n"}) {
+  for (const char* part : {".SH CONFIGURATION\n", ".B day_start\nThe hour (0 to 23, local time)",
+                           "working day starts. Default: 9.\n",
+                           "Default: 5.\n.TP\n.B integrity_check_every\n", "\n.B hours_per_day\n",
+                           "Under the table \\fB[Security]\\fR:\n.TP\n.B "
+                           "public_key_fingerprint\n"}) {
     EXPECT_NE(std::string::npos, man.find(part)) << part;
   }
   const std::string environment = man.substr(man.find(".SH ENVIRONMENT"));

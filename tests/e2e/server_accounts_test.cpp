@@ -142,9 +142,9 @@ class ServerFixture {
   // always has time left to plan.
   void OpenAllDay() const {
     std::string text = ReadFile(work_.File("config.toml"));
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"day_start = 9\n",
-                                                                       "day_start = 1\n"},
-                                   {"day_end = 5\n", "day_end = 24\n"}}) {
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"day_start = 9\n", "day_start = 1\n"},
+          {"day_end = 5\n", "day_end = 24\n"}}) {
       size_t at = text.find(from);
       ASSERT_NE(std::string::npos, at) << text;
       text.replace(at, from.size(), to);

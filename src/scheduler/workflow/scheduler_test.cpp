@@ -35,6 +35,11 @@ constexpr char kTeamCall[] = R"([
    "end": {"dateTime": "2024-03-04T12:00:00Z"}}
 ])";
 
+// The team call's box in the day view, without its borders.
+const std::string kTeamCallBox =
+    "|Team call                               |\n"
+    "|11:00AM - 11:30AM                       |\n";
+
 class ScheduleDayTest : public testutil::DatabaseTest {
  protected:
   // A queued item with these fields; returns the item's id.
@@ -119,11 +124,8 @@ TEST_F(ScheduleDayTest, PrintsTheAddressTheDayAndTheQuestion) {
                 "+----------------------------------------+\n"
                 "|Write report                            |\n"
                 "|9:00AM - 11:00AM                        |\n"
-                "+----------------------------------------+\n"
-                "|Team call                               |\n"
-                "|11:00AM - 11:30AM                       |\n"
                 "+----------------------------------------+\n" +
-                kQuestion,
+                kTeamCallBox + "+----------------------------------------+\n" + kQuestion,
             output_);
   EXPECT_EQ(1, answers_read_);
   EXPECT_NE(std::string::npos, trace_.find("ParentId of ")) << trace_;
@@ -140,9 +142,8 @@ TEST_F(ScheduleDayTest, StartsAtTheCurrentTimeOnceTheDayHasBegun) {
                 "+----------------------------------------+\n"
                 "|Write report (->...)                    |\n"
                 "|10:07AM - 11:00AM                       |\n"
-                "+----------------------------------------+\n"
-                "|Team call                               |\n"
-                "|11:00AM - 11:30AM                       |\n"
+                "+----------------------------------------+\n" +
+                kTeamCallBox +
                 "+----------------------------------------+\n"
                 "|Write report                            |\n"
                 "|11:30AM - 11:37AM                       |\n"
@@ -158,9 +159,8 @@ TEST_F(ScheduleDayTest, ListsWhatDidNotFitAfterTheDay) {
   EXPECT_EQ(0, Run());
   EXPECT_EQ(std::string(kUrl) +
                 "\n"
-                "+----------------------------------------+\n"
-                "|Team call                               |\n"
-                "|11:00AM - 11:30AM                       |\n"
+                "+----------------------------------------+\n" +
+                kTeamCallBox +
                 "+----------------------------------------+\n"
                 "|Write report (->...)                    |\n"
                 "|3:00PM - 5:00PM                         |\n"
@@ -238,11 +238,8 @@ TEST_F(ScheduleDayTest, AnEmptyQueueShowsTodaysEventsOnly) {
   EXPECT_EQ(0, Run());
   EXPECT_EQ(std::string(kUrl) +
                 "\n"
-                "+----------------------------------------+\n"
-                "|Team call                               |\n"
-                "|11:00AM - 11:30AM                       |\n"
                 "+----------------------------------------+\n" +
-                kQuestion,
+                kTeamCallBox + "+----------------------------------------+\n" + kQuestion,
             output_);
 
   output_.clear();
