@@ -1,10 +1,15 @@
 #include "cmd/command_set.h"
 
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include <fmt/format.h>
+
+#include "cmd/suggest.h"
 
 namespace vintu::cmd {
 namespace {
@@ -54,6 +59,38 @@ CLI::App* Selected(CLI::App* root) {
     if (subs.empty()) return app;
     app = subs.front();
   }
+}
+
+// The first word that `app` rejected as a flag it does not know ("--tilte"
+// of "--tilte=x"), or "" when its rejected words are not flags.
+std::string unknownFlag(const CLI::App* app) {
+  for (const std::string& word : app->remaining()) {
+    if (word.size() < 2 || word.front() != '-' || word == "--") continue;
+    return word.substr(0, word.find('='));
+  }
+  return "";
+}
+
+// The one line that reports `flag` as unknown to `app`, with the long flag of
+// `app` it was probably meant to be and where the command's flags are listed.
+std::string unknownFlagLine(const CLI::App* app, const std::string& flag) {
+  std::vector<std::string> long_names;
+  for (const CLI::Option* option :
+       app->get_options([](const CLI::Option* o) { return o->nonpositional(); })) {
+    for (const std::string& name : option->get_lnames()) long_names.push_back("--" + name);
+  }
+  std::string command;
+  for (const CLI::App* a = app; a->get_parent() != nullptr; a = a->get_parent()) {
+    command = command.empty() ? a->get_name() : a->get_name() + " " + command;
+  }
+  std::string help = command.empty() ? "vintu help" : "vintu help " + command;
+  std::optional<std::string> meant;
+  if (flag.starts_with("--")) meant = Suggest(flag, long_names);
+  if (meant) {
+    return fmt::format("Error: unknown flag {}; did you mean {}? See \"{}\".\n", flag, *meant,
+                       help);
+  }
+  return fmt::format("Error: unknown flag {}. See \"{}\".\n", flag, help);
 }
 
 }  // namespace
@@ -168,6 +205,11 @@ int CommandSet::Run() {
     return 0;
   } catch (const CLI::ParseError& e) {
     CLI::App* failed = Selected(root_.get());
+    if (std::string flag = unknownFlag(failed); !flag.empty()) {
+      std::cout.flush();
+      std::cerr << unknownFlagLine(failed, flag) << std::flush;
+      return 1;
+    }
     std::cout.flush();
     std::cerr << "Error: " << e.what() << "\n" << failed->help() << std::flush;
     std::cout << e.what() << "\n";

@@ -73,7 +73,11 @@ class CommandSet {
   // The names of the root's visible commands, in the order they were added.
   std::vector<std::string> CommandNames() const;
 
-  // Parses the command line and runs the handler of the command it names. A rejected command line writes "Error: <text>" and the
+  // Parses the command line and runs the handler of the command it names.
+  // A flag the command does not know writes the one line "Error: unknown
+  // flag --x; did you mean --y? See "vintu help CMD"." (without the question
+  // when no long flag of the command is close) to standard error and returns
+  // 1. Any other rejected command line writes "Error: <text>" and the
   // command's help to standard error, the text again to standard output, and
   // returns 1. -h/--help prints the command's help and returns 0.
   int Run();

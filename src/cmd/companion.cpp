@@ -23,7 +23,7 @@ const std::vector<CompanionCommand>& CompanionCommands() {
         {"-f,--force", "Override Estimates with predictions even if they exist."}}},
       {"change", "change", "change user account email", {}},
       {"change email",
-       "email",
+       "email <new_email>",
        "change email in ssh keys, toml.config, and on vintu remote server atomically",
        {}},
       {"change key", "key", "change ssh keys registered", {}},

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -99,7 +101,10 @@ int RunRoot(localdb::Db& db, const RootFlags& flags, const std::vector<std::stri
     std::cout << fmt::format("Could not load tree: {}\n", tree.error().text);
     return 1;
   }
-  display::RenderedView view = display::RenderCompactTree(*cursor, {}, **tree, {c.Week(), colors});
+  // Running timers are for the person at the terminal; piped output keeps its form.
+  const Time now = isatty(STDOUT_FILENO) ? Now() : kUnsetTime;
+  display::RenderedView view =
+      display::RenderCompactTree(*cursor, {}, **tree, {c.Week(), colors, now});
   int status = 0;
   if (view.AnyDescRendered) {
     auto saved = interactions::refs::SaveRefs(db, view.Refs);

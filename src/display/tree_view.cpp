@@ -9,6 +9,7 @@
 #include "libs/textbox/textbox.h"
 #include "logger/logger.h"
 #include "parsers/duration_parser.h"
+#include "parsers/standard_duration.h"
 
 namespace vintu::display {
 namespace {
@@ -98,8 +99,15 @@ std::string Tag(const Tree& tree, const ViewStyle& style) {
 std::string RenderItem(std::string_view cursor_id, const Tree& tree, const ViewStyle& style) {
   std::string title = libs::safetext::Printable(tree.Title);
   if (tree.Id == cursor_id) title = style.Colors.Red(title);
-  return fmt::format("{}{}{}{}{}", title, Summary(tree, style), AggregatedStatsDisplay(tree, style),
-                     Tag(tree, style), AliasOrNum(tree, style));
+  return fmt::format("{}{}{}{}{}{}", title, Summary(tree, style),
+                     AggregatedStatsDisplay(tree, style), Tag(tree, style), AliasOrNum(tree, style),
+                     RunningTimer(tree, style));
+}
+
+std::string RunningTimer(const Tree& tree, const ViewStyle& style) {
+  if (IsUnset(style.Now) || IsUnset(tree.TimerStarted)) return "";
+  return " " + style.Colors.Running(
+                   fmt::format("▶ {}", parsers::ElapsedString(style.Now - tree.TimerStarted)));
 }
 
 std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,

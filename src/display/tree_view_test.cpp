@@ -64,6 +64,20 @@ TEST_F(TreeViewTest, AViewWithoutDescriptionsSaysSo) {
   EXPECT_EQ("Root [1]\n", view.Text);
 }
 
+TEST_F(TreeViewTest, ARunningTimerShowsOnlyWhenTheViewHasATime) {
+  using namespace std::chrono_literals;
+  auto root = Node("r", "Root", nullptr);
+  root->Children.push_back(Node("aa", "A", root.get()));
+  root->Children.front()->TimerStarted = Time{1000h};
+  ViewStyle at_terminal = kStyle;
+  at_terminal.Now = Time{1000h + 12min + 30s};
+  EXPECT_EQ("Root [1]\n └── A [2] ▶ 12m\n", RenderCompactTree("r", {}, *root, at_terminal).Text);
+  EXPECT_EQ("Root [1]\n └── A [2]\n", RenderCompactTree("r", {}, *root, kStyle).Text);
+  at_terminal.Colors = colormgmt::Palette(true);
+  EXPECT_NE(std::string::npos,
+            RenderCompactTree("r", {}, *root, at_terminal).Text.find(" \x1b[1;35m▶ 12m\x1b[0m\n"));
+}
+
 TEST_F(TreeViewTest, StoredTextsCannotCarryEscapes) {
   auto root = Node("r", "\x1b[2JTitle", nullptr);
   root->Alias = "al\x07ias";

@@ -10,6 +10,9 @@ namespace vintu::display {
 struct ViewStyle {
   WorkWeek Week;
   colormgmt::Palette Colors = colormgmt::kPlain;
+  // The time running timers are shown at, as the time since they started;
+  // unset: running timers are not shown (output that is not a terminal).
+  Time Now = kUnsetTime;
 };
 
 }  // namespace vintu::display

@@ -128,6 +128,7 @@ struct Tree : ItemFields {
   std::string Id;
   int64_t NumericId = 0;
   std::string Alias;
+  Time TimerStarted = kUnsetTime;  // when the item's running timer started; unset when none runs
   Tree* Parent = nullptr;
   std::vector<std::unique_ptr<Tree>> Children;
   AggregatedStats Aggregated;

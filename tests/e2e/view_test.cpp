@@ -143,5 +143,23 @@ TEST(E2EView, ColourOnlyOnATerminalWithoutNoColorOrDumbTerm) {
   }
 }
 
+TEST(E2EView, ARunningTimerShowsOnATerminalOnly) {
+  Scratch s;
+  ASSERT_EQ(0, s.Run({"add", "-t", "Timed"}).status);  // add starts a timer
+  ASSERT_EQ(0, s.Run({"add", "-t", "Untimed", "--open-interval=false"}).status);
+  const std::string piped = s.Run({}).out;
+  EXPECT_EQ("(you) [you]\n ├── Untimed [5]\n └── Timed [4]\n", piped);
+
+  RunOptions o;
+  o.set_env = {{"NO_COLOR", "1"}};
+  o.terminal = true;
+  const std::string shown = s.Run({}, o).out;
+  EXPECT_NE(std::string::npos, shown.find(" └── Timed [4] ▶ 0m\r\n")) << shown;
+  EXPECT_NE(std::string::npos, shown.find(" ├── Untimed [5]\r\n")) << shown;
+
+  ASSERT_EQ(0, s.Run({"update", "4", "-]"}).status);
+  EXPECT_EQ(std::string::npos, s.Run({}, o).out.find("▶"));
+}
+
 }  // namespace
 }  // namespace vintu
