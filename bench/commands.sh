@@ -12,17 +12,8 @@
 # add, list, modify and done are timed beside ours: the ratio is vintu's
 # median over the peer's.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-command -v hyperfine >/dev/null || { echo "bench: install hyperfine" >&2; exit 1; }
+source "$(dirname "$0")/common.sh"
 command -v sqlite3 >/dev/null || { echo "bench: install sqlite3" >&2; exit 1; }
-source "$root/scripts/trees.sh"
-"$root/scripts/build.sh" "$root/build" "${release_options[@]}"
-vintu="$root/build/vintu"
-out="$root/bench/out"
-mkdir -p "$out"
-g++ -O2 -std=c++23 "$root/bench/minimal_sqlite.cpp" \
-  "$(find /usr/lib -name libsqlite3.a | head -1)" -lm -ldl -lpthread -o "$out/minimal_sqlite"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -61,7 +52,7 @@ COMMIT;
 SQL
   first=$(sqlite3 database.db "SELECT numeric_id FROM address_space WHERE id = 'item-1'")
   hyperfine -N --warmup 3 --runs "$runs" --output=null --export-json "$out/commands-$n.json" \
-    -n floor "$out/minimal_sqlite" \
+    -n floor "$floor" \
     -n "vintu set" "$vintu set" \
     -n "add" "$vintu add -t bench --open-interval=false" \
     -n "update" "$vintu update -t renamed $first" \
