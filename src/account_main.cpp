@@ -10,6 +10,7 @@
 #include "account/cmd/account.h"
 #include "cmd/commands.h"
 #include "colormgmt/colormgmt.h"
+#include "colormgmt/terminal_width.h"
 #include "config/config.h"
 #include "interactions/init/init.h"
 #include "logger/logger.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   const clients::ClientOptions server = clients::StandardOptions(
       std::getenv("VINTU_SERVER"), std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS"));
   return cmd::Execute(argc, argv, settings,
-                      colormgmt::Palette(colormgmt::DecideForThisProcess()), *db,
+                      colormgmt::Palette(colormgmt::DecideForThisProcess()),
+                      colormgmt::DecideColumnsForThisProcess(), *db,
                       cmd::CompanionCommandHandlers(server));
 }

@@ -9,6 +9,7 @@
 #include "cmd/companion.h"
 #include "cmd/entry_points.h"
 #include "colormgmt/colormgmt.h"
+#include "colormgmt/terminal_width.h"
 #include "config/config.h"
 #include "interactions/init/init.h"
 #include "localdb/localdb.h"
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
   // the periodic quick check would refuse.
   if (purpose == init::Purpose::kCheck) db->SetIntegrityCheckEvery(0);
   int status = cmd::Execute(argc, argv, settings,
-                            colormgmt::Palette(colormgmt::DecideForThisProcess()), *db);
+                            colormgmt::Palette(colormgmt::DecideForThisProcess()),
+                            colormgmt::DecideColumnsForThisProcess(), *db);
   // A damaged file ends every command as a failure, whatever it printed.
   if (const Error* damage = db->Damage(); damage && !logger::FatalLogged()) {
     logger::Errorf("The database is damaged: {}", damage->text);

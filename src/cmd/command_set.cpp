@@ -97,13 +97,14 @@ std::string unknownFlagLine(const CLI::App* app, const std::string& flag) {
 
 CommandSet::CommandSet(const std::string& use, const std::string& short_help,
                        const std::vector<std::string>& args, config::Config settings,
-                       colormgmt::Palette colors, localdb::Db* db)
+                       colormgmt::Palette colors, localdb::Db* db, int columns)
     : formatter_(std::make_shared<UsageFormatter>(this)),
       root_(std::make_unique<CLI::App>(short_help, FirstWord(use))),
       args_(args),
       settings_(std::move(settings)),
       colors_(colors),
-      db_(db) {
+      db_(db),
+      columns_(columns) {
   for (size_t i = 1; i < args_.size(); ++i) {
     if (args_[i].empty() || args_[i].front() != '-') {
       first_word_ = args_[i];

@@ -31,10 +31,11 @@ class CommandSet {
   // command line is `args` (program name first).
   // `settings` is the configuration the handlers work with, `colors` the
   // run's colour decision, `db` the open database the handlers pass to the
-  // interactions (null where no handler runs: help texts, the manual page).
+  // interactions (null where no handler runs: help texts, the manual page),
+  // `columns` the terminal's width the views fit (0: no limit).
   CommandSet(const std::string& use, const std::string& short_help,
              const std::vector<std::string>& args, config::Config settings,
-             colormgmt::Palette colors, localdb::Db* db = nullptr);
+             colormgmt::Palette colors, localdb::Db* db = nullptr, int columns = 0);
   ~CommandSet();
   CommandSet(const CommandSet&) = delete;
   CommandSet& operator=(const CommandSet&) = delete;
@@ -42,6 +43,8 @@ class CommandSet {
   CLI::App* Root() { return root_.get(); }
   const config::Config& Settings() const { return settings_; }
   const colormgmt::Palette& Colors() const { return colors_; }
+  // The terminal's columns that views fit; 0: no limit (not a terminal).
+  int Columns() const { return columns_; }
   // The open database. REQUIRES: the set was given one; only handlers call
   // it, and they run only in a set that was.
   localdb::Db& Database() const { return *db_; }
@@ -98,6 +101,7 @@ class CommandSet {
   config::Config settings_;
   colormgmt::Palette colors_;
   localdb::Db* db_;
+  int columns_;
   std::string first_word_;  // the first argument that is not a flag
   bool want_all_ = false;
 };

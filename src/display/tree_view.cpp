@@ -6,6 +6,7 @@
 
 #include "libs/mdrenderer/mdrenderer.h"
 #include "libs/safetext/safetext.h"
+#include "libs/textbox/terminal_text.h"
 #include "libs/textbox/textbox.h"
 #include "logger/logger.h"
 #include "parsers/duration_parser.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int64_t kSummaryBits =
     kFlagLogged | kFlagStatus | kFlagPrio | kFlagDifficulty | kFlagEstimate;
 constexpr char kDescriptionTitle[] = "Description";
-constexpr int kDescriptionWrap = 80;
+constexpr int kDescriptionWrap = libs::mdrenderer::kDescriptionWidth;
 
 // True when `parent` is absent or `next` is its last child.
 bool IsNextLastChild(const Tree* parent, const Tree* next) {
@@ -127,8 +128,11 @@ std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*
   return line;
 }
 
-std::string PrependMultiline(const Tree& tree, std::string_view block,
-                             const std::vector<const Tree*>& parents) {
+namespace {
+
+// The connectors that continue the tree past the item, before each line of
+// its description.
+std::string descriptionPrefix(const Tree& tree, const std::vector<const Tree*>& parents) {
   std::vector<const Tree*> path = PathTo(parents, tree);
   std::string prefix;
   for (size_t j = 0; j < parents.size(); ++j) {
@@ -136,6 +140,14 @@ std::string PrependMultiline(const Tree& tree, std::string_view block,
   }
   if (!tree.Children.empty()) prefix += " │";
   prefix += "  ";
+  return prefix;
+}
+
+}  // namespace
+
+std::string PrependMultiline(const Tree& tree, std::string_view block,
+                             const std::vector<const Tree*>& parents) {
+  const std::string prefix = descriptionPrefix(tree, parents);
 
   std::string out;
   const auto lines = static_cast<size_t>(std::count(block.begin(), block.end(), '\n'));
@@ -154,13 +166,21 @@ std::string RenderDescription(const std::vector<const Tree*>& parents, const Tre
                               const ViewStyle& style,
                               std::vector<TextRef>* refs) {
   if (tree.Desc.empty()) return "";
-  libs::mdrenderer::Description rendered = libs::mdrenderer::Render(tree.Desc, std::move(*refs), style.Colors);
+  int wrap = kDescriptionWrap;
+  if (style.Width > 0) {
+    // The box's frame and padding take 4 columns beside the text.
+    const int prefix = libs::textbox::DisplayWidth(descriptionPrefix(tree, parents));
+    const int room = style.Width - prefix - 4;
+    wrap = std::clamp(room, kNarrowestText, kDescriptionWrap);
+  }
+  libs::mdrenderer::Description rendered =
+      libs::mdrenderer::Render(tree.Desc, std::move(*refs), style.Colors, wrap);
   *refs = std::move(rendered.Refs);
   std::string text = std::move(rendered.Description);
   if (text.size() < sizeof(kDescriptionTitle) - 1) text = PadRight(text, 24);
   libs::textbox::BoxOptions box;
   box.Title = kDescriptionTitle;
-  box.WrapLimit = kDescriptionWrap;
+  box.WrapLimit = wrap;
   return PrependMultiline(tree, libs::textbox::Draw(text, box), parents);
 }
 

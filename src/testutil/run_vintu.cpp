@@ -114,7 +114,10 @@ RunResult RunVintu(const std::string& dir, const std::vector<std::string>& args,
 
   if (options.terminal) {
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    pid_t pid = forkpty(&master, nullptr, nullptr, options.columns > 0 ? &size : nullptr);
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(127);
       execve(argv[0], argv.data(), envp.data());
