@@ -107,7 +107,9 @@ TEST_F(TreeViewTest, DescriptionsFitANarrowerWidthOnly) {
     }
     EXPECT_EQ(c.widest, widest) << text;
     // Wide enough for what is drawn: the text is the unlimited one.
-    if (c.width == 0 || c.width == 200) EXPECT_EQ(unlimited, text);
+    if (c.width == 0 || c.width == 200) {
+      EXPECT_EQ(unlimited, text);
+    }
   }
 }
 
