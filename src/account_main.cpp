@@ -28,12 +28,13 @@ int main(int argc, char** argv) {
   auto db = interactions::init::InitDatabase(settings);
   if (!db) {
     if (db.error().PlainLine) return logger::PlainFatalLine(db.error().Cause);
-    return logger::Fatal(fmt::format("Could not init local DB: {}", db.error().Cause.text));
+    return logger::ExitStatus(
+        logger::Fatal(fmt::format("Could not init local DB: {}", db.error().Cause.text)));
   }
   const clients::ClientOptions server = clients::StandardOptions(
       std::getenv("VINTU_SERVER"), std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS"));
-  return cmd::Execute(argc, argv, settings,
+  return logger::ExitStatus(cmd::Execute(argc, argv, settings,
                       colormgmt::Palette(colormgmt::DecideForThisProcess()),
                       colormgmt::DecideColumnsForThisProcess(), *db,
-                      cmd::CompanionCommandHandlers(server));
+                      cmd::CompanionCommandHandlers(server)));
 }

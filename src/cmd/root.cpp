@@ -82,13 +82,13 @@ int RunRoot(localdb::Db& db, const RootFlags& flags, const std::vector<std::stri
   int64_t child_depth = c.ChildDepth;
   if (args.size() == 1) {
     auto depth = IntegerArgOrReport(args[0], "Argument must be an integer.");
-    if (!depth) return 1;
+    if (!depth) return logger::kFatalStatus;
     child_depth = *depth;
   } else if (args.size() == 2) {
     auto height = IntegerArgOrReport(args[0], "First argument must be an integer.");
-    if (!height) return 1;
+    if (!height) return logger::kFatalStatus;
     auto depth = IntegerArgOrReport(args[1], "Second argument must be an integer.");
-    if (!depth) return 1;
+    if (!depth) return logger::kFatalStatus;
     parent_height = *height;
     child_depth = *depth;
   }
