@@ -1,6 +1,8 @@
 // vintu: loads the configuration, sets up logging, initialises the database
 // and hands the command line to the command set. A command line naming a
 // companion command goes, unchanged, to the companion program first.
+#include <malloc.h>
+
 #include <iostream>
 
 #include <fmt/format.h>
@@ -17,6 +19,12 @@
 
 int main(int argc, char** argv) {
   using namespace vintu;
+  // A command lives for milliseconds: what it frees is kept for its own
+  // later allocations instead of being handed back to the kernel and faulted
+  // in again (large vectors grow by reallocation, each a fresh mapping
+  // otherwise).
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
   if (cmd::IsCompanionCommand(cmd::FirstCommandWord(argc, argv))) {
     return logger::ExitStatus(cmd::ExecCompanion(argv));
   }

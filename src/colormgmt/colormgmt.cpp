@@ -17,10 +17,11 @@ bool DecideForThisProcess() {
 }
 
 std::string Palette::Paint(std::string_view text, std::string_view sgr) const {
-  if (!on_) return std::string(text);
   std::string out;
-  out.reserve(text.size() + sgr.size() + 7);
-  out.append("\x1b[").append(sgr).append("m").append(text).append("\x1b[0m");
+  out.reserve(text.size() + (on_ ? sgr.size() + 7 : 0));
+  Begin(out, sgr);
+  out.append(text);
+  End(out);
   return out;
 }
 

@@ -25,17 +25,33 @@ class Palette {
   // "\x1b[" + sgr + "m" + text + "\x1b[0m" when on; `text` otherwise.
   std::string Paint(std::string_view text, std::string_view sgr) const;
 
-  std::string Red(std::string_view text) const { return Paint(text, "31"); }
-  std::string Green(std::string_view text) const { return Paint(text, "32"); }
-  std::string Yellow(std::string_view text) const { return Paint(text, "33"); }
+  // The two halves of Paint, appended to `out`: whatever is appended between
+  // Begin and End is painted (nothing is added when colour is off).
+  void Begin(std::string& out, std::string_view sgr) const {
+    if (on_) out.append("\x1b[").append(sgr).append("m");
+  }
+  void End(std::string& out) const {
+    if (on_) out.append("\x1b[0m");
+  }
+
+  // The SGR codes of the named colours below.
+  static constexpr std::string_view kRed = "31";
+  static constexpr std::string_view kGreen = "32";
+  static constexpr std::string_view kYellow = "33";
+  static constexpr std::string_view kCyan = "36";
+  static constexpr std::string_view kHighlight = "30;47";
+
+  std::string Red(std::string_view text) const { return Paint(text, kRed); }
+  std::string Green(std::string_view text) const { return Paint(text, kGreen); }
+  std::string Yellow(std::string_view text) const { return Paint(text, kYellow); }
   std::string Blue(std::string_view text) const { return Paint(text, "34"); }
   std::string Magenta(std::string_view text) const { return Paint(text, "35"); }
-  std::string Cyan(std::string_view text) const { return Paint(text, "36"); }
+  std::string Cyan(std::string_view text) const { return Paint(text, kCyan); }
   std::string White(std::string_view text) const { return Paint(text, "37"); }
   // A timer that runs.
   std::string Running(std::string_view text) const { return Paint(text, "1;35"); }
   // Black on white.
-  std::string Highlight(std::string_view text) const { return Paint(text, "30;47"); }
+  std::string Highlight(std::string_view text) const { return Paint(text, kHighlight); }
   std::string Bold(std::string_view text) const { return Paint(text, "1"); }
   std::string Italic(std::string_view text) const { return Paint(text, "3"); }
   std::string Underline(std::string_view text) const { return Paint(text, "4"); }

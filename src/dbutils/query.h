@@ -139,19 +139,29 @@ auto QueryOne(const Tx& tx, std::string_view sql, const Args&... args) {
   return QueryOne(tx, sql, &ReadColumns<Cols...>, args...);
 }
 
-// Every row, in the statement's order, read by `reader`.
-template <RowReader Reader, class... Args>
-auto QueryAll(const Tx& tx, std::string_view sql, const Reader& reader, const Args&... args)
-    -> Result<std::vector<std::invoke_result_t<const Reader&, const Statement&>>> {
-  std::vector<std::invoke_result_t<const Reader&, const Statement&>> rows;
+// Calls `visit` on every row, in the statement's order: for a caller that
+// keeps what it reads in structures of its own.
+template <RowReader Visit, class... Args>
+Result<> ForEachRow(const Tx& tx, std::string_view sql, const Visit& visit, const Args&... args) {
   auto stmt = PrepareBound(tx, sql, args...);
   if (!stmt) return std::unexpected(stmt.error());
   for (;;) {
     auto row = stmt->Step();
     if (!row) return std::unexpected(row.error());
-    if (!*row) return rows;
-    rows.push_back(reader(*stmt));
+    if (!*row) return {};
+    visit(*stmt);
   }
+}
+
+// Every row, in the statement's order, read by `reader`.
+template <RowReader Reader, class... Args>
+auto QueryAll(const Tx& tx, std::string_view sql, const Reader& reader, const Args&... args)
+    -> Result<std::vector<std::invoke_result_t<const Reader&, const Statement&>>> {
+  std::vector<std::invoke_result_t<const Reader&, const Statement&>> rows;
+  auto done = ForEachRow(
+      tx, sql, [&](const Statement& stmt) { rows.push_back(reader(stmt)); }, args...);
+  if (!done) return std::unexpected(done.error());
+  return rows;
 }
 
 // Every row's columns `Cols`.

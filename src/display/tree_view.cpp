@@ -1,6 +1,7 @@
 #include "display/tree_view.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <fmt/format.h>
 
@@ -33,15 +34,6 @@ std::vector<const Tree*> PathTo(const std::vector<const Tree*>& parents, const T
   return path;
 }
 
-std::string Join(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& p : parts) {
-    if (!out.empty()) out += ",";
-    out += p;
-  }
-  return out;
-}
-
 // `text` padded with spaces to `width` characters (code points), as "{:<24}" does.
 std::string PadRight(std::string_view text, size_t width) {
   size_t chars = 0;
@@ -51,32 +43,131 @@ std::string PadRight(std::string_view text, size_t width) {
   return out;
 }
 
+// Each append* function writes what the function of the same name without
+// the prefix returns, straight into `out`: a whole view is built in one
+// buffer, without a temporary string per field.
+
+void appendInt(std::string& out, int64_t value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void appendEnhancedDuration(std::string& out, Duration duration, const WorkWeek& week) {
+  const size_t start = out.size();
+  parsers::Duration2EnhancedDuration(duration, week.DaysPerWeek, week.HoursPerDay).AppendTo(out);
+  logger::Debugf("Using enhanced duration with params: {} {} {}",
+                 std::string_view(out).substr(start), week.DaysPerWeek, week.HoursPerDay);
+}
+
+void appendSummary(std::string& out, const Tree& tree, const ViewStyle& style) {
+  if ((tree.Flags & kSummaryBits) == 0) return;
+  const colormgmt::Palette& colors = style.Colors;
+  out += " (";
+  bool first = true;
+  // Opens the next field: a comma after the first, then its colour.
+  auto field = [&](std::string_view sgr, std::string_view name) {
+    if (!first) out += ',';
+    first = false;
+    colors.Begin(out, sgr);
+    out += name;
+  };
+  if (tree.Status != Status::MissingStatus) {
+    field(colormgmt::Palette::kCyan, "S=");
+    out += ToString(tree.Status);
+    colors.End(out);
+  }
+  if (tree.Flags & kFlagLogged) {
+    field(colormgmt::Palette::kCyan, "L=");
+    appendEnhancedDuration(out, tree.Logged, style.Week);
+    colors.End(out);
+  }
+  if (tree.Flags & kFlagPrio) {
+    field(colormgmt::Palette::kGreen, "P=");
+    appendInt(out, tree.Prio);
+    colors.End(out);
+  }
+  if (tree.Flags & kFlagEstimate) {
+    field(colormgmt::Palette::kGreen, "E=");
+    appendEnhancedDuration(out, tree.Estimate, style.Week);
+    colors.End(out);
+  }
+  if (tree.Flags & kFlagDifficulty) {
+    field(colormgmt::Palette::kGreen, "D=");
+    appendInt(out, tree.Difficulty);
+    colors.End(out);
+  }
+  if (tree.Category != Category::MissingCat && (tree.Flags & kFlagCategory)) {
+    field(colormgmt::Palette::kYellow, "C=");
+    out += ToString(tree.Category);
+    colors.End(out);
+  }
+  out += ')';
+}
+
+void appendAliasOrNum(std::string& out, const Tree& tree, const ViewStyle& style) {
+  out += ' ';
+  style.Colors.Begin(out, colormgmt::Palette::kHighlight);
+  out += '[';
+  if (tree.Alias.empty()) {
+    appendInt(out, tree.NumericId);
+  } else {
+    libs::safetext::AppendPrintable(out, tree.Alias);
+  }
+  out += ']';
+  style.Colors.End(out);
+}
+
+void appendTag(std::string& out, const Tree& tree, const ViewStyle& style) {
+  if (tree.Tag.empty()) return;
+  out += ' ';
+  style.Colors.Begin(out, colormgmt::Palette::kHighlight);
+  out += '{';
+  libs::safetext::AppendPrintable(out, tree.Tag);
+  out += '}';
+  style.Colors.End(out);
+}
+
+void appendItem(std::string& out, std::string_view cursor_id, const Tree& tree,
+                const ViewStyle& style) {
+  const bool cursor = tree.Id == cursor_id;
+  if (cursor) style.Colors.Begin(out, colormgmt::Palette::kRed);
+  libs::safetext::AppendPrintable(out, tree.Title);
+  if (cursor) style.Colors.End(out);
+  appendSummary(out, tree, style);
+  if (tree.Flags & kFlagAggregate) out += AggregatedStatsDisplay(tree, style);
+  appendTag(out, tree, style);
+  appendAliasOrNum(out, tree, style);
+  if (!IsUnset(style.Now) && !IsUnset(tree.TimerStarted)) out += RunningTimer(tree, style);
+}
+
+void appendLine(std::string& out, std::string_view cursor_id,
+                const std::vector<const Tree*>& parents, const Tree& tree,
+                const ViewStyle& style) {
+  for (size_t i = 0; i < parents.size(); ++i) {
+    const Tree* next = i + 1 < parents.size() ? parents[i + 1] : &tree;
+    const bool last = IsNextLastChild(parents[i], next);
+    if (i + 1 == parents.size()) {
+      out += last ? " └── " : " ├── ";
+    } else {
+      out += last ? "    " : " │  ";
+    }
+  }
+  appendItem(out, cursor_id, tree, style);
+  out += '\n';
+}
+
 }  // namespace
 
 std::string RenderEnhancedDuration(Duration duration, const WorkWeek& week) {
-  std::string text =
-      parsers::Duration2EnhancedDuration(duration, week.DaysPerWeek, week.HoursPerDay).String();
-  logger::Debugf("Using enhanced duration with params: {} {} {}", text, week.DaysPerWeek,
-                 week.HoursPerDay);
+  std::string text;
+  appendEnhancedDuration(text, duration, week);
   return text;
 }
 
 std::string Summary(const Tree& tree, const ViewStyle& style) {
-  if ((tree.Flags & kSummaryBits) == 0) return "";
-  std::vector<std::string> fields;
-  if (tree.Status != Status::MissingStatus) fields.push_back(style.Colors.Cyan(fmt::format("S={}", ToString(tree.Status))));
-  if (tree.Flags & kFlagLogged) {
-    fields.push_back(style.Colors.Cyan(fmt::format("L={}", RenderEnhancedDuration(tree.Logged, style.Week))));
-  }
-  if (tree.Flags & kFlagPrio) fields.push_back(style.Colors.Green(fmt::format("P={}", tree.Prio)));
-  if (tree.Flags & kFlagEstimate) {
-    fields.push_back(style.Colors.Green(fmt::format("E={}", RenderEnhancedDuration(tree.Estimate, style.Week))));
-  }
-  if (tree.Flags & kFlagDifficulty) fields.push_back(style.Colors.Green(fmt::format("D={}", tree.Difficulty)));
-  if (tree.Category != Category::MissingCat && (tree.Flags & kFlagCategory)) {
-    fields.push_back(style.Colors.Yellow(fmt::format("C={}", ToString(tree.Category))));
-  }
-  return fmt::format(" ({})", Join(fields));
+  std::string out;
+  appendSummary(out, tree, style);
+  return out;
 }
 
 std::string AggregatedStatsDisplay(const Tree& tree, const ViewStyle& style) {
@@ -87,22 +178,21 @@ std::string AggregatedStatsDisplay(const Tree& tree, const ViewStyle& style) {
 }
 
 std::string AliasOrNum(const Tree& tree, const ViewStyle& style) {
-  std::string label = tree.Alias.empty() ? fmt::format("{}", tree.NumericId)
-                                         : libs::safetext::Printable(tree.Alias);
-  return fmt::format(" {}", style.Colors.Highlight(fmt::format("[{}]", label)));
+  std::string out;
+  appendAliasOrNum(out, tree, style);
+  return out;
 }
 
 std::string Tag(const Tree& tree, const ViewStyle& style) {
-  if (tree.Tag.empty()) return "";
-  return fmt::format(" {}", style.Colors.Highlight(fmt::format("{{{}}}", libs::safetext::Printable(tree.Tag))));
+  std::string out;
+  appendTag(out, tree, style);
+  return out;
 }
 
 std::string RenderItem(std::string_view cursor_id, const Tree& tree, const ViewStyle& style) {
-  std::string title = libs::safetext::Printable(tree.Title);
-  if (tree.Id == cursor_id) title = style.Colors.Red(title);
-  return fmt::format("{}{}{}{}{}{}", title, Summary(tree, style),
-                     AggregatedStatsDisplay(tree, style), Tag(tree, style), AliasOrNum(tree, style),
-                     RunningTimer(tree, style));
+  std::string out;
+  appendItem(out, cursor_id, tree, style);
+  return out;
 }
 
 std::string RunningTimer(const Tree& tree, const ViewStyle& style) {
@@ -113,19 +203,9 @@ std::string RunningTimer(const Tree& tree, const ViewStyle& style) {
 
 std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,
                        const Tree& tree, const ViewStyle& style) {
-  std::vector<const Tree*> path = PathTo(parents, tree);
-  std::string line;
-  for (size_t i = 0; i < parents.size(); ++i) {
-    bool last = IsNextLastChild(parents[i], path[i + 1]);
-    if (i + 1 == parents.size()) {
-      line += last ? " └── " : " ├── ";
-    } else {
-      line += last ? "    " : " │  ";
-    }
-  }
-  line += RenderItem(cursor_id, tree, style);
-  line += "\n";
-  return line;
+  std::string out;
+  appendLine(out, cursor_id, parents, tree, style);
+  return out;
 }
 
 namespace {
@@ -188,7 +268,7 @@ namespace {
 
 void appendTree(RenderedView* view, std::string_view cursor_id,
                 std::vector<const Tree*>* parents, const Tree& tree, const ViewStyle& style) {
-  view->Text.append(RenderLine(cursor_id, *parents, tree, style));
+  appendLine(view->Text, cursor_id, *parents, tree, style);
   if (!tree.Desc.empty()) {
     view->Text.append(RenderDescription(*parents, tree, style, &view->Refs));
     view->AnyDescRendered = true;

@@ -100,15 +100,41 @@ Duration EnhancedDuration::GetDuration() const {
 }
 
 std::string EnhancedDuration::String() const {
-  if (Weeks == 0 && Days == 0 && Hours == 0 && Minutes == 0 && Seconds == 0) return "0s";
-  std::string out = Sign ? "-" : "";
-  auto it = std::back_inserter(out);
-  if (Weeks != 0) fmt::format_to(it, "{:.0f}w", Weeks);
-  if (Days != 0) fmt::format_to(it, "{:.0f}d", Days);
-  if (Hours != 0) fmt::format_to(it, "{:.0f}h", Hours);
-  if (Minutes != 0) fmt::format_to(it, "{:.0f}m", Minutes);
-  if (Seconds != 0) fmt::format_to(it, "{:.0f}s", Seconds);
+  std::string out;
+  AppendTo(out);
   return out;
+}
+
+namespace {
+
+// `value` as "{:.0f}" writes it, then `unit`. A whole number in the range of
+// int64_t (every split of a stored duration) is written as an integer,
+// which gives the same digits without the floating-point formatting.
+void appendField(std::string& out, double value, char unit) {
+  constexpr double kLimit = 9.2e18;
+  if (value == std::trunc(value) && std::fabs(value) < kLimit) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value)).ptr;
+    out.append(digits, end);
+    out += unit;
+  } else {
+    fmt::format_to(std::back_inserter(out), "{:.0f}{}", value, unit);
+  }
+}
+
+}  // namespace
+
+void EnhancedDuration::AppendTo(std::string& out) const {
+  if (Weeks == 0 && Days == 0 && Hours == 0 && Minutes == 0 && Seconds == 0) {
+    out += "0s";
+    return;
+  }
+  if (Sign) out += '-';
+  if (Weeks != 0) appendField(out, Weeks, 'w');
+  if (Days != 0) appendField(out, Days, 'd');
+  if (Hours != 0) appendField(out, Hours, 'h');
+  if (Minutes != 0) appendField(out, Minutes, 'm');
+  if (Seconds != 0) appendField(out, Seconds, 's');
 }
 
 EnhancedDuration New(int64_t dpw, int64_t hpd) {

@@ -49,6 +49,8 @@ struct EnhancedDuration {
   // its letter in the order w, d, h, m, s ("1w1d4h", "-1h30m"); "0s" (never
   // "-0s") when every unit field is 0.
   std::string String() const;
+  // String() appended to `out`.
+  void AppendTo(std::string& out) const;
 };
 
 // A zero record with DaysPerWeek = `dpw` and HoursPerDay = `hpd`; a value of

@@ -1,5 +1,7 @@
 #include "interactions/node/node.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -11,6 +13,7 @@
 #include "store/address_space/queries.h"
 #include "store/intervals/intervals.h"
 #include "store/tree/aggregate.h"
+#include "store/tree/subtree.h"
 #include "store/tree/tree.h"
 #include "transform/transform.h"
 #include "types/uuid.h"
@@ -143,7 +146,7 @@ Result<> updateNodeWithAddress(const dbutils::WriteTx& tx, std::string_view curs
 
 // Sets TimerStarted on `node` and its descendants from `started` (item id
 // to the opening time of its running timer).
-void setTimers(Tree& node, const std::unordered_map<std::string_view, Time>& started) {
+void setTimers(Tree& node, const std::unordered_map<std::string, Time>& started) {
   if (auto it = started.find(node.Id); it != started.end()) node.TimerStarted = it->second;
   for (auto& child : node.Children) setTimers(*child, started);
 }
@@ -253,37 +256,39 @@ Result<std::unique_ptr<Tree>> LoadTree(localdb::Db& db, std::string_view cursor_
     trace += fmt::format("Could not get parent addresses: {}\n", parents.error().text);
     return std::unexpected(parents.error());
   }
-  auto children = as::FindChildrenUntil(*tx, cursor_id, child_depth, desc);
-  if (!children) {
-    trace += fmt::format("Could not find children: {}\n", children.error().text);
-    return std::unexpected(children.error());
+  auto subtree = tree::LoadSubtree(*tx, cursor_id, child_depth, desc);
+  if (!subtree) {
+    trace += fmt::format("Could not find children: {}\n", subtree.error().text);
+    return std::unexpected(subtree.error());
   }
-  std::vector<AddressSpaceRecord> addresses = std::move(*parents);
-  addresses.insert(addresses.end(), children->begin(), children->end());
-  auto records = tree::ListNodesByAddresses(*tx, addresses);
+  auto records = tree::ListNodesByAddresses(*tx, *parents);
   if (!records) {
     trace += fmt::format("Error getting trees: {}\n", records.error().text);
     return std::unexpected(records.error());
   }
-  std::vector<std::string> ids;
-  ids.reserve(addresses.size());
-  for (const AddressSpaceRecord& a : addresses) ids.push_back(a.Id);
-  auto running = store::intervals::ListRunning(*tx, ids);
+  std::vector<std::string> parent_ids;
+  for (const AddressSpaceRecord& a : *parents) parent_ids.push_back(a.Id);
+  auto running = store::intervals::ListRunning(*tx, parent_ids);
   if (!running) {
     trace += fmt::format("Could not read running timers: {}\n", running.error().text);
     return std::unexpected(running.error());
   }
+  for (const auto& timer : *running) subtree->Running.emplace(timer.Id, timer.OpeningInterval);
+  // The ancestors' few rows go to the subtree's lists, not the other way round.
+  std::vector<AddressSpaceRecord> addresses = std::move(*parents);
+  addresses.reserve(addresses.size() + subtree->Addresses.size());
+  std::move(subtree->Addresses.begin(), subtree->Addresses.end(), std::back_inserter(addresses));
+  subtree->Addresses = {};
+  std::move(records->begin(), records->end(), std::back_inserter(subtree->Records));
   auto tree = transform::Records2Tree(
-      addresses, std::move(*records),
+      addresses, std::move(subtree->Records),
       [&](const std::string& id) { return aggregateFromStore(*tx, id); });
   if (!tree) {
     trace += fmt::format("Could not transform addresses,treeRecords into tree: {}\n",
                          tree.error().text);
     return std::unexpected(tree.error());
   }
-  std::unordered_map<std::string_view, Time> started;
-  for (const auto& timer : *running) started[timer.Id] = timer.OpeningInterval;
-  if (!started.empty()) setTimers(**tree, started);
+  if (!subtree->Running.empty()) setTimers(**tree, subtree->Running);
   auto done = tx->Commit();
   if (!done) return std::unexpected(done.error());
   return tree;

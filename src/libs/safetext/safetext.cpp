@@ -14,6 +14,11 @@ bool isControl(utf8proc_int32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F)
 std::string Printable(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  AppendPrintable(out, text);
+  return out;
+}
+
+void AppendPrintable(std::string& out, std::string_view text) {
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   size_t i = 0;
   while (i < text.size()) {
@@ -36,7 +41,6 @@ std::string Printable(std::string_view text) {
     }
     i += static_cast<size_t>(n);
   }
-  return out;
 }
 
 }  // namespace vintu::libs::safetext

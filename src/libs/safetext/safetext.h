@@ -13,4 +13,7 @@ namespace vintu::libs::safetext {
 // the result is valid UTF-8 holding no escape sequence and no line break.
 std::string Printable(std::string_view text);
 
+// Printable(text) appended to `out`.
+void AppendPrintable(std::string& out, std::string_view text);
+
 }  // namespace vintu::libs::safetext

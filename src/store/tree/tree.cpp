@@ -19,29 +19,31 @@ constexpr char kCreateNodeSql[] =
 
 }  // namespace
 
-TreeRecord ReadTreeRecord(const dbutils::Statement& stmt) {
+TreeRecord ReadTreeRecord(const dbutils::Statement& stmt, int first) {
   TreeRecord r;
-  r.Id = dbutils::GetString(stmt, 0);
-  r.ParentId = dbutils::GetString(stmt, 1);
-  r.NumericId = dbutils::GetInt(stmt, 2);
-  r.Alias = dbutils::GetString(stmt, 3);
-  r.Title = dbutils::GetString(stmt, 4);
-  r.Desc = dbutils::GetString(stmt, 5);
-  r.Status = ParseStatus(dbutils::GetString(stmt, 6));
-  r.Logged = dbutils::GetDuration(stmt, 7);
-  r.Prio = dbutils::GetInt(stmt, 8);
-  r.Difficulty = dbutils::GetInt(stmt, 9);
-  r.Estimate = dbutils::GetDuration(stmt, 10);
-  r.Category = ParseCategory(dbutils::GetString(stmt, 11));
-  r.Tag = dbutils::GetString(stmt, 12);
-  r.Message = dbutils::GetString(stmt, 13);
-  r.Flags = dbutils::GetInt(stmt, 14);
-  r.TimeOpened = dbutils::GetTime(stmt, 15);
-  r.TimeClosed = dbutils::GetTime(stmt, 16);
-  r.CreatedAt = dbutils::GetTime(stmt, 17);
-  r.UpdatedAt = dbutils::GetTime(stmt, 18);
+  r.Id = dbutils::GetString(stmt, first + 0);
+  r.ParentId = dbutils::GetString(stmt, first + 1);
+  r.NumericId = dbutils::GetInt(stmt, first + 2);
+  r.Alias = dbutils::GetString(stmt, first + 3);
+  r.Title = dbutils::GetString(stmt, first + 4);
+  r.Desc = dbutils::GetString(stmt, first + 5);
+  r.Status = ParseStatus(dbutils::GetString(stmt, first + 6));
+  r.Logged = dbutils::GetDuration(stmt, first + 7);
+  r.Prio = dbutils::GetInt(stmt, first + 8);
+  r.Difficulty = dbutils::GetInt(stmt, first + 9);
+  r.Estimate = dbutils::GetDuration(stmt, first + 10);
+  r.Category = ParseCategory(dbutils::GetString(stmt, first + 11));
+  r.Tag = dbutils::GetString(stmt, first + 12);
+  r.Message = dbutils::GetString(stmt, first + 13);
+  r.Flags = dbutils::GetInt(stmt, first + 14);
+  r.TimeOpened = dbutils::GetTime(stmt, first + 15);
+  r.TimeClosed = dbutils::GetTime(stmt, first + 16);
+  r.CreatedAt = dbutils::GetTime(stmt, first + 17);
+  r.UpdatedAt = dbutils::GetTime(stmt, first + 18);
   return r;
 }
+
+TreeRecord ReadTreeRow(const dbutils::Statement& stmt) { return ReadTreeRecord(stmt, 0); }
 
 Result<std::string> CreateNode(const dbutils::WriteTx& tx, const AddressSpaceRecord& address,
                                const TreeRecord& tree_node) {
@@ -97,7 +99,7 @@ Result<std::vector<TreeRecord>> ListNodes(const dbutils::Tx& tx,
                                           const std::vector<std::string>& ids) {
   auto list = dbutils::ToJsonArray(ids);
   if (!list) return std::unexpected(list.error());
-  return dbutils::QueryAll(tx, kListNodesSql, ReadTreeRecord, *list);
+  return dbutils::QueryAll(tx, kListNodesSql, ReadTreeRow, *list);
 }
 
 Result<std::vector<TreeRecord>> ListNodesByAddresses(
@@ -139,7 +141,7 @@ constexpr int kMaxFlagBit = 62;
 
 Result<TreeRecord> GetNode(const dbutils::Tx& tx, const AddressSpaceRecord& address) {
   logger::Debugf("Address: {}", address.Id);
-  return dbutils::Required(dbutils::QueryOne(tx, kGetNodeSql, ReadTreeRecord, address.Id));
+  return dbutils::Required(dbutils::QueryOne(tx, kGetNodeSql, ReadTreeRow, address.Id));
 }
 
 Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& addr) {

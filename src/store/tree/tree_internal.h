@@ -9,9 +9,12 @@
 namespace vintu::store::tree {
 
 // The 19 columns of tree as every item statement selects them, in table
-// order, starting at column 0: Id,
+// order, starting at column `first`: Id,
 // ParentId, NumericId and Alias of the address part, then every item field;
 // status and category through ParseStatus and ParseCategory.
-TreeRecord ReadTreeRecord(const dbutils::Statement& stmt);
+TreeRecord ReadTreeRecord(const dbutils::Statement& stmt, int first = 0);
+
+// ReadTreeRecord from column 0: the row reader of QueryOne and QueryAll.
+TreeRecord ReadTreeRow(const dbutils::Statement& stmt);
 
 }  // namespace vintu::store::tree
