@@ -64,6 +64,7 @@ mkdir -p "$scratch/empty"
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null
 deb=$(ls "$scratch"/pkg/vintu_*.deb)
 dpkg-deb -f "$deb" Depends | grep -q 'libsource-highlight' || fail "computed dependencies missing"
+dpkg-deb -f "$deb" Depends | grep -q 'liburiparser1' || fail "uriparser, loaded on first use, is not a dependency"
 dpkg -x "$deb" "$scratch/root"
 packaged=$(on_terminal "$scratch/root/usr/bin/vintu")
 [[ "$packaged" == "$from_build" ]] || fail "the packaged vintu renders differently"
