@@ -96,6 +96,15 @@ Result<Db> Db::Open(const std::string& path, int64_t integrity_check_every) {
   auto state = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   if (!state) return std::unexpected(state.error());
   (*state)->integrity_check_every = integrity_check_every;
+  // A commit is durable when it returns: the rollback journal is truncated
+  // and synced at the commit, where deleting it would leave the commit to
+  // the directory's next write-back (a power cut before it brings the
+  // journal back and rolls the commit back). The empty journal file stays
+  // beside the database; it is never taken for one to roll back. As many
+  // syncs per commit as deleting it (four with synchronous=FULL, SQLite's
+  // default here).
+  sqlite3_exec((*state)->handle.get(), "PRAGMA journal_mode = TRUNCATE", nullptr, nullptr,
+               nullptr);
   return Db(std::move(*state));
 }
 

@@ -116,6 +116,18 @@ TEST_F(FirstRunTest, AnEmptyFileBecomesANewDatabase) {
   EXPECT_EQ(3, Count("address_space"));
 }
 
+// A commit is durable when it returns: the journal is truncated and synced
+// (not deleted, which leaves the commit to the directory's write-back), and
+// every commit is synced in full.
+TEST_F(FirstRunTest, CommitsTruncateTheJournalAndSyncInFull) {
+  auto db = InitDatabase(config::DefaultConfig());
+  ASSERT_TRUE(db);
+  auto tx = dbutils::Tx::BeginRead(*db);
+  ASSERT_TRUE(tx);
+  EXPECT_EQ("truncate", testutil::QueryText(*tx, "PRAGMA journal_mode"));
+  EXPECT_EQ(2, testutil::QueryInt(*tx, "PRAGMA synchronous"));  // FULL
+}
+
 TEST_F(FirstRunTest, ADatabaseInAMissingDirectoryIsAnError) {
   config::Config c = config::DefaultConfig();
   c.DBFilePath = "missing/dir/database.db";
