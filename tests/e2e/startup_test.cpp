@@ -182,6 +182,15 @@ TEST(E2ECommandLine, MistakesGetOneLineOnStandardErrorAndChangeNothing) {
     ASSERT_EQ(0, chmod(s.path().c_str(), c.dir_mode));
     const std::string db_before = ReadFile(s.File("database.db"));
     const std::string config_before = ReadFile(s.File("config.toml"));
+    auto files = [&] {
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(s.path())) {
+        names.push_back(entry.path().filename());
+      }
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> files_before = files();
 
     auto run = s.Run(c.args, o);
     chmod(s.path().c_str(), 0755);
@@ -194,12 +203,7 @@ TEST(E2ECommandLine, MistakesGetOneLineOnStandardErrorAndChangeNothing) {
     EXPECT_EQ("", run.out);
     EXPECT_EQ(db_before, ReadFile(s.File("database.db")));
     EXPECT_EQ(config_before, ReadFile(s.File("config.toml")));
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(s.path())) {
-      left.push_back(entry.path().filename());
-    }
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ((std::vector<std::string>{"config.toml", "database.db"}), left);
+    EXPECT_EQ(files_before, files());
   }
 }
 
