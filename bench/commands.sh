@@ -80,11 +80,16 @@ import json, sys
 print(json.dumps([{"description": f"Item {i}", "status": "pending", "project": f"p{i % 50}",
                    "uuid": f"00000000-0000-4000-8000-{i:012d}"} for i in range(1, int(sys.argv[1]) + 1)]))
 PY
+    # "done" on a finished task fails: each run starts from the task pending
+    # again (untimed, before every run of every command).
     hyperfine -N --warmup 3 --runs "$runs" --output=null --export-json "$out/peer-$n.json" \
+      --prepare "task 2 modify status:pending" \
       -n "add" "task add bench" \
       -n "update" "task 1 modify renamed" \
       -n "done" "task 2 done" \
-      -n "view (whole tree)" "task rc.defaultheight=0 list" >/dev/null
+      -n "view (whole tree)" "task rc.defaultheight=0 list" \
+      -n "view (vintu 2 2)" "task limit:2551 list" \
+      -n "stats" "task stats" >/dev/null
     python3 - "$out/commands-$n.json" "$out/peer-$n.json" <<'PY' | tee -a "$summary"
 import json, sys
 ours = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
