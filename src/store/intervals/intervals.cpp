@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "dbutils/json_array.h"
 #include "dbutils/query.h"
 #include "logger/logger.h"
 
@@ -14,6 +15,9 @@ constexpr char kGetIntervalSql[] =
     "SELECT id, opening_interval, closing_interval FROM intervals WHERE id = $1";
 constexpr char kSetOpeningSql[] = "UPDATE intervals SET opening_interval = $1 WHERE id = $2";
 constexpr char kSetClosingSql[] = "UPDATE intervals SET closing_interval = $1 WHERE id = $2";
+constexpr char kListIntervalsSql[] =
+    "SELECT id, opening_interval, closing_interval FROM intervals"
+    " WHERE id IN (SELECT value FROM json_each($1))";
 constexpr char kClearSql[] =
     "UPDATE intervals SET opening_interval = $1, closing_interval = $2 WHERE id = $3";
 
@@ -26,7 +30,20 @@ Result<IntervalRecord> readInterval(const dbutils::Tx& tx, std::string_view id) 
 }  // namespace
 
 Result<> CreateInterval(const dbutils::WriteTx& tx, std::string_view id) {
-  return dbutils::Exec(tx, kCreateIntervalSql, id, kUnsetTime, kUnsetTime);
+  return CreateIntervalAt(tx, id, kUnsetTime, kUnsetTime);
+}
+
+Result<> CreateIntervalAt(const dbutils::WriteTx& tx, std::string_view id, Time opened,
+                          Time closed) {
+  return dbutils::Exec(tx, kCreateIntervalSql, id, opened, closed);
+}
+
+Result<std::vector<IntervalRecord>> ListIntervals(const dbutils::Tx& tx,
+                                                  const std::vector<std::string>& ids) {
+  auto list = dbutils::ToJsonArray(ids);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::QueryAll(tx, kListIntervalsSql,
+                           dbutils::ReadRecord<IntervalRecord, std::string, Time, Time>, *list);
 }
 
 Result<IntervalRecord> GetInterval(const dbutils::WriteTx& tx, std::string_view id) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbutils/transaction.h"
 #include "types/error.h"
@@ -23,6 +24,16 @@ struct IntervalRecord {
 // Inserts the row (`id`, unset, unset). Errors: the row exists already
 // (UNIQUE constraint), or any other store error.
 Result<> CreateInterval(const dbutils::WriteTx& tx, std::string_view id);
+
+// Inserts the row (`id`, `opened`, `closed`). Errors as CreateInterval.
+Result<> CreateIntervalAt(const dbutils::WriteTx& tx, std::string_view id, Time opened,
+                          Time closed);
+
+// The timer rows of `ids`, in no particular order; ids without a row are
+// absent. The ids are bound as one parameter. Errors: an id that is not
+// valid UTF-8; database errors.
+Result<std::vector<IntervalRecord>> ListIntervals(const dbutils::Tx& tx,
+                                                  const std::vector<std::string>& ids);
 
 // Returns the timer row of `id`, creating it unset when it does not exist.
 // Errors: "could not create intervals on item" when the row is missing and

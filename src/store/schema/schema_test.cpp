@@ -111,7 +111,7 @@ TEST_F(Schema, VersionZeroUpgradesToOneByAddingTheIndexes) {
 
   auto unknown = UpgradeStep(tx(), kCurrentVersion);
   ASSERT_FALSE(unknown);
-  EXPECT_EQ("no upgrade from schema version 2", unknown.error().text);
+  EXPECT_EQ("no upgrade from schema version 3", unknown.error().text);
 }
 
 }  // namespace

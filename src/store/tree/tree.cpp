@@ -119,6 +119,7 @@ constexpr char kGetNodeSql[] =
 constexpr char kMoveChildrenSql[] = "UPDATE tree SET parent_id = $1 WHERE parent_id = $2";
 constexpr char kSetParentSql[] = "UPDATE tree SET parent_id = $1 WHERE id = $2";
 constexpr char kDeleteSql[] = "DELETE FROM tree WHERE id = $1";
+constexpr char kSetRowTimesSql[] = "UPDATE tree SET created_at = $1, updated_at = $2 WHERE id = $3";
 constexpr char kUpdateDescSql[] =
     "INSERT INTO descs (id, desc) SELECT id, $1 FROM tree WHERE id = $2 LIMIT 1"
     " ON CONFLICT (id) DO UPDATE SET desc = excluded.desc";
@@ -148,6 +149,11 @@ Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& add
 
 Result<> Delete(const dbutils::WriteTx& tx, const ThinAddress& addr) {
   return dbutils::Exec(tx, kDeleteSql, addr.Id);
+}
+
+Result<> SetRowTimes(const dbutils::WriteTx& tx, std::string_view id, Time created_at,
+                     Time updated_at) {
+  return dbutils::Exec(tx, kSetRowTimesSql, created_at, updated_at, id);
 }
 
 Result<> UpdateDesc(const dbutils::WriteTx& tx, std::string_view id, std::string_view desc) {

@@ -54,6 +54,11 @@ Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& add
 // Deletes the item row `addr.Id`; a missing row is not an error.
 Result<> Delete(const dbutils::WriteTx& tx, const ThinAddress& addr);
 
+// Sets created_at and updated_at of the item `id`. A missing row is not an
+// error.
+Result<> SetRowTimes(const dbutils::WriteTx& tx, std::string_view id, Time created_at,
+                     Time updated_at);
+
 // Sets the description of the item `id` to `desc`, which may be empty. A
 // missing row is not an error.
 Result<> UpdateDesc(const dbutils::WriteTx& tx, std::string_view id, std::string_view desc);
