@@ -7,17 +7,8 @@
 # user. Needs hyperfine; PROFILE=1 also writes a callgrind profile of one
 # stats run over 10,000 items to bench/out/stats.callgrind.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-command -v hyperfine >/dev/null || { echo "bench: install hyperfine" >&2; exit 1; }
+source "$(dirname "$0")/common.sh"
 command -v sqlite3 >/dev/null || { echo "bench: install sqlite3" >&2; exit 1; }
-source "$root/scripts/trees.sh"
-"$root/scripts/build.sh" "$root/build" "${release_options[@]}"
-vintu="$root/build/vintu"
-out="$root/bench/out"
-mkdir -p "$out"
-g++ -O2 -std=c++23 "$root/bench/minimal_sqlite.cpp" \
-  "$(find /usr/lib -name libsqlite3.a | head -1)" -lm -ldl -lpthread -o "$out/minimal_sqlite"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -44,7 +35,7 @@ SQL
     --export-json "$out/stats_$n.json" \
     -n "stats ($n)" "$vintu stats" \
     -n "calc ($n)" "$vintu calc 3" \
-    -n "minimal sqlite ($n)" "$out/minimal_sqlite"
+    -n "minimal sqlite ($n)" "$floor"
   python3 - "$out/stats_$n.json" "$n" >>"$summary" <<'PY'
 import json, sys
 res = {x["command"].split(" (")[0]: x for x in json.load(open(sys.argv[1]))["results"]}

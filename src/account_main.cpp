@@ -10,6 +10,7 @@
 #include "account/cmd/account.h"
 #include "cmd/commands.h"
 #include "colormgmt/colormgmt.h"
+#include "colormgmt/terminal_width.h"
 #include "config/config.h"
 #include "interactions/init/init.h"
 #include "logger/logger.h"
@@ -27,11 +28,13 @@ int main(int argc, char** argv) {
   auto db = interactions::init::InitDatabase(settings);
   if (!db) {
     if (db.error().PlainLine) return logger::PlainFatalLine(db.error().Cause);
-    return logger::Fatal(fmt::format("Could not init local DB: {}", db.error().Cause.text));
+    return logger::ExitStatus(
+        logger::Fatal(fmt::format("Could not init local DB: {}", db.error().Cause.text)));
   }
   const clients::ClientOptions server = clients::StandardOptions(
       std::getenv("VINTU_SERVER"), std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS"));
-  return cmd::Execute(argc, argv, settings,
-                      colormgmt::Palette(colormgmt::DecideForThisProcess()), *db,
-                      cmd::CompanionCommandHandlers(server));
+  return logger::ExitStatus(cmd::Execute(argc, argv, settings,
+                      colormgmt::Palette(colormgmt::DecideForThisProcess()),
+                      colormgmt::DecideColumnsForThisProcess(), *db,
+                      cmd::CompanionCommandHandlers(server)));
 }

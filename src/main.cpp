@@ -9,6 +9,7 @@
 #include "cmd/companion.h"
 #include "cmd/entry_points.h"
 #include "colormgmt/colormgmt.h"
+#include "colormgmt/terminal_width.h"
 #include "config/config.h"
 #include "interactions/init/init.h"
 #include "localdb/localdb.h"
@@ -16,7 +17,9 @@
 
 int main(int argc, char** argv) {
   using namespace vintu;
-  if (cmd::IsCompanionCommand(cmd::FirstCommandWord(argc, argv))) return cmd::ExecCompanion(argv);
+  if (cmd::IsCompanionCommand(cmd::FirstCommandWord(argc, argv))) {
+    return logger::ExitStatus(cmd::ExecCompanion(argv));
+  }
   if (argc >= 2 && argv[1] == cmd::kCompleteEntry) {
     return cmd::RunCompleteEntry(std::vector<std::string>(argv, argv + argc));
   }
@@ -40,17 +43,19 @@ int main(int argc, char** argv) {
   auto db = init::InitDatabase(settings, purpose);
   if (!db) {
     if (db.error().PlainLine) return logger::PlainFatalLine(db.error().Cause);
-    return logger::Fatal(fmt::format("Could not init local DB: {}", db.error().Cause.text));
+    return logger::ExitStatus(
+        logger::Fatal(fmt::format("Could not init local DB: {}", db.error().Cause.text)));
   }
   // "vintu check" runs SQLite's full integrity check itself, also on a file
   // the periodic quick check would refuse.
   if (purpose == init::Purpose::kCheck) db->SetIntegrityCheckEvery(0);
   int status = cmd::Execute(argc, argv, settings,
-                            colormgmt::Palette(colormgmt::DecideForThisProcess()), *db);
+                            colormgmt::Palette(colormgmt::DecideForThisProcess()),
+                            colormgmt::DecideColumnsForThisProcess(), *db);
   // A damaged file ends every command as a failure, whatever it printed.
-  if (const Error* damage = db->Damage(); damage && !logger::FatalLogged()) {
+  if (const Error* damage = db->Damage(); damage && status != logger::kFatalStatus) {
     logger::Errorf("The database is damaged: {}", damage->text);
     return 1;
   }
-  return status;
+  return logger::ExitStatus(status);
 }

@@ -52,4 +52,19 @@ std::string RenderSideBySide(std::string_view block1, std::string_view block2, i
   return out;
 }
 
+std::string RenderSideBySideWithin(std::string_view block1, std::string_view block2, int spacing,
+                                   int width) {
+  if (width > 0) {
+    const std::size_t joined = LongestLine(splitLines(block1)) + static_cast<std::size_t>(spacing) +
+                               LongestLine(splitLines(block2));
+    if (joined > static_cast<std::size_t>(width)) {
+      std::string stacked(block1);
+      stacked += "\n\n";
+      stacked += block2;
+      return stacked;
+    }
+  }
+  return RenderSideBySide(block1, block2, spacing);
+}
+
 }  // namespace vintu::charts

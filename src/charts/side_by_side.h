@@ -15,6 +15,12 @@ namespace vintu::charts {
 // joined by "\n".
 std::string RenderSideBySide(std::string_view block1, std::string_view block2, int spacing);
 
+// RenderSideBySide, unless `width` > 0 and its lines would be longer than
+// `width` code points: then `block1`, an empty line and `block2`, one under
+// the other, joined by "\n".
+std::string RenderSideBySideWithin(std::string_view block1, std::string_view block2, int spacing,
+                                   int width);
+
 // The number of code points of the longest of `lines`.
 std::size_t LongestLine(const std::vector<std::string_view>& lines);
 

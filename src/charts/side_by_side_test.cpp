@@ -11,6 +11,21 @@ TEST(RenderSideBySide, PadsTheFirstBlockByCodePoints) {
   EXPECT_EQ("x     ", RenderSideBySide("x", "", 5));
 }
 
+TEST(RenderSideBySide, StacksTheBlocksOnlyWhenTooWide) {
+  struct Case {
+    int width;
+    const char* want;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {0, "ab   1\n╭─╮  2\n     3"},
+           {6, "ab   1\n╭─╮  2\n     3"},
+           {5, "ab\n╭─╮\n\n1\n2\n3"},
+       }) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(c.want, RenderSideBySideWithin("ab\n╭─╮", "1\n2\n3", 2, c.width));
+  }
+}
+
 TEST(RenderSideBySide, LinesAndWidths) {
   EXPECT_EQ(3u, LongestLine({"a", "▒▒▒", ""}));
   EXPECT_EQ("", GetLine({"a"}, 1));

@@ -80,6 +80,10 @@ void RegisterAdd(CommandSet& set) {
                 "Sets the item's description. If a file is specified that will be used as the "
                 "description.\nOtherwise, a text editor will be opened.",
                 "Sets the initially logged time for the item. Same format as the Estimate."});
+  set.SetLongHelp(app,
+                  "Adds an item to the project tree and starts its timer, which \"vintu update "
+                  "-]\" closes, logging the time it ran; --open-interval=false adds it without "
+                  "one.");
   AnyArgs(app, &flags->args);
 }
 

@@ -46,9 +46,9 @@ int RunAgg(localdb::Db& db, const std::vector<std::string>& args) {
 
 void RegisterAgg(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
-  CLI::App* app =
-      set.Add(nullptr, "agg", "Aggregates log, difficulty, or estimation data from its children.",
-              [args, &set] { return RunAgg(set.Database(), *args); });
+  CLI::App* app = set.Add(nullptr, "agg <address> [log]",
+                          "Aggregates log, difficulty, or estimation data from its children.",
+                          [args, &set] { return RunAgg(set.Database(), *args); });
   AnyArgs(app, args.get());
 }
 

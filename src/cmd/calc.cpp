@@ -34,9 +34,10 @@ int RunCalc(localdb::Db& db, const std::vector<std::string>& args, const config:
 
 void RegisterCalc(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
-  CLI::App* app = set.Add(
-      nullptr, "calc", "Calculate a task estimate based on the model saved by the stats command.",
-      [args, &set] { return RunCalc(set.Database(), *args, set.Settings()); });
+  CLI::App* app =
+      set.Add(nullptr, "calc <difficulty>",
+              "Calculate a task estimate based on the model saved by the stats command.",
+              [args, &set] { return RunCalc(set.Database(), *args, set.Settings()); });
   AnyArgs(app, args.get());
 }
 

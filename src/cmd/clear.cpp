@@ -28,7 +28,7 @@ int RunClear(localdb::Db& db, const std::vector<std::string>& args) {
 
 void RegisterClear(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
-  CLI::App* app = set.Add(nullptr, "clear",
+  CLI::App* app = set.Add(nullptr, "clear [<address>]",
                           "Clear all stats flags (Status, Priority, Estimate, Logged, Difficulty, "
                           "Category) on an item.",
                           [args, &set] { return RunClear(set.Database(), *args); });

@@ -1,10 +1,15 @@
 #include "cmd/command_set.h"
 
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include <fmt/format.h>
+
+#include "cmd/suggest.h"
 
 namespace vintu::cmd {
 namespace {
@@ -36,6 +41,16 @@ class UsageFormatter : public CLI::Formatter {
 
 std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
 
+// A command that this run lists (in the root's help, for suggestions) but
+// never parses: made without a parent, so without the help flags CLI11 gives
+// every subcommand of a parent that has them, the bulk of the cost of adding
+// a command at start-up.
+class ListedApp : public CLI::App {
+ public:
+  ListedApp(std::string description, std::string name)
+      : CLI::App(std::move(description), std::move(name), nullptr) {}
+};
+
 // The deepest command that the parser entered.
 CLI::App* Selected(CLI::App* root) {
   CLI::App* app = root;
@@ -46,17 +61,50 @@ CLI::App* Selected(CLI::App* root) {
   }
 }
 
+// The first word that `app` rejected as a flag it does not know ("--tilte"
+// of "--tilte=x"), or "" when its rejected words are not flags.
+std::string unknownFlag(const CLI::App* app) {
+  for (const std::string& word : app->remaining()) {
+    if (word.size() < 2 || word.front() != '-' || word == "--") continue;
+    return word.substr(0, word.find('='));
+  }
+  return "";
+}
+
+// The one line that reports `flag` as unknown to `app`, with the long flag of
+// `app` it was probably meant to be and where the command's flags are listed.
+std::string unknownFlagLine(const CLI::App* app, const std::string& flag) {
+  std::vector<std::string> long_names;
+  for (const CLI::Option* option :
+       app->get_options([](const CLI::Option* o) { return o->nonpositional(); })) {
+    for (const std::string& name : option->get_lnames()) long_names.push_back("--" + name);
+  }
+  std::string command;
+  for (const CLI::App* a = app; a->get_parent() != nullptr; a = a->get_parent()) {
+    command = command.empty() ? a->get_name() : a->get_name() + " " + command;
+  }
+  std::string help = command.empty() ? "vintu help" : "vintu help " + command;
+  std::optional<std::string> meant;
+  if (flag.starts_with("--")) meant = Suggest(flag, long_names);
+  if (meant) {
+    return fmt::format("Error: unknown flag {}; did you mean {}? See \"{}\".\n", flag, *meant,
+                       help);
+  }
+  return fmt::format("Error: unknown flag {}. See \"{}\".\n", flag, help);
+}
+
 }  // namespace
 
 CommandSet::CommandSet(const std::string& use, const std::string& short_help,
                        const std::vector<std::string>& args, config::Config settings,
-                       colormgmt::Palette colors, localdb::Db* db)
+                       colormgmt::Palette colors, localdb::Db* db, int columns)
     : formatter_(std::make_shared<UsageFormatter>(this)),
       root_(std::make_unique<CLI::App>(short_help, FirstWord(use))),
       args_(args),
       settings_(std::move(settings)),
       colors_(colors),
-      db_(db) {
+      db_(db),
+      columns_(columns) {
   for (size_t i = 1; i < args_.size(); ++i) {
     if (args_[i].empty() || args_[i].front() != '-') {
       first_word_ = args_[i];
@@ -72,16 +120,20 @@ CommandSet::CommandSet(const std::string& use, const std::string& short_help,
 CLI::App* CommandSet::Add(CLI::App* parent, const std::string& use,
                           const std::string& short_help, Handler handler) {
   if (parent == nullptr) parent = root_.get();
-  CLI::App* app = parent->add_subcommand(FirstWord(use), short_help);
+  const bool wanted = Wanted(parent, FirstWord(use));
+  CLI::App* app = wanted ? parent->add_subcommand(FirstWord(use), short_help)
+                         : parent->add_subcommand(
+                               std::make_shared<ListedApp>(short_help, FirstWord(use)));
   app->formatter(formatter_);
   uses_[app] = use;
   if (handler) handlers_[app] = std::move(handler);
-  return Wanted(app) ? app : nullptr;
+  return wanted ? app : nullptr;
 }
 
-bool CommandSet::Wanted(const CLI::App* app) const {
+bool CommandSet::Wanted(const CLI::App* parent, const std::string& name) const {
   if (want_all_) return true;
-  const CLI::App* top = app;
+  if (parent == root_.get()) return name == first_word_;
+  const CLI::App* top = parent;
   while (top->get_parent() != nullptr && top->get_parent() != root_.get()) top = top->get_parent();
   return top->get_name() == first_word_;
 }
@@ -154,6 +206,11 @@ int CommandSet::Run() {
     return 0;
   } catch (const CLI::ParseError& e) {
     CLI::App* failed = Selected(root_.get());
+    if (std::string flag = unknownFlag(failed); !flag.empty()) {
+      std::cout.flush();
+      std::cerr << unknownFlagLine(failed, flag) << std::flush;
+      return 1;
+    }
     std::cout.flush();
     std::cerr << "Error: " << e.what() << "\n" << failed->help() << std::flush;
     std::cout << e.what() << "\n";

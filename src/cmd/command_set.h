@@ -31,10 +31,11 @@ class CommandSet {
   // command line is `args` (program name first).
   // `settings` is the configuration the handlers work with, `colors` the
   // run's colour decision, `db` the open database the handlers pass to the
-  // interactions (null where no handler runs: help texts, the manual page).
+  // interactions (null where no handler runs: help texts, the manual page),
+  // `columns` the terminal's width the views fit (0: no limit).
   CommandSet(const std::string& use, const std::string& short_help,
              const std::vector<std::string>& args, config::Config settings,
-             colormgmt::Palette colors, localdb::Db* db = nullptr);
+             colormgmt::Palette colors, localdb::Db* db = nullptr, int columns = 0);
   ~CommandSet();
   CommandSet(const CommandSet&) = delete;
   CommandSet& operator=(const CommandSet&) = delete;
@@ -42,9 +43,13 @@ class CommandSet {
   CLI::App* Root() { return root_.get(); }
   const config::Config& Settings() const { return settings_; }
   const colormgmt::Palette& Colors() const { return colors_; }
+  // The terminal's columns that views fit; 0: no limit (not a terminal).
+  int Columns() const { return columns_; }
   // The open database. REQUIRES: the set was given one; only handlers call
   // it, and they run only in a set that was.
   localdb::Db& Database() const { return *db_; }
+  // The open database, or null where the set was given none.
+  localdb::Db* DatabaseOrNull() const { return db_; }
   const CLI::App* Root() const { return root_.get(); }
 
   // Adds the command whose usage line is `use` (first word: its name) under
@@ -71,14 +76,21 @@ class CommandSet {
   // The names of the root's visible commands, in the order they were added.
   std::vector<std::string> CommandNames() const;
 
-  // Parses the command line and runs the handler of the command it names. A rejected command line writes "Error: <text>" and the
+  // Parses the command line and runs the handler of the command it names.
+  // A flag the command does not know writes the one line "Error: unknown
+  // flag --x; did you mean --y? See "vintu help CMD"." (without the question
+  // when no long flag of the command is close) to standard error and returns
+  // 1. Any other rejected command line writes "Error: <text>" and the
   // command's help to standard error, the text again to standard output, and
   // returns 1. -h/--help prints the command's help and returns 0.
   int Run();
 
  private:
   // True when `app` (or its top-level ancestor) is the command this run names.
-  bool Wanted(const CLI::App* app) const;
+  // Whether the command `name` under `parent` is parsed in this run: the
+  // command named first on the command line and everything under it (all
+  // of them for "help" and "completion").
+  bool Wanted(const CLI::App* parent, const std::string& name) const;
 
   std::shared_ptr<CLI::Formatter> formatter_;
   std::unique_ptr<CLI::App> root_;
@@ -89,6 +101,7 @@ class CommandSet {
   config::Config settings_;
   colormgmt::Palette colors_;
   localdb::Db* db_;
+  int columns_;
   std::string first_word_;  // the first argument that is not a flag
   bool want_all_ = false;
 };

@@ -41,14 +41,14 @@ void RegisterStats(CommandSet& set);
 void RegisterAll(CommandSet& set, const CompanionHandlers& companion);
 
 // Builds the command tree, parses argv and runs exactly one handler with
-// `settings`, `colors` and the open database `db`; returns the process's
-// exit status.
+// `settings`, `colors`, the terminal's `columns` (colormgmt::DecideColumns;
+// 0: no limit) and the open database `db`; returns the process's exit status.
 int Execute(int argc, char** argv, const config::Config& settings, colormgmt::Palette colors,
-            localdb::Db& db);
+            int columns, localdb::Db& db);
 // The same, with `companion` handling the companion commands (the companion
 // program's entry); Execute above gives them no handlers.
 int Execute(int argc, char** argv, const config::Config& settings, colormgmt::Palette colors,
-            localdb::Db& db, const CompanionHandlers& companion);
+            int columns, localdb::Db& db, const CompanionHandlers& companion);
 
 // The manual page vintu(1), in troff, generated from the command table.
 std::string ManPage();

@@ -23,7 +23,7 @@ const std::vector<CompanionCommand>& CompanionCommands() {
         {"-f,--force", "Override Estimates with predictions even if they exist."}}},
       {"change", "change", "change user account email", {}},
       {"change email",
-       "email",
+       "email <new_email>",
        "change email in ssh keys, toml.config, and on vintu remote server atomically",
        {}},
       {"change key", "key", "change ssh keys registered", {}},
@@ -77,7 +77,7 @@ void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHa
     }
     auto call = std::make_shared<CompanionCall>();
     call->Settings = &set.Settings();
-    call->Database = &set.Database();
+    call->Database = set.DatabaseOrNull();
     auto options = std::make_shared<std::map<std::string, CLI::Option*>>();
     Handler run;
     if (auto it = handlers.find(std::string(path)); it != handlers.end()) {

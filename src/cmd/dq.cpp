@@ -44,7 +44,7 @@ int RunDq(localdb::Db& db, const std::vector<std::string>& args) {
 
 void RegisterDq(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
-  CLI::App* app = set.Add(nullptr, "dq", "Remove task from the work Q.",
+  CLI::App* app = set.Add(nullptr, "dq <number>", "Remove task from the work Q.",
                           [args, &set] { return RunDq(set.Database(), *args); });
   AnyArgs(app, args.get());
 }

@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "config/config_keys.h"
+
 namespace vintu::cmd {
 namespace {
 
@@ -75,7 +77,13 @@ void commands(const CommandSet& set, const CLI::App* app, std::string* out) {
   for (const CLI::App* sub : app->get_subcommands({})) {
     if (sub->get_group().empty()) continue;
     const std::string* long_help = set.LongHelp(sub);
-    *out += fmt::format(".SS \"{}\"\n{}\n", roff(set.UsageLine(sub)),
+    // A heading holds one line: a group's second usage line ("vintu change
+    // [command]") opens its text.
+    std::string usage = set.UsageLine(sub);
+    size_t line_end = usage.find('\n');
+    std::string more;
+    if (line_end != std::string::npos) more = synopsis(usage.substr(line_end + 1)) + "\n.br\n";
+    *out += fmt::format(".SS \"{}\"\n{}{}\n", roff(usage.substr(0, line_end)), more,
                         roff(long_help ? *long_help : sub->get_description()));
     *out += flags(sub);
     commands(set, sub, out);
@@ -90,13 +98,40 @@ constexpr char kFiles[] =
     "The items, in the working directory unless \\fIdatabase\\fR in config.toml names another "
     "file.\n"
     ".SH ENVIRONMENT\n"
-    ".TP\n.B EDITOR\nThe editor written into a new config.toml (nano when unset).\n"
+    ".TP\n.BR VISUAL \", \" EDITOR\nThe editor written into a new config.toml, VISUAL first; "
+    "when neither is set, \\fBeditor\\fR or \\fBsensible\\-editor\\fR when installed, else "
+    "nano.\n"
     ".TP\n.B TMPDIR\nWhere descriptions are edited (/tmp when unset).\n"
     ".TP\n.B NO_COLOR\nWhen set and not empty, no colours are written.\n"
     ".TP\n.B TERM\nWhen \\fBdumb\\fR, no colours are written.\n"
     ".TP\n.BR SSH_AUTH_SOCK \", \" HOME\nThe SSH agent and the key files that sign account "
     "requests.\n"
-    ".TP\n.B VINTU_SERVER\nThe account server's address (https://localhost:8443 when unset).\n";
+    ".TP\n.B VINTU_SERVER\nThe account server's address (https://localhost:8443 when unset).\n"
+    ".TP\n.BR SSL_CERT_FILE \", \" CURL_CA_BUNDLE\nA file of the certificate authorities that "
+    "the account server's certificate is checked against, in place of the system's; "
+    "SSL_CERT_FILE wins when both are set.\n"
+    ".TP\n.B SSL_CERT_DIR\nA directory of certificate authorities checked as well.\n";
+
+// The keys of config.toml from the table the program reads them by.
+std::string configuration() {
+  std::string out =
+      ".SH CONFIGURATION\n"
+      "config.toml, in the working directory, holds these keys. A key that is missing takes "
+      "its default; so does a text left empty or a number set to 0, except "
+      "integrity_check_every.\n";
+  bool security = false;
+  for (const config::ConfigKey& key : config::ConfigKeys()) {
+    if (config::InSecurityTable(key) && !security) {
+      out += ".PP\nUnder the table \\fB[Security]\\fR:\n";
+      security = true;
+    }
+    std::string default_text = config::DefaultText(key);
+    out +=
+        fmt::format(".TP\n.B {}\n{}{}\n", roff(key.Name), roff(key.Meaning),
+                    default_text.empty() ? "" : roff(fmt::format(" Default: {}.", default_text)));
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -116,6 +151,7 @@ std::string RenderManPage(const CommandSet& set) {
       ".SH COMMANDS\n",
       roff(root->get_description()), synopsis(set.UsageLine(root)), flags(root));
   commands(set, root, &out);
+  out += configuration();
   out += kFiles;
   return out;
 }

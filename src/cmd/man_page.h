@@ -10,8 +10,9 @@ namespace vintu::cmd {
 
 // The page for the commands of `set`: name, synopsis, description, the root
 // command's flags, every command with its usage line, help and flags (in the
-// order registered, subcommands under their parent), then the files and
-// environment variables the program reads. REQUIRES: `set` was built with
+// order registered, subcommands under their parent), every key of
+// config.toml with its meaning and default (config::ConfigKeys), then the
+// files and environment variables the program reads. REQUIRES: `set` was built with
 // every command's flags (as for help).
 std::string RenderManPage(const CommandSet& set);
 

@@ -56,8 +56,9 @@ int RunQ(localdb::Db& db, const std::vector<std::string>& args, const config::Co
 
 void RegisterQ(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
-  CLI::App* app = set.Add(nullptr, "q", "Add and remove tasks from the work Q.",
-                          [args, &set] { return RunQ(set.Database(), *args, set.Settings(), set.Colors()); });
+  CLI::App* app =
+      set.Add(nullptr, "q [<address>]", "Add and remove tasks from the work Q.",
+              [args, &set] { return RunQ(set.Database(), *args, set.Settings(), set.Colors()); });
   AnyArgs(app, args.get());
 }
 

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -58,7 +60,7 @@ std::optional<int64_t> IntegerArgOrReport(const std::string& arg, const char* fa
 // The tree around the cursor, or the reference behind "*N". A first word
 // close to a command's name gets a hint before the view's own handling.
 int RunRoot(localdb::Db& db, const RootFlags& flags, const std::vector<std::string>& commands,
-            const config::Config& c, colormgmt::Palette colors) {
+            const config::Config& c, colormgmt::Palette colors, int columns) {
   const std::vector<std::string>& args = flags.args;
   if (!args.empty() && !args.front().empty() && args.front().front() == '*') {
     return PrintRef(db, args.front());
@@ -80,13 +82,13 @@ int RunRoot(localdb::Db& db, const RootFlags& flags, const std::vector<std::stri
   int64_t child_depth = c.ChildDepth;
   if (args.size() == 1) {
     auto depth = IntegerArgOrReport(args[0], "Argument must be an integer.");
-    if (!depth) return 1;
+    if (!depth) return logger::kFatalStatus;
     child_depth = *depth;
   } else if (args.size() == 2) {
     auto height = IntegerArgOrReport(args[0], "First argument must be an integer.");
-    if (!height) return 1;
+    if (!height) return logger::kFatalStatus;
     auto depth = IntegerArgOrReport(args[1], "Second argument must be an integer.");
-    if (!depth) return 1;
+    if (!depth) return logger::kFatalStatus;
     parent_height = *height;
     child_depth = *depth;
   }
@@ -99,7 +101,10 @@ int RunRoot(localdb::Db& db, const RootFlags& flags, const std::vector<std::stri
     std::cout << fmt::format("Could not load tree: {}\n", tree.error().text);
     return 1;
   }
-  display::RenderedView view = display::RenderCompactTree(*cursor, {}, **tree, {c.Week(), colors});
+  // Running timers are for the person at the terminal; piped output keeps its form.
+  const Time now = isatty(STDOUT_FILENO) ? Now() : kUnsetTime;
+  display::RenderedView view =
+      display::RenderCompactTree(*cursor, {}, **tree, {c.Week(), colors, now, columns});
   int status = 0;
   if (view.AnyDescRendered) {
     auto saved = interactions::refs::SaveRefs(db, view.Refs);
@@ -123,7 +128,8 @@ void RegisterRoot(CommandSet& set) {
               "Order project in descending created order rather than ascending created order.");
   CommandSet* commands = &set;
   set.SetHandler(root, [flags, commands, &set] {
-    return RunRoot(set.Database(), *flags, commands->CommandNames(), commands->Settings(), commands->Colors());
+    return RunRoot(set.Database(), *flags, commands->CommandNames(), commands->Settings(), commands->Colors(),
+                   commands->Columns());
   });
 }
 
@@ -158,14 +164,14 @@ void RegisterAll(CommandSet& set, const CompanionHandlers& companion) {
 }
 
 int Execute(int argc, char** argv, const config::Config& settings, colormgmt::Palette colors,
-            localdb::Db& db) {
-  return Execute(argc, argv, settings, colors, db, CompanionHandlers());
+            int columns, localdb::Db& db) {
+  return Execute(argc, argv, settings, colors, columns, db, CompanionHandlers());
 }
 
 int Execute(int argc, char** argv, const config::Config& settings, colormgmt::Palette colors,
-            localdb::Db& db, const CompanionHandlers& companion) {
+            int columns, localdb::Db& db, const CompanionHandlers& companion) {
   CommandSet set(kRootUse, kRootShort, std::vector<std::string>(argv, argv + argc), settings,
-                 colors, &db);
+                 colors, &db, columns);
   RegisterAll(set, companion);
   return set.Run();
 }

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "interactions/estimators/model_choice.h"
 #include "interactions/estimators/stats_inputs.h"
 #include "libs/textbox/textbox.h"
+#include "libs/wordwrap/wordwrap.h"
 #include "logger/logger.h"
 #include "parsers/duration_parser.h"
 
@@ -34,8 +36,21 @@ constexpr char kModelLine[] = "Model that best describes your Difficulty vs Logg
 constexpr char kModelRmseLine[] = "Root Mean Squared Error of Difficulty vs Logged model: {}\n";
 
 // A rounded box with `title` on its top border, without a final line end.
-std::string box(std::string_view title, std::string_view content) {
-  std::string drawn = libs::textbox::Draw(content, {std::string(title), nullptr, 0});
+// `content` boxed under `title`; with `columns` > 0, its lines word-wrapped
+// to fit that many columns.
+std::string box(std::string_view title, std::string_view content, int columns = 0) {
+  std::string wrapped;
+  int limit = 0;
+  if (columns > 0) {
+    // The frame and its padding take 4 columns beside the content.
+    limit = std::max(columns - 4, 8);
+    libs::wordwrap::WordWrapOpts opts = libs::wordwrap::kDescriptionWrapOptions;
+    opts.MaxLineLength = limit;
+    wrapped = libs::wordwrap::WordWrap(content, opts).Text;
+    wrapped.pop_back();  // the line end WordWrap adds after the last line
+    content = wrapped;
+  }
+  std::string drawn = libs::textbox::Draw(content, {std::string(title), nullptr, limit});
   if (!drawn.empty() && drawn.back() == '\n') drawn.pop_back();
   return drawn;
 }
@@ -75,7 +90,7 @@ std::vector<libs::bucketed_data::Point> pairUp(const DiffVsLogged& points) {
   return pairs;
 }
 
-int RunStats(localdb::Db& db, const config::Config& c) {
+int RunStats(localdb::Db& db, const config::Config& c, int columns) {
   auto cursor = interactions::cursor::Current(db);
   if (!cursor) {
     std::cout << fmt::format("Cannot load cursor: {}", cursor.error().text);
@@ -88,11 +103,7 @@ int RunStats(localdb::Db& db, const config::Config& c) {
   }
   auto inputs = interactions::estimators::ReadStatsInputs(db, *you);
   if (!inputs) {
-    using interactions::estimators::StatsQuery;
-    const std::string& cause = inputs.error().Cause.text;
-    std::cout << (inputs.error().Query == StatsQuery::kEstimatesVsPriority
-                      ? fmt::format("Could not get prio stats: {}", cause)
-                      : fmt::format("Could not get stats: {}", cause));
+    std::cout << fmt::format("Could not get stats: {}", inputs.error().text);
     return 0;
   }
   const auto& diff = inputs->EstimatesVsDifficulty;
@@ -102,8 +113,9 @@ int RunStats(localdb::Db& db, const config::Config& c) {
   logPoints(diff, prio);
   const WorkWeek week = c.Week();
 
-  std::cout << charts::RenderSideBySide(estimateChart(diff, kDiffTitle, "Diff", week),
-                                        estimateChart(prio, kPrioTitle, "Prio", week), 10)
+  std::cout << charts::RenderSideBySideWithin(estimateChart(diff, kDiffTitle, "Diff", week),
+                                              estimateChart(prio, kPrioTitle, "Prio", week), 10,
+                                              columns)
             << "\n";
 
   std::string summary = fmt::format(
@@ -131,7 +143,7 @@ int RunStats(localdb::Db& db, const config::Config& c) {
         pairUp(diff_logged), 42, 6, "Logged vs Difficulty Distribution", "Diff", "Log", week);
     std::cout << charts::RenderSideBySide(chart, "", 5) << "\n";
   }
-  std::cout << "\n" << box("Summarized stats", summary) << "\n";
+  std::cout << "\n" << box("Summarized stats", summary, columns) << "\n";
   return 0;
 }
 
@@ -140,7 +152,9 @@ int RunStats(localdb::Db& db, const config::Config& c) {
 void RegisterStats(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app =
-      set.Add(nullptr, "stats", "Calculate and show user stats.", [&set] { return RunStats(set.Database(), set.Settings()); });
+      set.Add(nullptr, "stats", "Calculate and show user stats.", [&set] {
+        return RunStats(set.Database(), set.Settings(), set.Columns());
+      });
   AnyArgs(app, args.get());
 }
 

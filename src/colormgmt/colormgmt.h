@@ -32,6 +32,8 @@ class Palette {
   std::string Magenta(std::string_view text) const { return Paint(text, "35"); }
   std::string Cyan(std::string_view text) const { return Paint(text, "36"); }
   std::string White(std::string_view text) const { return Paint(text, "37"); }
+  // A timer that runs.
+  std::string Running(std::string_view text) const { return Paint(text, "1;35"); }
   // Black on white.
   std::string Highlight(std::string_view text) const { return Paint(text, "30;47"); }
   std::string Bold(std::string_view text) const { return Paint(text, "1"); }

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <ctime>
 #include <optional>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -42,6 +44,25 @@ Time TodayAtHour(int64_t hour) {
   local.tm_sec = 0;
   local.tm_isdst = -1;
   return FromUnixSeconds(static_cast<int64_t>(std::mktime(&local)));
+}
+
+// True when a directory of $PATH holds an executable file `name`.
+bool onPath(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view dirs = path;
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = std::min(dirs.find(':', start), dirs.size());
+    std::string_view dir = dirs.substr(start, end - start);
+    std::string file = fmt::format("{}/{}", dir.empty() ? "." : dir, name);
+    struct stat info {};
+    if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(file.c_str(), X_OK) == 0) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -102,8 +123,13 @@ Config MergeConfigs(const Config& a, const Config& b) {
 }
 
 std::string GetDefaultEditor() {
-  const char* editor = std::getenv("EDITOR");
-  if (editor != nullptr && *editor != '\0') return editor;
+  for (const char* variable : {"VISUAL", "EDITOR"}) {
+    const char* editor = std::getenv(variable);
+    if (editor != nullptr && *editor != '\0') return editor;
+  }
+  for (const char* fallback : {"editor", "sensible-editor"}) {
+    if (onPath(fallback)) return fallback;
+  }
   return "nano";
 }
 

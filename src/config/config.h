@@ -75,7 +75,9 @@ Result<Config> ReadExistingConfig();
 // field from `b` when it has a value there; Security from `b`.
 Config MergeConfigs(const Config& a, const Config& b);
 
-// $EDITOR when set and not empty, else "nano".
+// $VISUAL, else $EDITOR, when set and not empty; else "editor" (Debian's
+// choice among the installed editors) or "sensible-editor" when $PATH holds
+// it; else "nano".
 std::string GetDefaultEditor();
 
 // Today (local date) at hour `config`.DayStart / DayEnd, minute 0; hours

@@ -8,6 +8,7 @@
 
 #include "config/config_toml.h"
 #include "testutil/scoped_chdir.h"
+#include "testutil/scoped_env.h"
 #include "testutil/scoped_temp_dir.h"
 
 namespace vintu::config {
@@ -131,13 +132,39 @@ TEST_F(ConfigTest, BrokenFileIsReportedAndLeftUntouched) {
 }
 
 TEST_F(ConfigTest, TheDefaultEditorComesFromTheEnvironment) {
-  unsetenv("EDITOR");
+  testutil::ScopedEnv path("PATH", "/nonexistent");  // no editor to fall back on
+  testutil::ScopedEnv visual("VISUAL", nullptr);
+  testutil::ScopedEnv editor("EDITOR", nullptr);
   EXPECT_EQ("nano", GetDefaultEditor());
   setenv("EDITOR", "", 1);
   EXPECT_EQ("nano", GetDefaultEditor());
   setenv("EDITOR", "vim", 1);
   EXPECT_EQ("vim", GetDefaultEditor());
-  unsetenv("EDITOR");
+  setenv("VISUAL", "emacs", 1);
+  EXPECT_EQ("emacs", GetDefaultEditor());
+}
+
+TEST_F(ConfigTest, WithoutVisualOrEditorDebiansEditorsAreTriedOnThePath) {
+  testutil::ScopedEnv visual("VISUAL", nullptr);
+  testutil::ScopedEnv editor("EDITOR", nullptr);
+  testutil::ScopedTempDir bin;
+  testutil::ScopedEnv path("PATH", ("/nonexistent:" + bin.path()).c_str());
+  struct Case {
+    const char* file;
+    mode_t mode;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"sensible-editor", 0644, "nano"},  // not executable
+      {"sensible-editor", 0755, "sensible-editor"},
+      {"editor", 0755, "editor"},  // preferred once both exist
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.mode));
+    testutil::WriteFile(bin.File(c.file), "#!/bin/sh\n");
+    ASSERT_EQ(0, chmod(bin.File(c.file).c_str(), c.mode));
+    EXPECT_EQ(c.want, GetDefaultEditor());
+  }
 }
 
 TEST_F(ConfigTest, DayHoursRollOverLikeCalendarNormalisation) {

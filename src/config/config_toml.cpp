@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "config/config_keys.h"
+
 namespace vintu::config {
 namespace {
 
@@ -287,30 +289,23 @@ Result<Config> DecodeConfig(std::string_view text) {
   }
 
   Config c;
-  std::optional<Error> err;
-  if ((err = ReadString(table, "database", &c.DBFilePath)) ||
-      (err = ReadString(table, "editor", &c.Editor)) ||
-      (err = ReadInt(table, "log_level", &c.LogLevel)) ||
-      (err = ReadInt(table, "parent_height", &c.ParentHeight)) ||
-      (err = ReadInt(table, "child_depth", &c.ChildDepth)) ||
-      (err = ReadInt(table, "days_per_week", &c.DaysPerWeek)) ||
-      (err = ReadInt(table, "hours_per_day", &c.HoursPerDay)) ||
-      (err = ReadString(table, "default_tree_order", &c.DefaultTreeOrdering)) ||
-      (err = ReadInt(table, "day_start", &c.DayStart)) ||
-      (err = ReadInt(table, "day_end", &c.DayEnd)) ||
-      (err = ReadOptionalInt(table, "integrity_check_every", &c.IntegrityCheckEvery))) {
-    return std::unexpected(*err);
-  }
-
-  if (const toml::node* node = Lookup(table, "security")) {
-    const toml::table* security = node->as_table();
-    if (security == nullptr) return std::unexpected(Incompatible("Security", *node, "table"));
-    if ((err = ReadString(*security, "public_key_fingerprint",
-                          &c.Security.PublicKeyFingerprint)) ||
-        (err = ReadString(*security, "private_key_location", &c.Security.PrivateKeyLocation)) ||
-        (err = ReadString(*security, "email", &c.Security.Email))) {
-      return std::unexpected(*err);
-    }
+  const toml::node* security = Lookup(table, "security");
+  for (const ConfigKey& key : ConfigKeys()) {
+    std::optional<Error> err = std::visit(
+        Overloaded{
+            [&](std::string Config::*m) { return ReadString(table, key.Name, &(c.*m)); },
+            [&](int64_t Config::*m) { return ReadInt(table, key.Name, &(c.*m)); },
+            [&](std::optional<int64_t> Config::*m) {
+              return ReadOptionalInt(table, key.Name, &(c.*m));
+            },
+            [&](std::string Security::*m) -> std::optional<Error> {
+              if (security == nullptr) return std::nullopt;
+              if (!security->is_table()) return Incompatible("Security", *security, "table");
+              return ReadString(*security->as_table(), key.Name, &(c.Security.*m));
+            },
+        },
+        key.Field);
+    if (err) return std::unexpected(*err);
   }
   return c;
 }

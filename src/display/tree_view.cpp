@@ -6,9 +6,11 @@
 
 #include "libs/mdrenderer/mdrenderer.h"
 #include "libs/safetext/safetext.h"
+#include "libs/textbox/terminal_text.h"
 #include "libs/textbox/textbox.h"
 #include "logger/logger.h"
 #include "parsers/duration_parser.h"
+#include "parsers/standard_duration.h"
 
 namespace vintu::display {
 namespace {
@@ -17,7 +19,7 @@ namespace {
 constexpr int64_t kSummaryBits =
     kFlagLogged | kFlagStatus | kFlagPrio | kFlagDifficulty | kFlagEstimate;
 constexpr char kDescriptionTitle[] = "Description";
-constexpr int kDescriptionWrap = 80;
+constexpr int kDescriptionWrap = libs::mdrenderer::kDescriptionWidth;
 
 // True when `parent` is absent or `next` is its last child.
 bool IsNextLastChild(const Tree* parent, const Tree* next) {
@@ -98,8 +100,15 @@ std::string Tag(const Tree& tree, const ViewStyle& style) {
 std::string RenderItem(std::string_view cursor_id, const Tree& tree, const ViewStyle& style) {
   std::string title = libs::safetext::Printable(tree.Title);
   if (tree.Id == cursor_id) title = style.Colors.Red(title);
-  return fmt::format("{}{}{}{}{}", title, Summary(tree, style), AggregatedStatsDisplay(tree, style),
-                     Tag(tree, style), AliasOrNum(tree, style));
+  return fmt::format("{}{}{}{}{}{}", title, Summary(tree, style),
+                     AggregatedStatsDisplay(tree, style), Tag(tree, style), AliasOrNum(tree, style),
+                     RunningTimer(tree, style));
+}
+
+std::string RunningTimer(const Tree& tree, const ViewStyle& style) {
+  if (IsUnset(style.Now) || IsUnset(tree.TimerStarted)) return "";
+  return " " + style.Colors.Running(
+                   fmt::format("▶ {}", parsers::ElapsedString(style.Now - tree.TimerStarted)));
 }
 
 std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,
@@ -119,8 +128,11 @@ std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*
   return line;
 }
 
-std::string PrependMultiline(const Tree& tree, std::string_view block,
-                             const std::vector<const Tree*>& parents) {
+namespace {
+
+// The connectors that continue the tree past the item, before each line of
+// its description.
+std::string descriptionPrefix(const Tree& tree, const std::vector<const Tree*>& parents) {
   std::vector<const Tree*> path = PathTo(parents, tree);
   std::string prefix;
   for (size_t j = 0; j < parents.size(); ++j) {
@@ -128,6 +140,14 @@ std::string PrependMultiline(const Tree& tree, std::string_view block,
   }
   if (!tree.Children.empty()) prefix += " │";
   prefix += "  ";
+  return prefix;
+}
+
+}  // namespace
+
+std::string PrependMultiline(const Tree& tree, std::string_view block,
+                             const std::vector<const Tree*>& parents) {
+  const std::string prefix = descriptionPrefix(tree, parents);
 
   std::string out;
   const auto lines = static_cast<size_t>(std::count(block.begin(), block.end(), '\n'));
@@ -146,13 +166,21 @@ std::string RenderDescription(const std::vector<const Tree*>& parents, const Tre
                               const ViewStyle& style,
                               std::vector<TextRef>* refs) {
   if (tree.Desc.empty()) return "";
-  libs::mdrenderer::Description rendered = libs::mdrenderer::Render(tree.Desc, std::move(*refs), style.Colors);
+  int wrap = kDescriptionWrap;
+  if (style.Width > 0) {
+    // The box's frame and padding take 4 columns beside the text.
+    const int prefix = libs::textbox::DisplayWidth(descriptionPrefix(tree, parents));
+    const int room = style.Width - prefix - 4;
+    wrap = std::clamp(room, kNarrowestText, kDescriptionWrap);
+  }
+  libs::mdrenderer::Description rendered =
+      libs::mdrenderer::Render(tree.Desc, std::move(*refs), style.Colors, wrap);
   *refs = std::move(rendered.Refs);
   std::string text = std::move(rendered.Description);
   if (text.size() < sizeof(kDescriptionTitle) - 1) text = PadRight(text, 24);
   libs::textbox::BoxOptions box;
   box.Title = kDescriptionTitle;
-  box.WrapLimit = kDescriptionWrap;
+  box.WrapLimit = wrap;
   return PrependMultiline(tree, libs::textbox::Draw(text, box), parents);
 }
 

@@ -32,7 +32,8 @@ RenderedView RenderCompactTree(std::string_view cursor_id, const std::vector<con
 std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,
                        const Tree& tree, const ViewStyle& style);
 
-// Title (red for the cursor's item), summary, aggregated totals, tag, alias or number.
+// Title (red for the cursor's item), summary, aggregated totals, tag, alias
+// or number, then the running timer (RunningTimer).
 std::string RenderItem(std::string_view cursor_id, const Tree& tree, const ViewStyle& style);
 
 // " (S=..,L=..,P=..,E=..,D=..,C=..)" for the fields whose bits are set; "" when
@@ -41,6 +42,10 @@ std::string Summary(const Tree& tree, const ViewStyle& style);
 
 // " [[ΣL=..,ΣE=..]]" when the aggregate bit is set, else "".
 std::string AggregatedStatsDisplay(const Tree& tree, const ViewStyle& style);
+
+// " ▶ 12m" in the running colour, the time the item's timer has run at
+// style.Now (ElapsedString); "" when style.Now is unset or no timer runs.
+std::string RunningTimer(const Tree& tree, const ViewStyle& style);
 
 // " [alias]" or " [number]", highlighted.
 std::string AliasOrNum(const Tree& tree, const ViewStyle& style);

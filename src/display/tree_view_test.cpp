@@ -1,10 +1,13 @@
 #include "display/tree_view.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "colormgmt/colormgmt.h"
+#include "libs/textbox/terminal_text.h"
 
 namespace vintu::display {
 namespace {
@@ -62,6 +65,52 @@ TEST_F(TreeViewTest, AViewWithoutDescriptionsSaysSo) {
   EXPECT_FALSE(view.AnyDescRendered);
   EXPECT_TRUE(view.Refs.empty());
   EXPECT_EQ("Root [1]\n", view.Text);
+}
+
+TEST_F(TreeViewTest, ARunningTimerShowsOnlyWhenTheViewHasATime) {
+  using namespace std::chrono_literals;
+  auto root = Node("r", "Root", nullptr);
+  root->Children.push_back(Node("aa", "A", root.get()));
+  root->Children.front()->TimerStarted = Time{1000h};
+  ViewStyle at_terminal = kStyle;
+  at_terminal.Now = Time{1000h + 12min + 30s};
+  EXPECT_EQ("Root [1]\n └── A [2] ▶ 12m\n", RenderCompactTree("r", {}, *root, at_terminal).Text);
+  EXPECT_EQ("Root [1]\n └── A [2]\n", RenderCompactTree("r", {}, *root, kStyle).Text);
+  at_terminal.Colors = colormgmt::Palette(true);
+  EXPECT_NE(std::string::npos,
+            RenderCompactTree("r", {}, *root, at_terminal).Text.find(" \x1b[1;35m▶ 12m\x1b[0m\n"));
+}
+
+TEST_F(TreeViewTest, DescriptionsFitANarrowerWidthOnly) {
+  const std::string words =
+      "A paragraph long enough to be wrapped at eighty columns, and at forty, and at "
+      "any narrower width the view is given.\n\n***\n\n```\n" + std::string(70, 'x') + "\n```";
+  auto root = Node("r", "Root", nullptr, words);
+  root->Children.push_back(Node("aa", "A", root.get(), words));
+  root->Children.front()->Children.push_back(Node("aaa", "A1", root->Children.front().get()));
+  const std::string unlimited = RenderCompactTree("r", {}, *root, kStyle).Text;
+  struct Case {
+    int width;
+    int widest;  // the widest line wanted
+  };
+  for (const Case& c :
+       std::initializer_list<Case>{{0, 92}, {200, 92}, {60, 60}, {40, 40}, {10, 36}}) {
+    SCOPED_TRACE(c.width);
+    ViewStyle style = kStyle;
+    style.Width = c.width;
+    const std::string text = RenderCompactTree("r", {}, *root, style).Text;
+    int widest = 0;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string_view line = std::string_view(text).substr(start, end - start);
+      widest = std::max(widest, libs::textbox::DisplayWidth(line));
+    }
+    EXPECT_EQ(c.widest, widest) << text;
+    // Wide enough for what is drawn: the text is the unlimited one.
+    if (c.width == 0 || c.width == 200) {
+      EXPECT_EQ(unlimited, text);
+    }
+  }
 }
 
 TEST_F(TreeViewTest, StoredTextsCannotCarryEscapes) {

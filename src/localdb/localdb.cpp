@@ -1,6 +1,7 @@
 #include "localdb/localdb.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,30 @@ Result<std::unique_ptr<Db::State>> open(const std::string& path, int flags) {
   return state;
 }
 
+// SQLite opens a file it may not write read-only, and cannot keep its
+// journal beside a file in a directory it may not write: either way the
+// first write would fail deep inside a command. Errors (kIO), with the
+// system's reason (permission denied, a read-only file system):
+// "write <file>: <reason>" and "create the journal of <file> in <dir>:
+// <reason>".
+Result<> checkWritable(const std::string& path) {
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return std::unexpected(ErrnoError("write", path, errno));
+  }
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    int reason = errno;
+    if (dir == ".") {
+      char cwd[4096];
+      if (getcwd(cwd, sizeof cwd) != nullptr) dir = cwd;
+    }
+    return std::unexpected(
+        ErrnoError(fmt::format("create the journal of {} in", path), dir, reason));
+  }
+  return {};
+}
+
 }  // namespace
 
 Db::Db(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -67,6 +92,7 @@ Result<Db> Db::Open(const std::string& path, int64_t integrity_check_every) {
     if (fd < 0) return std::unexpected(ErrnoError("open", path, errno));
     close(fd);
   }
+  if (auto writable = checkWritable(path); !writable) return std::unexpected(writable.error());
   auto state = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   if (!state) return std::unexpected(state.error());
   (*state)->integrity_check_every = integrity_check_every;

@@ -26,7 +26,9 @@ class Db {
   // SQLite's checks of each page's cells as it reads them (cell_size_check).
   // Opening reads nothing. `integrity_check_every` is the number of write
   // transactions between two quick checks (0: none). Errors: the file cannot
-  // be stat'ed, created or opened.
+  // be stat'ed, created or opened; the file, or its directory (where SQLite
+  // keeps the journal), cannot be written by this process: "write <file>:
+  // <reason>", "create the journal of <file> in <dir>: <reason>".
   static Result<Db> Open(const std::string& path, int64_t integrity_check_every);
 
   // A read-only handle on the existing file at `path`; nothing is ever

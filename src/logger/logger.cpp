@@ -19,7 +19,6 @@ namespace vintu::logger {
 namespace {
 
 int8_t g_level = static_cast<int8_t>(Level::kError);
-bool g_fatal_logged = false;
 
 bool ColourOnStderr() {
   const char* no_color = std::getenv("NO_COLOR");
@@ -172,17 +171,14 @@ int PlainFatalLine(const Error& err) {
 int Fatal(std::string_view message) {
   std::cout.flush();
   Log(Level::kFatal, message);
-  g_fatal_logged = true;
-  return 1;
+  return kFatalStatus;
 }
 
 int Fatal(std::string_view message, const Error& err) {
   std::cout.flush();
   Log(Level::kFatal, message, {{"error", err.text}});
-  g_fatal_logged = true;
-  return 1;
+  return kFatalStatus;
 }
 
-bool FatalLogged() { return g_fatal_logged; }
 
 }  // namespace vintu::logger

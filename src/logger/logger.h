@@ -75,14 +75,18 @@ void LogError(std::string_view message, const Error& err);
 // output; returns 1, the status the program ends with.
 int PlainFatalLine(const Error& err);
 
+// The status a command returns after its fatal line: the entry ends the
+// process with ExitStatus(kFatalStatus) == 1 and adds no failure line of
+// its own (the status is 1 modulo 256 too, should it reach exit unmapped).
+inline constexpr int kFatalStatus = 257;
+
+// The process's exit status for a command's status.
+inline int ExitStatus(int status) { return status == kFatalStatus ? 1 : status; }
+
 // Writes the FTL line (when the level lets it through), standard output
-// flushed first, and returns 1, the status the command then ends with: the
-// caller returns it, up to the program's entry.
+// flushed first, and returns kFatalStatus: the caller returns it, up to the
+// program's entry.
 int Fatal(std::string_view message);
 int Fatal(std::string_view message, const Error& err);
-
-// Whether Fatal was called in this process: the entry then adds no failure
-// line of its own.
-bool FatalLogged();
 
 }  // namespace vintu::logger

@@ -60,12 +60,12 @@ TEST(Level, ConfiguredValueIsASignedEightBitNumber) {
 TEST(Fatal, ReturnsStatusOneAndIsRememberedEvenWhenFiltered) {
   logger::Setup(7);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(1, Fatal("boom"));
+  EXPECT_EQ(kFatalStatus, Fatal("boom"));
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
-  EXPECT_TRUE(FatalLogged());
+  EXPECT_EQ(1, ExitStatus(kFatalStatus));
   logger::Setup(3);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(1, Fatal("boom", Error{ErrorCode::kOther, "why"}));
+  EXPECT_EQ(kFatalStatus, Fatal("boom", Error{ErrorCode::kOther, "why"}));
   EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("FTL boom"));
 }
 

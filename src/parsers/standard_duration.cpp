@@ -1,5 +1,7 @@
 #include "parsers/standard_duration.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include <fmt/format.h>
@@ -45,6 +47,13 @@ std::string StandardDurationString(Duration d) {
     }
   }
   return negative ? "-" + text : text;
+}
+
+std::string ElapsedString(Duration d) {
+  const int64_t minutes = std::max<int64_t>(0, std::chrono::floor<std::chrono::minutes>(d).count());
+  if (minutes < 60) return fmt::format("{}m", minutes);
+  if (minutes < 24 * 60) return fmt::format("{}h{:02}m", minutes / 60, minutes % 60);
+  return fmt::format("{}d{:02}h", minutes / (24 * 60), minutes / 60 % 24);
 }
 
 }  // namespace vintu::parsers

@@ -11,4 +11,9 @@ namespace vintu::parsers {
 
 std::string StandardDurationString(Duration d);
 
+// A running time to the whole minute below: "0m", "12m", "1h05m", and past a
+// day "2d03h" (days of 24 hours); a negative duration (a clock set back)
+// reads "0m".
+std::string ElapsedString(Duration d);
+
 }  // namespace vintu::parsers

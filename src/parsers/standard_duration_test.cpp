@@ -30,5 +30,19 @@ TEST(StandardDurationString, PrintsHoursMinutesSecondsOrSubsecondUnits) {
   }
 }
 
+TEST(ElapsedString, WholeMinutesHoursAndDays) {
+  using namespace std::chrono_literals;
+  const std::pair<Duration, const char*> cases[] = {
+      {-5min, "0m"},        {59s, "0m"},
+      {12min + 59s, "12m"}, {1h, "1h00m"},
+      {1h + 5min, "1h05m"}, {23h + 59min, "23h59m"},
+      {24h, "1d00h"},       {51h + 59min, "2d03h"},
+  };
+  for (const auto& [d, text] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text, ElapsedString(d));
+  }
+}
+
 }  // namespace
 }  // namespace vintu::parsers

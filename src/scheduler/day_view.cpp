@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 
 #include "libs/safetext/safetext.h"
+#include "parsers/standard_duration.h"
 
 namespace vintu::display {
 namespace {
 
 using libs::scheduler::AbstractEvent;
+using libs::scheduler::PredictedItem;
 using wire::FormatClock12;
 
 constexpr size_t kCalendarWidth = 40;
@@ -52,6 +54,22 @@ std::string DisplayAbstractEvents(const std::vector<AbstractEvent>& events) {
     lines.push_back(kBorder);
   }
   return fmt::format("{}", fmt::join(lines, "\n"));
+}
+
+std::string DisplayNotPlanned(const std::vector<PredictedItem>& items) {
+  if (items.empty()) return "";
+  std::string text = "Not planned today:\n";
+  for (const PredictedItem& item : items) {
+    std::string title = libs::safetext::Printable(item.Item->Title);
+    std::string length = parsers::StandardDurationString(item.Length);
+    if (item.Remaining() == item.Length) {
+      text += fmt::format("  {} ({})\n", title, length);
+    } else {
+      text += fmt::format("  {} ({} of {})\n", title,
+                          parsers::StandardDurationString(item.Remaining()), length);
+    }
+  }
+  return text;
 }
 
 }  // namespace vintu::display

@@ -23,4 +23,10 @@ std::vector<std::string> CalLines(const std::vector<libs::wordwrap::Line>& wrapp
 // replaced (libs/safetext).
 std::string DisplayAbstractEvents(const std::vector<libs::scheduler::AbstractEvent>& events);
 
+// The items a plan could not hold, or "" when there are none: the line
+// "Not planned today:" and one line per item, "  <title> (<length>)", or
+// "  <title> (<rest> of <length>)" when part of it is planned or logged;
+// lengths as standard durations ("1h15m0s"), each line ending in "\n".
+std::string DisplayNotPlanned(const std::vector<libs::scheduler::PredictedItem>& items);
+
 }  // namespace vintu::display

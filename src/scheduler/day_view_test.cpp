@@ -91,5 +91,20 @@ TEST(CalLines, PadsToFortyCodePointsAndNeverCuts) {
   EXPECT_TRUE(CalLines({}).empty());
 }
 
+TEST(DisplayNotPlanned, ListsEachItemWithItsLengthAndWhatIsLeftOfIt) {
+  DisplayTree whole;
+  whole.Title = "Review";
+  DisplayTree part;
+  part.Title = "Report\x1b";
+  using namespace std::chrono_literals;
+  EXPECT_EQ("", DisplayNotPlanned({}));
+  EXPECT_EQ(
+      "Not planned today:\n"
+      "  Review (1h15m0s)\n"
+      "  Report\xef\xbf\xbd (45m0s of 2h0m0s)\n",
+      DisplayNotPlanned({libs::scheduler::PredictedItem{&whole, 0s, 75min},
+                         libs::scheduler::PredictedItem{&part, 75min, 2h}}));
+}
+
 }  // namespace
 }  // namespace vintu::display

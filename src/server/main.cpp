@@ -162,18 +162,23 @@ int main(int argc, char** argv) {
 
   logger::Setup(static_cast<int64_t>(logger::Level::kInfo));
   auto address = server::ParseListenAddress(flags.listen);
-  if (!address) return logger::Fatal("Invalid --listen.", address.error());
+  if (!address) {
+    return logger::ExitStatus(logger::Fatal("Invalid --listen.", address.error()));
+  }
   std::string trusted_proxy;
   if (!flags.trusted_proxy.empty()) {
     auto parsed = NormalIpAddress(flags.trusted_proxy);
     if (!parsed) {
-      return logger::Fatal("Invalid --trusted-proxy.",
-                           Error{ErrorCode::kMalformed, "not an IP address"});
+      return logger::ExitStatus(logger::Fatal(
+          "Invalid --trusted-proxy.", Error{ErrorCode::kMalformed, "not an IP address"}));
     }
     trusted_proxy = *parsed;
   }
   auto storage = server::storage::OpenStorage(flags.db, flags.workers);
-  if (!storage) return logger::Fatal("Could not open the account database.", storage.error());
+  if (!storage) {
+    return logger::ExitStatus(
+        logger::Fatal("Could not open the account database.", storage.error()));
+  }
 
   server::EndpointContext ctx{storage->get(), flags.calendar};
   ctx.ReplayWindow = std::chrono::seconds(flags.replay_window);
@@ -190,9 +195,9 @@ int main(int argc, char** argv) {
   limits.TrustedProxy = trusted_proxy;
 
   auto http = server::HttpServer::Create(flags.cert, flags.key, ctx, limits);
-  if (!http) return logger::Fatal("Could not set up TLS.", http.error());
+  if (!http) return logger::ExitStatus(logger::Fatal("Could not set up TLS.", http.error()));
   auto port = (*http)->Bind(address->Host, address->Port);
-  if (!port) return logger::Fatal("Could not listen.", port.error());
+  if (!port) return logger::ExitStatus(logger::Fatal("Could not listen.", port.error()));
 
   std::atomic<bool> serving = true;
   std::thread signals([&] {

@@ -1,6 +1,7 @@
 #include "testutil/run_vintu.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +43,34 @@ void withoutLeakCheck(std::vector<std::string>& env) {
     }
   }
   env.push_back("ASAN_OPTIONS=detect_leaks=0");
+}
+
+// Forks and runs `argv` as user and group `id` in `dir`, standard streams
+// on the three paths; waits for it. Reads both outputs.
+RunResult runAs(int id, const std::string& dir, const std::string& in_path,
+                const std::string& out_path, const std::string& err_path, std::vector<char*>& argv,
+                std::vector<char*>& envp) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(id)) != 0 ||
+        setuid(static_cast<uid_t>(id)) != 0 || chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  RunResult result;
+  int wstatus = 0;
+  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid) {
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  return result;
 }
 
 }  // namespace
@@ -86,7 +114,10 @@ RunResult RunVintu(const std::string& dir, const std::vector<std::string>& args,
 
   if (options.terminal) {
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    pid_t pid = forkpty(&master, nullptr, nullptr, options.columns > 0 ? &size : nullptr);
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(127);
       execve(argv[0], argv.data(), envp.data());
@@ -121,6 +152,9 @@ RunResult RunVintu(const std::string& dir, const std::vector<std::string>& args,
     slave_path = ptsname(master);
     in_path = slave_path;
   }
+
+  if (options.run_as >= 0)
+    return runAs(options.run_as, dir, in_path, out_path, err_path, argv, envp);
 
   // Spawned, not forked: a fork of this large sanitized process costs more
   // than the command it starts.

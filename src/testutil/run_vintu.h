@@ -24,6 +24,10 @@ struct RunOptions {
   bool stdin_tty = false;
   std::string binary;      // the program run (empty: VintuBinary())
   bool terminal = false;   // run on a pseudo-terminal: `out` gets both streams, `err` nothing
+  int columns = 0;         // the pseudo-terminal's window width (0: no size set)
+  // Run as this user id, with the same group id and no supplementary groups
+  // (a process running as root only); -1: as the caller.
+  int run_as = -1;
 };
 
 // Runs `vintu args...` with `dir` as working directory; waits for it.

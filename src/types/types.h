@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "types/time.h"
@@ -127,6 +128,7 @@ struct Tree : ItemFields {
   std::string Id;
   int64_t NumericId = 0;
   std::string Alias;
+  Time TimerStarted = kUnsetTime;  // when the item's running timer started; unset when none runs
   Tree* Parent = nullptr;
   std::vector<std::unique_ptr<Tree>> Children;
   AggregatedStats Aggregated;
@@ -180,6 +182,20 @@ struct DiffVsLogged {
 struct EstDiffStat {
   int64_t Difficulty = 0;
   Duration Estimate{0};
+};
+
+// The data points of the statistics, read in one pass over the item table:
+// (difficulty, estimate) of the items with the difficulty and estimate bits
+// set; (priority, estimate), the priority in the Difficulty field, with the
+// priority and estimate bits; (estimate, logged) in nanoseconds with the
+// logged or the estimate bit; the difficulty and the logged time truncated
+// to whole seconds with the logged or the difficulty bit. Each in the
+// table's order.
+struct StatsPoints {
+  std::vector<EstDiffStat> EstimatesVsDifficulty;
+  std::vector<EstDiffStat> EstimatesVsPriority;
+  std::vector<std::pair<int64_t, int64_t>> EstimateVsLogged;
+  vintu::DiffVsLogged DiffVsLogged;
 };
 
 // Pickers: `a` when `a` is set and `b` is not, `b` in every other case.

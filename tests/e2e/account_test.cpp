@@ -160,6 +160,8 @@ TEST_F(E2EAccount, FailedRegistrationsSaveNothing) {
       {"rejected", 409, "taken", "", "Registration failed: 409 taken\n", ""},
       {"server down", 201, "", testutil::ClosedPortURL(), "(y/n)? ",
        "FTL Registration request failed. Nothing saved. error=\"POST \\\""},
+      {"server down, where to look", 201, "", testutil::ClosedPortURL(), "(y/n)? ",
+       "(no account server answers there; VINTU_SERVER chooses the server)"},
       {"huge answer", 201, std::string(5 << 20, 'x'), "", "(y/n)? ",
        "response body exceeds 4194304 bytes"},
   };
@@ -182,6 +184,12 @@ TEST_F(E2EAccount, AnUntrustedServerIsNeverTalkedTo) {
   RunResult run = work_.Run({"register"}, o);
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.err.find("Registration request failed. Nothing saved."));
+  EXPECT_NE(std::string::npos,
+            run.err.find("(the server's certificate is not trusted: set SSL_CERT_FILE to the "
+                         "certificate of the authority that signed it, or VINTU_SERVER to "
+                         "another "
+                         "server)"))
+      << run.err;
   EXPECT_TRUE(server_.Requests().empty());
 }
 
@@ -299,7 +307,7 @@ TEST(E2ECompanion, HelpIsTheSameFromEitherProgram) {
   RunResult from_companion = work.Run({"change", "email", "--help"});
   EXPECT_EQ(0, from_companion.status);
   EXPECT_EQ(from_vintu.out, from_companion.out);
-  EXPECT_NE(std::string::npos, from_vintu.out.find("vintu change email [flags]"));
+  EXPECT_NE(std::string::npos, from_vintu.out.find("vintu change email <new_email> [flags]"));
   RunResult flag_first = work.Run({"-d", "register", "--help"});
   EXPECT_EQ(0, flag_first.status);
   EXPECT_EQ(work.Run({"help", "register"}).out, flag_first.out);

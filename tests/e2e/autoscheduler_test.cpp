@@ -481,6 +481,35 @@ TEST_F(E2EAutoschedulerAnswers, WithoutAStoredModelNothingIsPlannedAndTheRunFail
       << run.err;
 }
 
+TEST_F(E2EAutoschedulerAnswers, WithTheDefaultHoursTheEmptyDayIsAFailureBeforeAnyRequest) {
+  WriteFile(work_.File("config.toml"),
+            fmt::format("[Security]\nprivate_key_location = '{}'\n", key_));
+  RunResult run = work_.Run({"autoscheduler"}, Env());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("[0-9:APM]+ FTL No working time left today: plans run from the later "
+                          "of now \\([0-9:]+AM\\) and day_start \\(9:00AM\\) to day_end "
+                          "\\(5:00AM\\); change day_start and day_end \\(hours from 0 to 23\\) "
+                          "in config.toml.\n")))
+      << run.err;
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(E2EAutoschedulerAnswers, WhatDoesNotFitIsListedAfterTheDay) {
+  ASSERT_EQ(
+      0, work_.Run({"add", "--open-interval=false", "-t", "Huge", "-p", "1", "-e", "10h"}).status);
+  ASSERT_EQ(0, work_.Run({"q", "4"}).status);
+  server_.SetReply({200, "[]"});
+  RunResult run = work_.Run({"autoscheduler"}, Env());
+  EXPECT_EQ(0, run.status) << run.err;
+  std::string url = CalendarURL(run.out);
+  EXPECT_EQ(std::string(kNoAgent) + url + "\n" + kBorder + "\n" +
+                Box("Huge (->...)", "9:00AM", "5:00PM") +
+                "Not planned today:\n  Huge (2h0m0s of 10h0m0s)\n" + kQuestion,
+            WithoutListingTrace(run.out));
+}
+
 TEST_F(E2EAutoschedulerAnswers, OnlyYIsAYesAndNothingIsSentBackForAnyAnswer) {
   WriteConfig("log_level = -1\n");
   server_.SetReply({200, "null"});

@@ -115,6 +115,51 @@ TEST(E2EFirstContact, StoredTextNeverDrivesTheTerminal) {
   }
 }
 
+TEST(E2EFirstContact, HelpNamesEachCommandsArguments) {
+  Scratch s;
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"help", "calc"}, "vintu calc <difficulty> [flags]"},
+      {{"help", "q"}, "vintu q [<address>] [flags]"},
+      {{"help", "dq"}, "vintu dq <number> [flags]"},
+      {{"help", "clear"}, "vintu clear [<address>] [flags]"},
+      {{"help", "agg"}, "vintu agg <address> [log] [flags]"},
+      {{"help", "show-agg"}, "vintu show-agg [<address>] [flags]"},
+      {{"help", "cp"}, "vintu cp <src_address> <dest_address> [flags]"},
+      {{"help", "go"}, "vintu go <address> [flags]"},
+      {{"help", "change", "email"}, "vintu change email <new_email> [flags]"},
+      {{"dq", "--help"}, "vintu dq <number> [flags]"},
+  };
+  for (const auto& [args, usage] : cases) {
+    SCOPED_TRACE(args.back());
+    auto help = s.Run(args);
+    EXPECT_EQ(0, help.status);
+    EXPECT_NE(std::string::npos, help.out.find("\nUsage:\n  " + usage + "\n")) << help.out;
+  }
+  auto man = s.Run({"__man"});
+  EXPECT_NE(std::string::npos, man.out.find(".SS \"vintu dq <number> [flags]\"\n")) << man.out;
+}
+
+TEST(E2EFirstContact, TheManualPageListsTheSettingsAndTheEnvironment) {
+  Scratch s;
+  const std::string man = s.Run({"__man"}).out;
+  // A heading is one line: the group's second usage line follows it.
+  EXPECT_NE(std::string::npos,
+            man.find(".SS \"vintu change [flags]\"\nvintu change [command]\n.br\n"))
+      << man;
+  for (const char* part : {".SH CONFIGURATION\n", ".B day_start\nThe hour (0 to 23, local time)",
+                           "working day starts. Default: 9.\n",
+                           "Default: 5.\n.TP\n.B integrity_check_every\n", "\n.B hours_per_day\n",
+                           "Under the table \\fB[Security]\\fR:\n.TP\n.B "
+                           "public_key_fingerprint\n"}) {
+    EXPECT_NE(std::string::npos, man.find(part)) << part;
+  }
+  const std::string environment = man.substr(man.find(".SH ENVIRONMENT"));
+  for (const char* name : {"VINTU_SERVER", "SSL_CERT_FILE", "CURL_CA_BUNDLE", "SSL_CERT_DIR",
+                           "SSH_AUTH_SOCK", "EDITOR", "NO_COLOR"}) {
+    EXPECT_NE(std::string::npos, environment.find(name)) << name;
+  }
+}
+
 TEST(E2EFirstContact, HelpListsEveryCommandAndSuggests) {
   Scratch s;
   auto help = s.Run({"help"});
@@ -141,7 +186,10 @@ TEST(E2EFirstContact, HelpListsEveryCommandAndSuggests) {
 
   auto add = s.Run({"help", "add"});
   EXPECT_EQ(0, add.status);
-  EXPECT_EQ(0u, add.out.rfind("Adds an item to the project tree.\nUsage:\n  vintu add [<address>] "
+  EXPECT_EQ(0u, add.out.rfind("Adds an item to the project tree and starts its timer, which "
+                              "\"vintu update -]\" closes, logging the time it ran; "
+                              "--open-interval=false adds it without one.\nUsage:\n  vintu add "
+                              "[<address>] "
                               "[flags]\n",
                               0))
       << add.out;

@@ -138,6 +138,19 @@ class ServerFixture {
     size_t at = text.find("[Security]");
     return at == std::string::npos ? "" : text.substr(at);
   }
+  // Sets a working day from 1:00 to midnight, so that the autoscheduler
+  // always has time left to plan.
+  void OpenAllDay() const {
+    std::string text = ReadFile(work_.File("config.toml"));
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"day_start = 9\n", "day_start = 1\n"},
+          {"day_end = 5\n", "day_end = 24\n"}}) {
+      size_t at = text.find(from);
+      ASSERT_NE(std::string::npos, at) << text;
+      text.replace(at, from.size(), to);
+    }
+    testutil::WriteFile(work_.File("config.toml"), text);
+  }
   const std::string& key() const { return key_; }
   const testutil::ScopedTempDir& home() const { return home_; }
   const testutil::ScopedTempDir& dir() const { return dir_; }
@@ -239,6 +252,7 @@ TEST_P(E2EServerAccounts, ACalendarUploadedThroughThePrintedPageIsTheAccountsAlo
   ASSERT_EQ(0, reg.status) << reg.out << reg.err;
 
   // The address the autoscheduler prints opens the page in a browser.
+  fx_.OpenAllDay();
   RunResult sched = fx_.Vintu(*server, {"autoscheduler"}, "n\n");
   const std::string base = fmt::format("https://127.0.0.1:{}", server->port());
   size_t at = sched.out.find(base + "/calendar?");

@@ -1,6 +1,12 @@
 // End-to-end: the entry sequence, configuration file handling, database
 // initialisation and command-line rejection, on the built binary.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,9 +27,11 @@ constexpr char kCreated[] =
     "Config was initialize with the editor nano. Edit the config.toml to change your desired "
     "editor when writing item descriptions.\n";
 
+// Neither VISUAL nor EDITOR, and no editor on the path to fall back on.
 RunOptions NoEditor() {
   RunOptions o;
-  o.unset_env = {"EDITOR"};
+  o.unset_env = {"EDITOR", "VISUAL"};
+  o.set_env = {{"PATH", "/nonexistent"}};
   return o;
 }
 
@@ -125,17 +133,73 @@ TEST(E2EStartup, UnwritableWorkingDirectoryRunsOnDefaultsAndFailsOnTheDatabase) 
       << run.err;
 }
 
-TEST(E2ECommandLine, RejectedCommandLinesExitWithStatusOne) {
-  ScopedTempDir dir;
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"set", "--bogus"}, {"--bogus"}, {"clean", "-x"}}) {
-    SCOPED_TRACE(args.front() + " " + args.back());
-    auto run = RunVintu(dir.path(), args, NoEditor());
+TEST(E2ECommandLine, MistakesGetOneLineOnStandardErrorAndChangeNothing) {
+  // Root passes every permission check, so as root the commands run as
+  // "nobody", on files that user owns: the modes alone then decide.
+  const bool root = geteuid() == 0;
+  struct Case {
+    std::vector<std::string> args;
+    mode_t db_mode;
+    mode_t dir_mode;
+    std::string line;  // the whole of standard error; "<dir>" stands for the directory
+  };
+  const Case cases[] = {
+      {{"set", "--bogus"}, 0644, 0755, "Error: unknown flag --bogus. See \"vintu help set\".\n"},
+      {{"--bogus"}, 0644, 0755, "Error: unknown flag --bogus. See \"vintu help\".\n"},
+      {{"clean", "-x"}, 0644, 0755, "Error: unknown flag -x. See \"vintu help clean\".\n"},
+      {{"add", "--tilte=Task"},
+       0644,
+       0755,
+       "Error: unknown flag --tilte; did you mean --title? See \"vintu help "
+       "add\".\n"},
+      {{"update", "--estimat", "1h", "1"},
+       0644,
+       0755,
+       "Error: unknown flag --estimat; did you mean --estimate? See \"vintu "
+       "help update\".\n"},
+      {{"add", "-t", "Task"},
+       0444,
+       0755,
+       "FTL Could not init local DB: write database.db: permission denied\n"},
+      {{"add", "-t", "Task"},
+       0644,
+       0555,
+       "FTL Could not init local DB: create the journal of database.db in "
+       "<dir>: permission "
+       "denied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    testutil::Scratch s;
+    RunOptions o = NoEditor();
+    if (root) {
+      o.run_as = 65534;
+      for (const char* name : {"", "/config.toml", "/database.db"}) {
+        ASSERT_EQ(0, chown((s.path() + name).c_str(), 65534, 65534));
+      }
+    }
+    ASSERT_EQ(0, chmod(s.File("database.db").c_str(), c.db_mode));
+    ASSERT_EQ(0, chmod(s.path().c_str(), c.dir_mode));
+    const std::string db_before = ReadFile(s.File("database.db"));
+    const std::string config_before = ReadFile(s.File("config.toml"));
+
+    auto run = s.Run(c.args, o);
+    chmod(s.path().c_str(), 0755);
     EXPECT_EQ(1, run.status);
-    ASSERT_EQ(0u, run.err.rfind("Error: ", 0)) << run.err;
-    std::string text = run.err.substr(7, run.err.find('\n') - 7);
-    EXPECT_NE(std::string::npos, run.err.find("Usage:\n  vintu"));
-    EXPECT_TRUE(run.out.ends_with(text + "\n")) << run.out;
+    std::string line = c.line;
+    if (size_t at = line.find("<dir>"); at != std::string::npos) line.replace(at, 5, s.path());
+    std::string err = run.err;
+    if (err.find(" FTL ") != std::string::npos) err = err.substr(err.find("FTL "));  // the clock
+    EXPECT_EQ(line, err);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(db_before, ReadFile(s.File("database.db")));
+    EXPECT_EQ(config_before, ReadFile(s.File("config.toml")));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(s.path())) {
+      left.push_back(entry.path().filename());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"config.toml", "database.db"}), left);
   }
 }
 

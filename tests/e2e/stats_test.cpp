@@ -1,12 +1,14 @@
 // End-to-end: stats fits and stores estimators; calc estimates from the newest.
 #include <chrono>
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "libs/textbox/terminal_text.h"
 #include "testutil/run_vintu.h"
 
 namespace vintu {
@@ -73,6 +75,31 @@ TEST(E2EStats, FreshDatabaseHasNoDataAndStoresNothing) {
   EXPECT_EQ(kFreshStats, run.out);
   EXPECT_EQ("", run.err);
   EXPECT_EQ("0", s.Query("SELECT count(*) FROM estimators"));
+}
+
+TEST(E2EStats, ANarrowTerminalGetsTheChartsStackedAndTheSummaryWrapped) {
+  Scratch s;
+  testutil::RunOptions o;
+  o.set_env = {{"NO_COLOR", "1"}};
+  o.terminal = true;
+  o.columns = 60;
+  auto run = s.Run({"stats"}, o);
+  EXPECT_EQ(0, run.status);
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    EXPECT_LE(libs::textbox::DisplayWidth(line), 60) << line;
+  }
+  EXPECT_NE(std::string::npos, run.out.find("Estimate vs. Difficulty Distribution")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("Estimate vs. Priority Distribution")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("Summarized stats")) << run.out;
+  // Words are wrapped whole.
+  EXPECT_NE(std::string::npos, run.out.find("Insufficient")) << run.out;
+  // A terminal wide enough keeps the piped form.
+  o.columns = 200;
+  std::string wide = s.Run({"stats"}, o).out;
+  std::erase(wide, '\r');
+  EXPECT_EQ(kFreshStats, wide);
 }
 
 TEST(E2EStats, FivePointsAreTooFewSixAreEnough) {

@@ -1,6 +1,11 @@
 // End-to-end: the root view (the tree around the cursor) and references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include "libs/textbox/terminal_text.h"
 #include "testutil/run_vintu.h"
 #include "testutil/scoped_temp_dir.h"
 
@@ -140,6 +145,81 @@ TEST(E2EView, ColourOnlyOnATerminalWithoutNoColorOrDumbTerm) {
     EXPECT_EQ(0, view.status);
     EXPECT_NE(std::string::npos, view.out.find("Write notes"));
     EXPECT_EQ(c.coloured, view.out.find("\x1b[") != std::string::npos) << view.out;
+  }
+}
+
+TEST(E2EView, ARunningTimerShowsOnATerminalOnly) {
+  Scratch s;
+  ASSERT_EQ(0, s.Run({"add", "-t", "Timed"}).status);  // add starts a timer
+  ASSERT_EQ(0, s.Run({"add", "-t", "Untimed", "--open-interval=false"}).status);
+  const std::string piped = s.Run({}).out;
+  EXPECT_EQ("(you) [you]\n ├── Untimed [5]\n └── Timed [4]\n", piped);
+
+  RunOptions o;
+  o.set_env = {{"NO_COLOR", "1"}};
+  o.terminal = true;
+  const std::string shown = s.Run({}, o).out;
+  EXPECT_NE(std::string::npos, shown.find(" └── Timed [4] ▶ 0m\r\n")) << shown;
+  EXPECT_NE(std::string::npos, shown.find(" ├── Untimed [5]\r\n")) << shown;
+
+  ASSERT_EQ(0, s.Run({"update", "4", "-]"}).status);
+  EXPECT_EQ(std::string::npos, s.Run({}, o).out.find("▶"));
+}
+
+// The widest line of terminal output, its lines ended by "\r\n" or "\n".
+int WidestLine(const std::string& out) {
+  int widest = 0;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    widest = std::max(widest, libs::textbox::DisplayWidth(line));
+  }
+  return widest;
+}
+
+TEST(E2EView, DescriptionBoxesFitANarrowTerminalOnly) {
+  Scratch s;
+  BuildRelease(s);
+  const std::string code_line = "make deploy TARGET=production-cluster-east-1 VERBOSE=1 DRY_RUN=0 TOKEN=abc";
+  WriteFile(s.File("notes.md"),
+            "Every word of this paragraph has to be wrapped to the terminal's width, which is "
+            "narrower than the eighty columns a description box takes through a pipe.\n\n***\n\n"
+            "```sh\n" + code_line + "\necho short\n```\n");
+  ASSERT_EQ(0, s.Run({"update", "--desc=notes.md"}).status);
+  ASSERT_EQ(0, s.Run({"update", "5/7", "--desc=notes.md"}).status);
+
+  const std::string piped = s.Run({"0", "5"}).out;
+  EXPECT_GT(WidestLine(piped), 80) << piped;
+  EXPECT_NE(std::string::npos, piped.find(code_line.substr(0, 60))) << piped;
+
+  struct Case {
+    const char* name;
+    int columns;  // the window size; 0: none set
+    std::pair<std::string, std::string> env;
+    int widest;   // the widest line allowed
+  };
+  const Case cases[] = {
+      {"a 60-column window", 60, {"COLUMNS", "100"}, 60},
+      {"COLUMNS without a window size", 0, {"COLUMNS", "60"}, 60},
+      {"a 45-column window", 45, {"NO_COLOR", "1"}, 45},
+      {"neither", 0, {"NO_COLOR", "1"}, WidestLine(piped)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o;
+    o.set_env = {{"NO_COLOR", "1"}, c.env};
+    o.terminal = true;
+    o.columns = c.columns;
+    auto view = s.Run({"0", "5"}, o);
+    EXPECT_EQ(0, view.status);
+    EXPECT_LE(WidestLine(view.out), c.widest) << view.out;
+    EXPECT_NE(std::string::npos, view.out.find("echo short")) << view.out;
+    if (c.widest < 80) {
+      // The long code line is cut once, with its marker, not wrapped.
+      EXPECT_NE(std::string::npos, view.out.find("make deploy")) << view.out;
+      EXPECT_NE(std::string::npos, view.out.find("…")) << view.out;
+      EXPECT_EQ(std::string::npos, view.out.find("TOKEN=abc")) << view.out;
+    }
   }
 }
 

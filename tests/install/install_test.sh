@@ -12,8 +12,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Runs a program on a pseudo-terminal (colour on), printing what it wrote.
 on_terminal() { script -qec "$(printf '%q ' "$@")" /dev/null; }
 
+# Installing builds what it installs: a tree where only the programs were
+# built (as by scripts/run.sh) lacks the generated manual page.
+rm -f "$build/generated/vintu.1"
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
+[[ -s "$prefix/share/man/man1/vintu.1" ]] || fail "installing did not make the manual page"
 
 work="$scratch/work"
 mkdir -p "$work"

@@ -70,7 +70,9 @@ struct ClientOptions {
 // redirects followed. Each call builds its own request; a POST body is built
 // whole, signed, before anything is sent. Errors: building the body or
 // query (nothing sent); "<METHOD> \"<url>\": <reason>" for network and TLS
-// failures and timeouts (the timeout bounds the whole exchange); "<METHOD>
+// failures and timeouts (the timeout bounds the whole exchange), the reason
+// ending in a hint naming SSL_CERT_FILE and VINTU_SERVER for an untrusted
+// certificate, and VINTU_SERVER for a refused connection; "<METHOD>
 // \"<url>\": response body exceeds N bytes".
 VintuServerClient NewVintuServerClient(const ClientOptions& options);
 // The standard options: the server of ServerBaseURL(`server`), the calendar

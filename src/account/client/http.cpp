@@ -60,6 +60,28 @@ const char* envOrNull(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// What a user can do about a failed exchange, appended to curl's reason: a
+// certificate that is not trusted, or a server that is not there.
+std::string failureHint(CURLcode code) {
+  switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+      return " (the server's certificate is not trusted: set SSL_CERT_FILE to "
+             "the certificate "
+             "of the authority that signed it, or VINTU_SERVER to another "
+             "server)";
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return " (no account server answers there; VINTU_SERVER chooses the "
+             "server)";
+    default:
+      return "";
+  }
+}
+
 }  // namespace
 
 Result<Response> Send(const HTTPRequest& request) {
@@ -119,7 +141,10 @@ Result<Response> Send(const HTTPRequest& request) {
   if (received.too_long) {
     return failed(fmt::format("response body exceeds {} bytes", request.MaxBody));
   }
-  if (code != CURLE_OK) return failed(*error_text != '\0' ? error_text : curl_easy_strerror(code));
+  if (code != CURLE_OK) {
+    std::string reason = *error_text != '\0' ? error_text : curl_easy_strerror(code);
+    return failed(reason + failureHint(code));
+  }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &received.response.Status);
   return std::move(received.response);
 }

@@ -36,7 +36,9 @@ std::expected<EditedText, EditOutcome> RunEditor(std::string_view desc, const st
 
   auto editor = EditorProcess::Start(editor_command, file->path());
   if (!editor) {
-    std::string message = fmt::format("Cannot start editor command: {}\n", editor.error().text);
+    std::string message = fmt::format(
+        "Cannot start editor command: {}; set editor in config.toml to an installed editor\n",
+        editor.error().text);
     if (auto removed = file->Remove(); !removed) {
       message += fmt::format("Cannot clean up tmp file: {}\n", removed.error().text);
     }

@@ -34,7 +34,8 @@ struct EditedText {
 // the caller to Finish or Keep. Prints nothing; a failure is the outcome
 // (each {} an error's text), status 1:
 // - "Could not write tmp file: {}\n";
-// - "Cannot start editor command: {}\n", the file removed (if that fails,
+// - "Cannot start editor command: {}; set editor in config.toml to an
+//   installed editor\n", the file removed (if that fails,
 //   "Cannot clean up tmp file: {}\n" follows);
 // - "Cannot open editor: {}\n" (non-zero exit or failed wait) and
 //   "Your text is kept in <path>\n", the file kept;

@@ -125,8 +125,10 @@ TEST_F(EditDescTest, EditorThatCannotStartLeavesNoFile) {
   const Case cases[] = {
       {"vintu-no-such-editor",
        "Cannot start editor command: exec: \"vintu-no-such-editor\": executable file not "
-       "found in $PATH\n"},
-      {"", "Cannot start editor command: exec: \"\": executable file not found in $PATH\n"},
+       "found in $PATH; set editor in config.toml to an installed editor\n"},
+      {"",
+       "Cannot start editor command: exec: \"\": executable file not found in $PATH; set "
+       "editor in config.toml to an installed editor\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.editor);

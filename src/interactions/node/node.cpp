@@ -141,6 +141,13 @@ Result<> updateNodeWithAddress(const dbutils::WriteTx& tx, std::string_view curs
   return tree::UpdateNode(tx, transform::TreeRecord2TreeUpdate(cursor_id, merged));
 }
 
+// Sets TimerStarted on `node` and its descendants from `started` (item id
+// to the opening time of its running timer).
+void setTimers(Tree& node, const std::unordered_map<std::string_view, Time>& started) {
+  if (auto it = started.find(node.Id); it != started.end()) node.TimerStarted = it->second;
+  for (auto& child : node.Children) setTimers(*child, started);
+}
+
 }  // namespace
 
 Result<std::string> CreateNodeWithAddress(localdb::Db& db, const TreeRecord& tree_node,
@@ -258,6 +265,14 @@ Result<std::unique_ptr<Tree>> LoadTree(localdb::Db& db, std::string_view cursor_
     trace += fmt::format("Error getting trees: {}\n", records.error().text);
     return std::unexpected(records.error());
   }
+  std::vector<std::string> ids;
+  ids.reserve(addresses.size());
+  for (const AddressSpaceRecord& a : addresses) ids.push_back(a.Id);
+  auto running = store::intervals::ListRunning(*tx, ids);
+  if (!running) {
+    trace += fmt::format("Could not read running timers: {}\n", running.error().text);
+    return std::unexpected(running.error());
+  }
   auto tree = transform::Records2Tree(
       addresses, std::move(*records),
       [&](const std::string& id) { return aggregateFromStore(*tx, id); });
@@ -266,6 +281,9 @@ Result<std::unique_ptr<Tree>> LoadTree(localdb::Db& db, std::string_view cursor_
                          tree.error().text);
     return std::unexpected(tree.error());
   }
+  std::unordered_map<std::string_view, Time> started;
+  for (const auto& timer : *running) started[timer.Id] = timer.OpeningInterval;
+  if (!started.empty()) setTimers(**tree, started);
   auto done = tx->Commit();
   if (!done) return std::unexpected(done.error());
   return tree;

@@ -79,11 +79,12 @@ Result<std::optional<ThinAddress>> DeleteNode(localdb::Db& db, std::string_view 
 
 // The tree around `cursor_id`: up to `parent_height` ancestors, the item and
 // its descendants down to `child_depth` levels, siblings newest first when
-// `desc`. Aggregated totals are filled for items whose aggregate bit is set.
+// `desc`. Aggregated totals are filled for items whose aggregate bit is set,
+// and TimerStarted for items whose timer runs.
 // Everything is read in one read transaction. On failure appends "Could not
 // get parent addresses: {}", "Could not find children: {}", "Error getting
-// trees: {}" or "Could not transform addresses,treeRecords into tree: {}",
-// each with a line end, to `trace` (for the command to print) and returns the
+// trees: {}", "Could not read running timers: {}" or "Could not transform addresses,treeRecords
+// into tree: {}", each with a line end, to `trace` (for the command to print) and returns the
 // error.
 Result<std::unique_ptr<Tree>> LoadTree(localdb::Db& db, std::string_view cursor_id, int64_t parent_height,
                                        int64_t child_depth, bool desc, std::string& trace);

@@ -75,8 +75,12 @@ std::vector<double> CalculateFn(const std::vector<double>& xs, const std::vector
 // directly, and AᵀA and the product with the residuals are summed over the
 // points in the order M::Mul sums them, so every value equals the one of
 // the matrix products, at the cost of a few rows instead of one per point.
-Result<M> ComputeIterate(const std::vector<double>& xs, const std::vector<double>& ys,
-                         const std::vector<double>& bs, std::string_view model_type) {
+namespace {
+
+// G = (AᵀA)⁻¹Aᵀ, the matrix that turns residuals into a step. The models are
+// linear in their parameters, so it depends on the points only, not on the
+// parameters: a fit computes it once for all its steps.
+Result<M> stepMatrix(const std::vector<double>& xs, std::string_view model_type) {
   const bool trace = traceOn();
   const std::size_t k = ParamCount(model_type);
   const std::size_t n = xs.size();
@@ -103,20 +107,35 @@ Result<M> ComputeIterate(const std::vector<double>& xs, const std::vector<double
   if (trace) logger::Tracef("inverse: {}", inverse->Print());
   auto g = inverse->Mul(at);
   if (!g) return Fail("cannot form the step matrix");
+  return std::move(*g);
+}
 
+// The step G × r from `bs`, r the residuals y − f(x).
+M stepFrom(const M& g, const std::vector<double>& xs, const std::vector<double>& ys,
+           const std::vector<double>& bs, std::string_view model_type) {
+  const std::size_t k = ParamCount(model_type);
+  const std::size_t n = xs.size();
   std::vector<double> f = CalculateFn(xs, bs, model_type);
   std::vector<double> r(n);
   for (std::size_t i = 0; i < n; ++i) r[i] = ys[i] - f[i];
-  if (trace) logger::Tracef("residuals: {}", Vec2Str(r));
-  // G × r.
+  if (traceOn()) logger::Tracef("residuals: {}", Vec2Str(r));
   M step = NewM(k, 1);
   for (std::size_t j = 0; j < k; ++j) {
     double sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += g->Values[j][i] * r[i];
+    for (std::size_t i = 0; i < n; ++i) sum += g.Values[j][i] * r[i];
     step.Values[j][0] = sum;
   }
-  if (trace) logger::Tracef("step: {}", step.Print());
+  if (traceOn()) logger::Tracef("step: {}", step.Print());
   return step;
+}
+
+}  // namespace
+
+Result<M> ComputeIterate(const std::vector<double>& xs, const std::vector<double>& ys,
+                         const std::vector<double>& bs, std::string_view model_type) {
+  auto g = stepMatrix(xs, model_type);
+  if (!g) return std::unexpected(g.error());
+  return stepFrom(*g, xs, ys, bs, model_type);
 }
 
 double RoomMeanSquareErrorOfLLS(const std::vector<double>& xs, const std::vector<double>& ys,
@@ -135,12 +154,13 @@ Result<Fit> IterativelySolveLLS(const std::vector<double>& xs, const std::vector
   if (xs.size() != ys.size()) return Fail("xs and ys differ in length");
   if (xs.empty()) return Fail("no points to fit");
   std::vector<double> bs(ParamCount(model_type), kStartValue);
+  auto g = stepMatrix(xs, model_type);
+  if (!g) return std::unexpected(g.error());
   for (int round = 0; round < kMaxRounds; ++round) {
-    auto step = ComputeIterate(xs, ys, bs, model_type);
-    if (!step) return std::unexpected(step.error());
+    const M step = stepFrom(*g, xs, ys, bs, model_type);
     bool small = true;
     for (std::size_t i = 0; i < bs.size(); ++i) {
-      const double s = step->Values[i][0];
+      const double s = step.Values[i][0];
       bs[i] += s;
       small = small && std::abs(s) <= kStopStep;
     }

@@ -17,7 +17,11 @@ namespace vintu::libs::mdrenderer {
 // the language and "code [{}]" when it does not. The code is highlighted
 // only when the language is known and `palette` is on, and shown plain when
 // highlighting fails; with colour off the box holds no escape sequence.
+// When `max_width` > 0 leaves less than 60 columns of code, the box is at
+// most `max_width` columns wide (its title cut as textbox::Draw cuts it) and
+// a code line that does not fit is cut, not wrapped: its last shown column
+// is "…". REQUIRES: `max_width` is 0 or at least 6.
 std::string RenderCodeBox(std::string_view language, std::string_view code, int64_t ref_num,
-                          const colormgmt::Palette& palette);
+                          const colormgmt::Palette& palette, int max_width = 0);
 
 }  // namespace vintu::libs::mdrenderer

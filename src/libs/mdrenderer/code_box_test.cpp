@@ -58,6 +58,34 @@ TEST_F(CodeBoxTest, CutsLinesAtSixtyColumns) {
             box.find("│ " + std::string(10, 'x') + std::string(50, ' ') + " │\n"));
 }
 
+TEST_F(CodeBoxTest, ANarrowBoxCutsLongLinesWithAMarker) {
+  struct Case {
+    int max_width;
+    const char* code;
+    const char* want;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           // Room for 60 columns of code or more: lines are wrapped at 60 as ever.
+           {64, "abc", "╭ text [0] ╮\n│ abc      │\n╰──────────╯\n"},
+           {0, "abc", "╭ text [0] ╮\n│ abc      │\n╰──────────╯\n"},
+           // A line that fits is kept; a longer one ends in the marker.
+           {14, "make\nmake deploy now",
+            "╭ text [0] ──╮\n│ make       │\n│ make depl… │\n╰────────────╯\n"},
+           {14, "0123456789", "╭ text [0] ──╮\n│ 0123456789 │\n╰────────────╯\n"},
+           {14, "01234567890", "╭ text [0] ──╮\n│ 012345678… │\n╰────────────╯\n"},
+           // The title is cut too.
+           {8, "x", "╭ tex… ╮\n│ x    │\n╰──────╯\n"},
+       }) {
+    SCOPED_TRACE(testing::Message() << c.max_width << " " << c.code);
+    EXPECT_EQ(c.want, RenderCodeBox("text", c.code, 0, palette_, c.max_width));
+  }
+  // A line cut with colour on keeps its marker outside any open style.
+  std::string coloured =
+      RenderCodeBox("sh", "make test test test test test", 0, colormgmt::kColoured, 20);
+  EXPECT_NE(std::string::npos, coloured.find("…")) << coloured;
+  EXPECT_EQ(std::string::npos, coloured.find("test test test test")) << coloured;
+}
+
 TEST(Highlight, GivesUpOnFailuresAndBigCode) {
   EXPECT_FALSE(Highlight("x", "nosuchfile.lang"));
   EXPECT_FALSE(Highlight(std::string(600, '"'), FindLexer("sh")));

@@ -32,7 +32,6 @@ namespace {
 constexpr int kMaxNesting = 256;
 // List items nested deeper than this many levels are indented as at this level.
 constexpr int kMaxListLevels = 50;
-constexpr int kRuleWidth = 80;
 constexpr size_t kTrimAfterBytes = 1 << 20;
 constexpr size_t kTrimsPerRender = 8;
 constexpr int kOptions = CMARK_OPT_SOURCEPOS | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE;
@@ -135,8 +134,9 @@ std::string plainText(cmark_node* root) {
 // The state of one rendering: the references numbered so far.
 class Renderer {
  public:
-  Renderer(const SourceLines& lines, std::vector<TextRef> refs, const colormgmt::Palette& palette)
-      : lines_(lines), refs_(std::move(refs)), palette_(palette) {}
+  Renderer(const SourceLines& lines, std::vector<TextRef> refs, const colormgmt::Palette& palette,
+           int width)
+      : lines_(lines), refs_(std::move(refs)), palette_(palette), width_(width) {}
 
   // Appends the output of `node` and its subtree to `out`. `depth` is -1 at
   // the top level of the document and counts list nesting from 0.
@@ -156,6 +156,7 @@ class Renderer {
   const SourceLines& lines_;
   std::vector<TextRef> refs_;
   const colormgmt::Palette& palette_;
+  int width_;        // the widest a paragraph, a rule or a code box is
   int nesting_ = 0;  // RenderRecursive calls in progress
 };
 
@@ -218,12 +219,12 @@ void Renderer::renderNode(cmark_node* node, int depth, std::string* out) {
     trimTrailingNewlines(code);
     int64_t num = addTextRef(code);
     acc->push_back('\n');
-    acc->append(RenderCodeBox(orEmpty(cmark_node_get_fence_info(node)), code, num, palette_));
+    acc->append(RenderCodeBox(orEmpty(cmark_node_get_fence_info(node)), code, num, palette_, width_));
     return;
   }
   if (type == CMARK_NODE_THEMATIC_BREAK) {
     acc->push_back('\n');
-    acc->append(kRuleWidth, '-');
+    acc->append(static_cast<size_t>(width_), '-');
     acc->push_back('\n');
     return;
   }
@@ -247,7 +248,9 @@ void Renderer::renderNode(cmark_node* node, int depth, std::string* out) {
   renderChildren(node, depth, acc);
   if (top_paragraph) {
     logger::Tracef("paragraph: {}", paragraph);
-    out->append(wordwrap::WordWrap(paragraph, wordwrap::kDescriptionWrapOptions).Text);
+    wordwrap::WordWrapOpts wrap = wordwrap::kDescriptionWrapOptions;
+    wrap.MaxLineLength = width_;
+    out->append(wordwrap::WordWrap(paragraph, wrap).Text);
   }
 }
 
@@ -305,7 +308,7 @@ int64_t Renderer::addTextRef(std::string body) {
 }  // namespace
 
 Description Render(std::string_view markdown, std::vector<TextRef> refs,
-                   const colormgmt::Palette& palette) {
+                   const colormgmt::Palette& palette, int width) {
   std::string cleaned;
   std::string limited;
   std::string split;
@@ -313,7 +316,7 @@ Description Render(std::string_view markdown, std::vector<TextRef> refs,
       LimitParagraphs(LimitNesting(CleanSource(markdown, &cleaned), &limited), &split);
   const SourceLines lines(source);
   NodeHandle doc = parse(source);
-  Renderer renderer(lines, std::move(refs), palette);
+  Renderer renderer(lines, std::move(refs), palette, width);
   // The document's blocks one by one, each freed once the next is rendered
   // (a paragraph looks at its previous sibling). For a big description the
   // freed pages are given back to the system as the text grows: the heap

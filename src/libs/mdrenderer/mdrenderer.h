@@ -13,6 +13,9 @@
 
 namespace vintu::libs::mdrenderer {
 
+// The widest a description is rendered, in columns.
+inline constexpr int kDescriptionWidth = 80;
+
 // One rendered description.
 struct Description {
   std::string Description;    // the text, without leading or trailing "\n"
@@ -24,8 +27,10 @@ struct Description {
 // numbered the last one's Num + 1, or 0 when `refs` is empty. A link or an
 // image gets one for its destination and shows its title (or else its
 // destination) underlined, then "[{}]"; a code block gets one for its code
-// and shows it in a code box (code_box.h). Top-level paragraphs are wrapped
-// at 80 bytes (wordwrap); paragraphs inside lists and quotes are not.
+// and shows it in a code box (code_box.h) no wider than `width`. Top-level
+// paragraphs are wrapped at `width` bytes (wordwrap) and rules are `width`
+// wide; paragraphs inside lists and quotes are not wrapped. REQUIRES:
+// `width` >= 8.
 // Styles and colours go through `palette`, so with colour off the text
 // holds no escape sequence. Emphasis inside a word ("a*b*c") is shown as the
 // literal text. Any input gives a text in time linear in its size: invalid
@@ -36,6 +41,6 @@ struct Description {
 // levels deep (inline emphasis can be) is shown as plain text. Logs every text node and
 // top-level paragraph at trace level.
 Description Render(std::string_view markdown, std::vector<TextRef> refs,
-                   const colormgmt::Palette& palette);
+                   const colormgmt::Palette& palette, int width = kDescriptionWidth);
 
 }  // namespace vintu::libs::mdrenderer

@@ -24,6 +24,10 @@ namespace sched = interactions::scheduler;
 // is released before the caller logs a fatal line.
 auth::OrFatal<int> schedule(bool force, bool commit, const config::Config& settings,
                             localdb::Db& db, const clients::ClientOptions& options) {
+  if (auto empty = sched::EmptyDayWindow(Now(), config::DayStartToday(settings),
+                                         config::DayEndToday(settings))) {
+    return auth::Fatally(*empty);
+  }
   auto signer = auth::FindSigner(settings.Security, StandardTerminal());
   if (!signer) return std::unexpected(signer.error());
   if (!*signer) return auth::Fatally("Cannot find current ssh keys.", signer->error());

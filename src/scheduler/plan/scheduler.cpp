@@ -107,6 +107,11 @@ std::vector<PredictedItem> OrderPredictedItems(std::vector<PredictedItem> items)
 std::vector<AbstractEvent> ArrangeEvents(std::vector<PredictedItem> items,
                                          std::vector<AbstractEvent> events, const OffsetTime& start,
                                          const OffsetTime& end, Duration tolerance) {
+  return ArrangeDay(std::move(items), std::move(events), start, end, tolerance).Events;
+}
+
+DayPlan ArrangeDay(std::vector<PredictedItem> items, std::vector<AbstractEvent> events,
+                   const OffsetTime& start, const OffsetTime& end, Duration tolerance) {
   events.push_back(AbstractEvent{"", end, Add(end, kDayEndMarkerLength)});
   OffsetTime cursor = start;
   size_t event_index = 0;
@@ -128,7 +133,7 @@ std::vector<AbstractEvent> ArrangeEvents(std::vector<PredictedItem> items,
     if (item_index >= items.size()) {
       plan.insert(plan.end(), events.begin() + static_cast<std::ptrdiff_t>(event_index),
                   events.end());
-      return plan;
+      return DayPlan{std::move(plan), {}};
     }
     const AbstractEvent& event = events[event_index];
     Duration gap = Sub(event.Start, cursor);
@@ -160,7 +165,11 @@ std::vector<AbstractEvent> ArrangeEvents(std::vector<PredictedItem> items,
       ++item_index;
     }
   }
-  return plan;
+  DayPlan day{std::move(plan), {}};
+  for (; item_index < items.size(); ++item_index) {
+    if (items[item_index].Remaining() > Duration::zero()) day.LeftOut.push_back(items[item_index]);
+  }
+  return day;
 }
 
 }  // namespace vintu::libs::scheduler

@@ -95,4 +95,17 @@ std::vector<AbstractEvent> ArrangeEvents(std::vector<PredictedItem> items,
                                          const wire::OffsetTime& start, const wire::OffsetTime& end,
                                          Duration tolerance);
 
+// A plan and what of the items it could not hold.
+struct DayPlan {
+  std::vector<AbstractEvent> Events;  // as ArrangeEvents returns them
+  // The items, in planning order, with time left when the plan ends: each
+  // with its Cursor past what the plan holds of it, so that Remaining() is
+  // the unplanned rest.
+  std::vector<PredictedItem> LeftOut;
+};
+
+// ArrangeEvents, also returning the items that did not fit.
+DayPlan ArrangeDay(std::vector<PredictedItem> items, std::vector<AbstractEvent> events,
+                   const wire::OffsetTime& start, const wire::OffsetTime& end, Duration tolerance);
+
 }  // namespace vintu::libs::scheduler

@@ -91,6 +91,37 @@ TEST(ArrangeEvents, FillsTheDayAndCutsWorkAtItsEnd) {
             Arrange({q.Item("A", 2h), q.Item("B", 7h), q.Item("C", 1h)}, {}));
 }
 
+TEST(ArrangeDay, LeavesOutWhatDoesNotFitWithWhatIsLeftOfIt) {
+  Queue q;
+  struct Case {
+    std::string name;
+    std::vector<PredictedItem> items;
+    std::vector<std::string> left_out;  // "title rest-of-length"
+  };
+  const Case cases[] = {
+      {"all fit", {q.Item("A", 2h)}, {}},
+      {"cut at the end",
+       {q.Item("A", 2h), q.Item("B", 7h), q.Item("C", 1h)},
+       {"B 60-420", "C 60-60"}},
+      {"nothing left of an item is no loss",
+       {q.Item("A", 8h), PredictedItem{&q.Add("D"), 1h, 1h}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DayPlan day = ArrangeDay(c.items, {}, At(9h), At(17h), kSchedulerTolerance);
+    EXPECT_EQ(Lines(ArrangeEvents(c.items, {}, At(9h), At(17h), kSchedulerTolerance)),
+              Lines(day.Events));
+    std::vector<std::string> left_out;
+    for (const PredictedItem& item : day.LeftOut) {
+      left_out.push_back(fmt::format("{} {}-{}", item.Item->Title,
+                                     duration_cast<minutes>(item.Remaining()).count(),
+                                     duration_cast<minutes>(item.Length).count()));
+    }
+    EXPECT_EQ(c.left_out, left_out);
+  }
+}
+
 TEST(ArrangeEvents, ShortRestsStayEmptyLongerOnesTakeTheNextItem) {
   Queue q;
   // 1 h 10 min before the call: A takes 1 h, the 10 minutes stay empty.

@@ -6,11 +6,12 @@
 
 #include <fmt/format.h>
 
-#include "scheduler/day_view.h"
-#include "libs/safetext/safetext.h"
+#include "config/config.h"
 #include "interactions/node/node.h"
 #include "interactions/q/q.h"
+#include "libs/safetext/safetext.h"
 #include "logger/logger.h"
+#include "scheduler/day_view.h"
 #include "types/tree_record.h"
 #include "wire/calendar_events.h"
 
@@ -70,10 +71,11 @@ std::expected<int, FatalFailure> ScheduleDay(localdb::Db& db, std::string_view c
   bool written = !commit || CommitPredictions(db, ordered);
 
   Time start = std::max(day_start, seams.Now());
-  auto plan = sched::ArrangeEvents(std::move(ordered), std::move(events), wire::InLocalZone(start),
-                                   wire::InLocalZone(day_end), sched::kSchedulerTolerance);
-  logCount("Events arranged.", "Arranged len", plan.size());
-  seams.Print(fmt::format("{}\n", display::DisplayAbstractEvents(plan)));
+  auto plan = sched::ArrangeDay(std::move(ordered), std::move(events), wire::InLocalZone(start),
+                                wire::InLocalZone(day_end), sched::kSchedulerTolerance);
+  logCount("Events arranged.", "Arranged len", plan.Events.size());
+  seams.Print(fmt::format("{}\n{}", display::DisplayAbstractEvents(plan.Events),
+                          display::DisplayNotPlanned(plan.LeftOut)));
 
   seams.Print(kQuestion);
   LineRead answer = seams.ReadLine();
@@ -111,6 +113,18 @@ bool CommitPredictions(localdb::Db& db, const std::vector<sched::PredictedItem>&
     }
   }
   return all_written;
+}
+
+std::optional<std::string> EmptyDayWindow(Time now, Time day_start, Time day_end) {
+  if (std::max(now, day_start) < day_end) return std::nullopt;
+  return fmt::format(
+      "No working time left today: plans run from the later of "
+      "now ({}) and day_start ({}) "
+      "to day_end ({}); change day_start and day_end (hours "
+      "from 0 to 23) in {}.",
+      wire::FormatClock12(wire::InLocalZone(now)),
+      wire::FormatClock12(wire::InLocalZone(day_start)),
+      wire::FormatClock12(wire::InLocalZone(day_end)), config::kConfigFileName);
 }
 
 bool IsYes(std::string_view answer) {

@@ -55,7 +55,8 @@ struct FatalFailure {
 //     (TransformQItemsIntoSchedulerItems) and orders them;
 //  5. with `commit`, writes the predictions (CommitPredictions);
 //  6. arranges the day from the later of DayStart and Now to DayEnd with a
-//     tolerance of 15 minutes and prints the day view and a line end;
+//     tolerance of 15 minutes and prints the day view, a line end and the
+//     items that did not fit (display::DisplayNotPlanned);
 //  7. prints "Save schedule back to Google Calendar? (y/N): " and reads the
 //     answer; a failed read logs "stdin error" at the error level and the
 //     text read is taken as the answer. Nothing is saved for any answer.
@@ -85,6 +86,12 @@ std::expected<int, FatalFailure> ScheduleDay(localdb::Db& db, std::string_view c
 // and the next item is written. Returns true when every estimate was written.
 bool CommitPredictions(localdb::Db& db,
                        const std::vector<libs::scheduler::PredictedItem>& items);
+
+// When nothing can be planned today, because the later of `now` and
+// `day_start` is not before `day_end`: the one line that says so, with the
+// three times on the 12-hour clock in the local zone, the two settings and
+// the file where they are changed. Else none.
+std::optional<std::string> EmptyDayWindow(Time now, Time day_start, Time day_end);
 
 // True when `answer`, without its trailing line feeds and in lower case, is
 // exactly "y".

@@ -35,6 +35,11 @@ constexpr char kTeamCall[] = R"([
    "end": {"dateTime": "2024-03-04T12:00:00Z"}}
 ])";
 
+// The team call's box in the day view, without its borders.
+const std::string kTeamCallBox =
+    "|Team call                               |\n"
+    "|11:00AM - 11:30AM                       |\n";
+
 class ScheduleDayTest : public testutil::DatabaseTest {
  protected:
   // A queued item with these fields; returns the item's id.
@@ -119,11 +124,8 @@ TEST_F(ScheduleDayTest, PrintsTheAddressTheDayAndTheQuestion) {
                 "+----------------------------------------+\n"
                 "|Write report                            |\n"
                 "|9:00AM - 11:00AM                        |\n"
-                "+----------------------------------------+\n"
-                "|Team call                               |\n"
-                "|11:00AM - 11:30AM                       |\n"
                 "+----------------------------------------+\n" +
-                kQuestion,
+                kTeamCallBox + "+----------------------------------------+\n" + kQuestion,
             output_);
   EXPECT_EQ(1, answers_read_);
   EXPECT_NE(std::string::npos, trace_.find("ParentId of ")) << trace_;
@@ -140,15 +142,62 @@ TEST_F(ScheduleDayTest, StartsAtTheCurrentTimeOnceTheDayHasBegun) {
                 "+----------------------------------------+\n"
                 "|Write report (->...)                    |\n"
                 "|10:07AM - 11:00AM                       |\n"
-                "+----------------------------------------+\n"
-                "|Team call                               |\n"
-                "|11:00AM - 11:30AM                       |\n"
+                "+----------------------------------------+\n" +
+                kTeamCallBox +
                 "+----------------------------------------+\n"
                 "|Write report                            |\n"
                 "|11:30AM - 11:37AM                       |\n"
                 "+----------------------------------------+\n" +
                 kQuestion,
             output_);
+}
+
+TEST_F(ScheduleDayTest, ListsWhatDidNotFitAfterTheDay) {
+  Queue("Write report", kFlagPrio | kFlagEstimate, 1, 0, 8h);
+  Queue("Review", kFlagPrio | kFlagEstimate, 2, 0, 1h);
+  now_ = Local(15h);
+  EXPECT_EQ(0, Run());
+  EXPECT_EQ(std::string(kUrl) +
+                "\n"
+                "+----------------------------------------+\n" +
+                kTeamCallBox +
+                "+----------------------------------------+\n"
+                "|Write report (->...)                    |\n"
+                "|3:00PM - 5:00PM                         |\n"
+                "+----------------------------------------+\n"
+                "Not planned today:\n"
+                "  Write report (6h0m0s of 8h0m0s)\n"
+                "  Review (1h0m0s)\n" +
+                kQuestion,
+            output_);
+}
+
+TEST(EmptyDayWindow, NamesTheTimesTheSettingsAndTheFileWhenNothingFits) {
+  testutil::ScopedTimeZone zone{"VTZ-01"};
+  auto line = [](const char* now, const char* end) {
+    return fmt::format(
+        "No working time left today: plans run from the later "
+        "of now ({}) and day_start "
+        "(9:00AM) to day_end ({}); change day_start and day_end "
+        "(hours from 0 to 23) in "
+        "config.toml.",
+        now, end);
+  };
+  struct Case {
+    Time now, day_end;
+    std::optional<std::string> line;
+  };
+  const Case cases[] = {
+      {Local(7h), Local(17h), std::nullopt},
+      {Local(16h + 59min), Local(17h), std::nullopt},
+      {Local(17h), Local(17h), line("5:00PM", "5:00PM")},
+      {Local(17h + 30min), Local(17h), line("5:30PM", "5:00PM")},
+      {Local(7h), Local(5h), line("7:00AM", "5:00AM")},  // the default hours
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FormatLocal(c.now));
+    EXPECT_EQ(c.line, EmptyDayWindow(c.now, Local(9h), c.day_end));
+  }
 }
 
 TEST_F(ScheduleDayTest, CommitWritesEveryPlannedItemsPrediction) {
@@ -189,11 +238,8 @@ TEST_F(ScheduleDayTest, AnEmptyQueueShowsTodaysEventsOnly) {
   EXPECT_EQ(0, Run());
   EXPECT_EQ(std::string(kUrl) +
                 "\n"
-                "+----------------------------------------+\n"
-                "|Team call                               |\n"
-                "|11:00AM - 11:30AM                       |\n"
                 "+----------------------------------------+\n" +
-                kQuestion,
+                kTeamCallBox + "+----------------------------------------+\n" + kQuestion,
             output_);
 
   output_.clear();

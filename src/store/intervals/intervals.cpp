@@ -18,6 +18,10 @@ constexpr char kSetClosingSql[] = "UPDATE intervals SET closing_interval = $1 WH
 constexpr char kListIntervalsSql[] =
     "SELECT id, opening_interval, closing_interval FROM intervals"
     " WHERE id IN (SELECT value FROM json_each($1))";
+constexpr char kListRunningSql[] =
+    "SELECT id, opening_interval, closing_interval FROM intervals"
+    " WHERE id IN (SELECT value FROM json_each($1))"
+    " AND IFNULL(opening_interval, $2) != $2 AND IFNULL(closing_interval, $2) = $2";
 constexpr char kClearSql[] =
     "UPDATE intervals SET opening_interval = $1, closing_interval = $2 WHERE id = $3";
 
@@ -55,6 +59,15 @@ Result<IntervalRecord> GetInterval(const dbutils::WriteTx& tx, std::string_view 
     return Fail("could not create intervals on item");
   }
   return readInterval(tx, id);
+}
+
+Result<std::vector<IntervalRecord>> ListRunning(const dbutils::Tx& tx,
+                                                const std::vector<std::string>& ids) {
+  auto list = dbutils::ToJsonArray(ids);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::QueryAll(tx, kListRunningSql,
+                           dbutils::ReadRecord<IntervalRecord, std::string, Time, Time>, *list,
+                           kUnsetTime);
 }
 
 Result<> SetOpeningInterval(const dbutils::WriteTx& tx, std::string_view id) {

@@ -54,6 +54,12 @@ Result<> SetOpeningInterval(const dbutils::WriteTx& tx, std::string_view id);
 // written); the errors of GetInterval; store errors.
 Result<Duration> SetClosingInterval(const dbutils::WriteTx& tx, std::string_view id);
 
+// The rows among `ids` whose timer runs (opened and not closed), in no
+// particular order. The ids are bound as one parameter. Errors: an id that
+// is not valid UTF-8; database errors.
+Result<std::vector<IntervalRecord>> ListRunning(const dbutils::Tx& tx,
+                                                const std::vector<std::string>& ids);
+
 // Sets both times of `id` to unset. A missing row is not an error and is not
 // created. Logs "Zero time: <seconds> <text>" at debug level.
 Result<> ClearIntervals(const dbutils::WriteTx& tx, std::string_view id);

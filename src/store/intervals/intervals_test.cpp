@@ -1,8 +1,10 @@
 #include "store/intervals/intervals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,23 @@ TEST_F(IntervalsTest, StateTable) {
     EXPECT_EQ(planted_opening_, Column("opening_interval", "other"));
     EXPECT_EQ(kUnset, Column("closing_interval", "other"));
   }
+}
+
+TEST_F(IntervalsTest, ListRunningGivesOnlyOpenTimersOfTheIdsAsked) {
+  Plant("running", State::kRunning);
+  Plant("idle", State::kIdle);
+  Plant("closed", State::kClosed);
+  Plant("elsewhere", State::kRunning);
+  QueryText("INSERT INTO intervals VALUES('null', $1, NULL)", {std::to_string(planted_opening_)});
+  auto got = ListRunning(tx(), {"running", "idle", "closed", "null", "missing"});
+  ASSERT_TRUE(got) << got.error().text;
+  std::vector<std::string> ids;
+  for (const IntervalRecord& r : *got) {
+    ids.push_back(r.Id);
+    EXPECT_EQ(planted_opening_, UnixSeconds(r.OpeningInterval));
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ((std::vector<std::string>{"null", "running"}), ids);
 }
 
 TEST_F(IntervalsTest, ClosingCountsFromTheStartOfTheOpeningSecond) {
