@@ -23,13 +23,12 @@ constexpr char kMoveDescs[] =
     " SELECT id, desc FROM tree WHERE IFNULL(desc, '') <> '' ORDER BY rowid DESC";
 constexpr char kDropTreeDesc[] = "ALTER TABLE tree DROP COLUMN desc";
 
-// Version 3: the search index. "search" holds, per item, the texts a word
-// search reads (title, the address's alias, tag, description) under the
-// rowid of the item's address (its number); "search_rows" is the same rows
-// as the tables give them, one per item address (the newest item row when
-// an id is stored twice). The triggers keep the index equal to the view in
-// the statement that changes a table: each one deletes the item's index row
-// and inserts it again from the view, so firing twice does no harm.
+// Version 3: the search index. "search" holds one row per item (an address
+// with an item row) under the rowid of the address's number: the item's
+// title and tag, the address's alias and the item's description.
+// "search_rows" is the same rows as the tables give them (the newest item
+// row when an id is stored twice); filling the index and checking it read
+// the view.
 constexpr char kCreateSearch[] =
     "CREATE VIRTUAL TABLE IF NOT EXISTS search USING fts5(title, alias, tag, body)";
 constexpr char kCreateSearchRows[] =
@@ -43,33 +42,73 @@ constexpr char kFillSearch[] =
     "INSERT INTO search (rowid, title, alias, tag, body)"
     " SELECT numeric_id, title, alias, tag, body FROM search_rows";
 
-// Statements that index the item whose id is {0} again; {0} is OLD.id or
-// NEW.id.
-constexpr char kReindexSql[] =
-    " DELETE FROM search WHERE rowid IN (SELECT numeric_id FROM address_space WHERE id = {0});"
-    " INSERT INTO search (rowid, title, alias, tag, body)"
-    " SELECT numeric_id, title, alias, tag, body FROM search_rows WHERE id = {0};";
-
-// In each trigger {old} and {new} stand for kReindexSql of OLD.id and NEW.id.
+// The triggers keep the index equal to the view in the statement that
+// changes a table. Each writes the one index row of the changed item, from
+// the changed row's own values and lookups by id (never through the view),
+// and only when a column the index holds changes: an item row or address
+// inserted after its counterpart inserts the item's row, a new title, tag,
+// alias or description rewrites it, and deleting the address or the item's
+// last row deletes it. Every statement on these tables compiles the
+// triggers that it may fire, so the triggers that commands fire are short.
+// A change of the columns that link the tables (ids, numbers), which no
+// command makes, indexes the items concerned again from the view.
 constexpr const char* kCreateSearchTriggers[] = {
-    "CREATE TRIGGER IF NOT EXISTS search_tree_insert AFTER INSERT ON tree BEGIN{new} END",
-    "CREATE TRIGGER IF NOT EXISTS search_tree_update AFTER UPDATE OF id, title, tag ON tree"
-    " WHEN OLD.id IS NOT NEW.id OR OLD.title IS NOT NEW.title OR OLD.tag IS NOT NEW.tag"
-    " BEGIN{old}{new} END",
-    "CREATE TRIGGER IF NOT EXISTS search_tree_delete AFTER DELETE ON tree BEGIN{old} END",
+    "CREATE TRIGGER IF NOT EXISTS search_tree_insert AFTER INSERT ON tree BEGIN"
+    " INSERT OR REPLACE INTO search (rowid, title, alias, tag, body)"
+    " SELECT numeric_id, IFNULL(NEW.title, ''), IFNULL(alias, ''), IFNULL(NEW.tag, ''),"
+    " IFNULL((SELECT desc FROM descs WHERE id = NEW.id), '')"
+    " FROM address_space WHERE id = NEW.id; END",
+    "CREATE TRIGGER IF NOT EXISTS search_tree_update AFTER UPDATE OF title, tag ON tree"
+    " WHEN OLD.title IS NOT NEW.title OR OLD.tag IS NOT NEW.tag BEGIN"
+    " UPDATE search SET title = IFNULL(NEW.title, ''), tag = IFNULL(NEW.tag, '')"
+    " WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = NEW.id)"
+    " AND NEW.rowid = (SELECT max(rowid) FROM tree WHERE id = NEW.id); END",
+    // The item's last row: its index row goes. The newest of several: the
+    // next newest is indexed.
+    "CREATE TRIGGER IF NOT EXISTS search_tree_delete AFTER DELETE ON tree BEGIN"
+    " DELETE FROM search WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = OLD.id)"
+    " AND NOT EXISTS (SELECT 1 FROM tree WHERE id = OLD.id);"
+    " INSERT OR REPLACE INTO search (rowid, title, alias, tag, body)"
+    " SELECT a.numeric_id, IFNULL(t.title, ''), IFNULL(a.alias, ''), IFNULL(t.tag, ''),"
+    " IFNULL((SELECT desc FROM descs WHERE id = OLD.id), '')"
+    " FROM tree t JOIN address_space a ON a.id = t.id"
+    " WHERE t.rowid = (SELECT max(rowid) FROM tree WHERE id = OLD.id) AND t.rowid < OLD.rowid;"
+    " END",
+    "CREATE TRIGGER IF NOT EXISTS search_tree_rekey AFTER UPDATE OF id ON tree"
+    " WHEN OLD.id IS NOT NEW.id BEGIN"
+    " DELETE FROM search WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = OLD.id);"
+    "{old}{new} END",
+    // An address inserted after its item row (no command does so).
     "CREATE TRIGGER IF NOT EXISTS search_address_insert AFTER INSERT ON address_space"
-    " BEGIN{new} END",
-    "CREATE TRIGGER IF NOT EXISTS search_address_update"
-    " AFTER UPDATE OF id, numeric_id, alias ON address_space"
-    " WHEN OLD.id IS NOT NEW.id OR OLD.numeric_id IS NOT NEW.numeric_id"
-    " OR OLD.alias IS NOT NEW.alias"
-    " BEGIN DELETE FROM search WHERE rowid = OLD.numeric_id;{new} END",
+    " WHEN EXISTS (SELECT 1 FROM tree WHERE id = NEW.id) BEGIN{new} END",
+    "CREATE TRIGGER IF NOT EXISTS search_address_update AFTER UPDATE OF alias ON address_space"
+    " WHEN OLD.alias IS NOT NEW.alias BEGIN"
+    " UPDATE search SET alias = IFNULL(NEW.alias, '') WHERE rowid = NEW.numeric_id; END",
     "CREATE TRIGGER IF NOT EXISTS search_address_delete AFTER DELETE ON address_space"
     " BEGIN DELETE FROM search WHERE rowid = OLD.numeric_id; END",
-    "CREATE TRIGGER IF NOT EXISTS search_desc_insert AFTER INSERT ON descs BEGIN{new} END",
-    "CREATE TRIGGER IF NOT EXISTS search_desc_update AFTER UPDATE ON descs BEGIN{old}{new} END",
-    "CREATE TRIGGER IF NOT EXISTS search_desc_delete AFTER DELETE ON descs BEGIN{old} END",
+    "CREATE TRIGGER IF NOT EXISTS search_address_rekey AFTER UPDATE OF id, numeric_id"
+    " ON address_space WHEN OLD.id IS NOT NEW.id OR OLD.numeric_id IS NOT NEW.numeric_id"
+    " BEGIN DELETE FROM search WHERE rowid = OLD.numeric_id;{new} END",
+    "CREATE TRIGGER IF NOT EXISTS search_desc_insert AFTER INSERT ON descs"
+    " WHEN IFNULL(NEW.desc, '') <> '' BEGIN"
+    " UPDATE search SET body = NEW.desc"
+    " WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = NEW.id); END",
+    "CREATE TRIGGER IF NOT EXISTS search_desc_update AFTER UPDATE OF desc ON descs"
+    " WHEN OLD.desc IS NOT NEW.desc BEGIN"
+    " UPDATE search SET body = IFNULL(NEW.desc, '')"
+    " WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = NEW.id); END",
+    "CREATE TRIGGER IF NOT EXISTS search_desc_delete AFTER DELETE ON descs"
+    " WHEN IFNULL(OLD.desc, '') <> '' BEGIN"
+    " UPDATE search SET body = ''"
+    " WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = OLD.id); END",
+    "CREATE TRIGGER IF NOT EXISTS search_desc_rekey AFTER UPDATE OF id ON descs"
+    " WHEN OLD.id IS NOT NEW.id BEGIN{old}{new} END",
 };
+
+// Indexes the item {0} (OLD.id or NEW.id) again from the view.
+constexpr char kReindexSql[] =
+    " INSERT OR REPLACE INTO search (rowid, title, alias, tag, body)"
+    " SELECT numeric_id, title, alias, tag, body FROM search_rows WHERE id = {0};";
 
 constexpr const char* kCreateTables[] = {
     "CREATE TABLE IF NOT EXISTS tree (\n"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "dbutils/query.h"
@@ -103,14 +104,18 @@ TEST_F(Schema, VersionOneUpgradesToTwoByMovingTheDescriptions) {
 TEST_F(Schema, VersionTwoUpgradesToThreeByIndexingEveryItem) {
   // Version 2 as Create made it, with two items, one described.
   ASSERT_TRUE(Create(tx()));
-  for (const char* drop : {"DROP TABLE search", "DROP VIEW search_rows",
-                           "DROP TRIGGER search_tree_insert", "DROP TRIGGER search_tree_update",
-                           "DROP TRIGGER search_tree_delete", "DROP TRIGGER search_address_insert",
-                           "DROP TRIGGER search_address_update", "DROP TRIGGER search_address_delete",
-                           "DROP TRIGGER search_desc_insert", "DROP TRIGGER search_desc_update",
-                           "DROP TRIGGER search_desc_delete", "PRAGMA user_version = 2"}) {
+  const std::string triggers =
+      Text("SELECT group_concat(name, ' ') FROM sqlite_schema WHERE type = 'trigger'"
+           " AND name LIKE 'search%'");
+  for (size_t at = 0; at < triggers.size();) {
+    size_t end = std::min(triggers.find(' ', at), triggers.size());
+    RunSql("DROP TRIGGER " + triggers.substr(at, end - at));
+    at = end + 1;
+  }
+  for (const char* drop : {"DROP TABLE search", "DROP VIEW search_rows", "PRAGMA user_version = 2"}) {
     RunSql(drop);
   }
+  EXPECT_EQ("", Text("SELECT group_concat(name) FROM sqlite_schema WHERE name LIKE 'search%'"));
   EXPECT_EQ(TableNames(2), ExistingTables(tx()).value());
   RunSql("INSERT INTO address_space (id, parent_id, alias, object_type) VALUES"
          " ('a', '', 'alpha', 'tree'), ('b', 'a', '', 'tree')");

@@ -126,5 +126,47 @@ TEST_F(SearchTest, TheIndexFollowsEveryChangeAndRebuildsWhenStale) {
   EXPECT_EQ(0, CountStaleRows(tx()).value());
 }
 
+// Each change, in whatever order and by whatever statement it comes, leaves
+// the index equal to the items (CountStaleRows reads the tables themselves).
+TEST_F(SearchTest, TheTriggersKeepTheIndexEqualToTheItemsThroughEveryChange) {
+  const char* steps[] = {
+      // An item row before its address, then the address.
+      "INSERT INTO tree (id, parent_id, title, tag) VALUES ('late', 'p', 'Late comer', 'x')",
+      "INSERT INTO address_space (id, parent_id, alias, object_type) VALUES"
+      " ('late', 'p', 'lc', 'tree')",
+      "INSERT INTO descs (id, desc) VALUES ('late', 'words about comets')",
+      "UPDATE descs SET desc = 'words about planets' WHERE id = 'late'",
+      "UPDATE descs SET desc = desc WHERE id = 'late'",
+      "UPDATE tree SET title = 'Early bird', tag = NULL WHERE id = 'late'",
+      "UPDATE tree SET status = 'Done' WHERE id = 'late'",
+      "UPDATE address_space SET alias = NULL WHERE id = 'late'",
+      // A second, newer row of the same item wins; deleting it brings back
+      // the older one; deleting that one too unindexes the item.
+      "INSERT INTO tree (id, parent_id, title) VALUES ('late', 'p', 'Second copy')",
+      "UPDATE tree SET title = 'Second copy renamed' WHERE id = 'late'",
+      "DELETE FROM tree WHERE rowid = (SELECT max(rowid) FROM tree WHERE id = 'late')",
+      "INSERT INTO tree (id, parent_id, title) VALUES ('late', 'p', 'Third copy')",
+      "DELETE FROM tree WHERE rowid = (SELECT min(rowid) FROM tree WHERE id = 'late')",
+      // Keys changed by hand.
+      "UPDATE address_space SET numeric_id = 9000 WHERE id = 'late'",
+      "UPDATE descs SET id = 'nobody' WHERE id = 'late'",
+      "UPDATE descs SET id = 'late' WHERE id = 'nobody'",
+      "UPDATE tree SET id = 'orphan' WHERE id = 'late'",
+      "UPDATE tree SET id = 'late' WHERE id = 'orphan'",
+      "UPDATE address_space SET id = 'elsewhere' WHERE id = 'late'",
+      "UPDATE address_space SET id = 'late' WHERE id = 'elsewhere'",
+      "DELETE FROM descs WHERE id = 'late'",
+      "DELETE FROM tree WHERE id = 'late'",
+      "INSERT INTO tree (id, parent_id, title) VALUES ('late', 'p', 'Back again')",
+      "DELETE FROM address_space WHERE id = 'late'",
+  };
+  for (const char* sql : steps) {
+    SCOPED_TRACE(sql);
+    ASSERT_TRUE(dbutils::Exec(tx(), sql));
+    EXPECT_EQ(0, CountStaleRows(tx()).value());
+    EXPECT_TRUE(CheckIndex(tx()));
+  }
+}
+
 }  // namespace
 }  // namespace vintu::store::search
