@@ -28,15 +28,25 @@ int RunExport(localdb::Db& db, const ExportFlags& flags, const config::Config& s
     std::cout << "Export takes at most one address.\n";
     return 1;
   }
-  auto target = TargetOrReport(db, flags.args, "Cannot load cursor: {}\n",
+  // Without an address: everything under "you", wherever the cursor is.
+  std::vector<std::string> address = flags.args;
+  if (address.empty()) address.push_back("//you");
+  auto target = TargetOrReport(db, address, "Cannot load cursor: {}\n",
                                "Failed to parse address given: {}\n");
   if (!target) return 1;
-  auto subtree = interactions::exchange::LoadSubtree(db, *target);
-  if (!subtree) {
-    std::cout << fmt::format("Could not read the items: {}\n", subtree.error().text);
+  auto items = interactions::exchange::LoadExport(db, *target);
+  if (!items) {
+    std::cout << fmt::format("Could not read the items: {}\n", items.error().text);
     return 1;
   }
-  std::string text = exchange::RenderExport({*subtree}, settings.Week());
+  if (exchange::Depth(*items) > exchange::kMaxDepth) {
+    std::cout << fmt::format(
+        "Could not export: the items nest deeper than {} levels, which import refuses; export "
+        "a deeper address on its own.\n",
+        exchange::kMaxDepth);
+    return 1;
+  }
+  std::string text = exchange::RenderExport(*items, settings.Week());
   if (!Given(flags.output_given) || flags.output == "-") {
     std::cout << text;
     return 0;
@@ -54,7 +64,7 @@ int RunExport(localdb::Db& db, const ExportFlags& flags, const config::Config& s
 void RegisterExport(CommandSet& set) {
   auto flags = std::make_shared<ExportFlags>();
   CLI::App* app = set.Add(nullptr, "export [<address>]",
-                          "Writes an item and its subtree as JSON, every stored field included.",
+                          "Writes an item and its subtree (default: everything under you) as JSON, every stored field included.",
                           [flags, &set] { return RunExport(set.Database(), *flags, set.Settings()); });
   flags->output_given = AddStringFlag(app, "-o,--output", &flags->output,
                                       "Writes to this file (replaced whole, mode 0600) instead of standard output.");

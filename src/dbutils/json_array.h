@@ -1,11 +1,15 @@
-// Lists of texts passed to a statement as one bound parameter: a JSON array
-// that the statement unpacks with json_each($n), so a list of any length
-// reaches SQL without being spliced into the statement text.
+// Lists passed to a statement as one bound parameter: a JSON array that the
+// statement unpacks with json_each($n) (and a row's cells with value ->> i),
+// so a list of any length reaches SQL without being spliced into the
+// statement text.
 #pragma once
 
 #include "localdb/database_layer.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "types/error.h"
@@ -16,5 +20,12 @@ namespace vintu::dbutils {
 // backslash and control character escaped; "[]" for an empty list. Errors: a
 // value that is not valid UTF-8 (the library's message).
 Result<std::string> ToJsonArray(const std::vector<std::string>& values);
+
+// One cell of a row: a text or a whole number.
+using JsonCell = std::variant<std::string_view, int64_t>;
+
+// The JSON array of `rows`, each an array of its cells: texts escaped as in
+// ToJsonArray, numbers as they are. Errors as ToJsonArray.
+Result<std::string> ToJsonRows(const std::vector<std::vector<JsonCell>>& rows);
 
 }  // namespace vintu::dbutils

@@ -1,6 +1,6 @@
 #include "exchange/exchange.h"
 
-#include <charconv>
+#include <algorithm>
 #include <chrono>
 
 #include <fmt/chrono.h>
@@ -79,11 +79,11 @@ Result<Time> readTime(const ordered_json& j, const std::string& path) {
   return *t;
 }
 
-Result<ExchangeItem> readItem(const ordered_json& j, const std::string& path);
+Result<ExchangeItem> readItem(const ordered_json& j, const std::string& path, int depth);
 
 // Fills `item` from the member `key` of an item object.
 Result<> readMember(ExchangeItem& item, const std::string& key, const ordered_json& v,
-                    const std::string& path) {
+                    const std::string& path, int depth) {
   TreeRecord& r = item.Record;
   std::string* text = key == "title"         ? &r.Title
                       : key == "alias"       ? &r.Alias
@@ -102,6 +102,7 @@ Result<> readMember(ExchangeItem& item, const std::string& key, const ordered_js
   if (number) {
     auto n = readInteger(v, path);
     if (!n) return std::unexpected(n.error());
+    if (*n < 0) return bad(path, "out of range: expected 0 or more");
     *number = *n;
     return {};
   }
@@ -160,8 +161,11 @@ Result<> readMember(ExchangeItem& item, const std::string& key, const ordered_js
   }
   if (key == "children") {
     if (!v.is_array()) return bad(path, "expected an array");
+    if (!v.empty() && depth == kMaxDepth) {
+      return bad(path, fmt::format("items nested deeper than {} levels", kMaxDepth));
+    }
     for (size_t i = 0; i < v.size(); ++i) {
-      auto child = readItem(v[i], fmt::format("{}[{}]", path, i));
+      auto child = readItem(v[i], fmt::format("{}[{}]", path, i), depth + 1);
       if (!child) return std::unexpected(child.error());
       item.Children.push_back(std::move(*child));
     }
@@ -170,17 +174,25 @@ Result<> readMember(ExchangeItem& item, const std::string& key, const ordered_js
   return bad(path, "unknown member");
 }
 
-Result<ExchangeItem> readItem(const ordered_json& j, const std::string& path) {
+// Reads the item at `path`, which lies `depth` levels deep (1 for the top
+// items).
+Result<ExchangeItem> readItem(const ordered_json& j, const std::string& path, int depth) {
   if (!j.is_object()) return bad(path, "expected an item object");
   ExchangeItem item;
   for (const auto& [key, value] : j.items()) {
-    auto read = readMember(item, key, value, fmt::format("{}.{}", path, key));
+    auto read = readMember(item, key, value, fmt::format("{}.{}", path, key), depth);
     if (!read) return std::unexpected(read.error());
   }
   return item;
 }
 
 }  // namespace
+
+int Depth(const std::vector<ExchangeItem>& items) {
+  int deepest = 0;
+  for (const ExchangeItem& item : items) deepest = std::max(deepest, 1 + Depth(item.Children));
+  return deepest;
+}
 
 std::string FormatRfc3339(Time t) { return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", t); }
 
@@ -240,7 +252,7 @@ Result<std::vector<ExchangeItem>> ParseExport(std::string_view text) {
   std::vector<ExchangeItem> items;
   const ordered_json& list = doc["items"];
   for (size_t i = 0; i < list.size(); ++i) {
-    auto item = readItem(list[i], fmt::format("$.items[{}]", i));
+    auto item = readItem(list[i], fmt::format("$.items[{}]", i), 1);
     if (!item) return std::unexpected(item.error());
     items.push_back(std::move(*item));
   }

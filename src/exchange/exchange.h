@@ -18,6 +18,11 @@ namespace vintu::exchange {
 
 inline constexpr int kFormatVersion = 1;
 
+// The deepest nesting of items a document may hold: the top items are at
+// level 1. It is the nesting the description renderer shows (what lies
+// deeper is plain text there).
+inline constexpr int kMaxDepth = 256;
+
 // One item with its subtree. Of Record, the address part (ids, number) is
 // not written; Alias, the item fields, Message and the four times are.
 struct ExchangeItem {
@@ -35,10 +40,15 @@ std::string RenderExport(const std::vector<ExchangeItem>& items, const WorkWeek&
 // The items of a document. Errors (IsInvalidInput): text that is not JSON
 // ("invalid JSON: <parser's text>"), or a value that breaks the format,
 // named by its JSON path ("$.items[0].children[1].status: expected one of
-// Todo, Doing, Done, MissingStatus"). Members the format does not know are
-// refused; missing members take their zero value; the duration texts are
-// not read (the nanosecond counts are).
+// Todo, Doing, Done, MissingStatus"): a wrong type, a number out of its
+// range (priority, difficulty and flags are 0 or more),
+// an unknown status, category or member, a time that is not RFC 3339 UTC,
+// or items nested deeper than kMaxDepth. Missing members take their zero
+// value; the duration texts are not read (the nanosecond counts are).
 Result<std::vector<ExchangeItem>> ParseExport(std::string_view text);
+
+// How deep `items` nest: 0 for none, 1 for items without children.
+int Depth(const std::vector<ExchangeItem>& items);
 
 // "2006-01-02T15:04:05Z"; null for the unset time (in RenderExport).
 std::string FormatRfc3339(Time t);

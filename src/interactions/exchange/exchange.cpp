@@ -1,9 +1,9 @@
 #include "interactions/exchange/exchange.h"
 
-#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -86,10 +86,18 @@ class SiblingAliases {
   std::set<std::string> taken_;
 };
 
-// Creates `items` under `parent_id`, whose children's aliases are `aliases`.
-Result<> createAll(const dbutils::WriteTx& tx, const std::vector<ExchangeItem>& items,
-                   const std::string& parent_id, const std::string& path, SiblingAliases aliases,
-                   bool rename_aliases, ImportOutcome& outcome) {
+// The rows an import writes, in document order (parents before children).
+struct Planned {
+  std::vector<AddressSpaceRecord> addresses;
+  std::vector<TreeRecord> records;
+  std::vector<store::intervals::IntervalRecord> timers;
+};
+
+// Gives `items` (at JSON path `path`) new ids under `parent`, resolves their
+// aliases against `aliases`, and appends their rows to `planned`.
+void plan(const std::vector<ExchangeItem>& items, const AddressSpaceRecord& parent,
+          const std::string& path, SiblingAliases aliases, bool rename_aliases,
+          ImportOutcome& outcome, Planned& planned) {
   for (size_t i = 0; i < items.size(); ++i) {
     const ExchangeItem& item = items[i];
     std::string at = fmt::format("{}[{}]", path, i);
@@ -109,35 +117,47 @@ Result<> createAll(const dbutils::WriteTx& tx, const std::vector<ExchangeItem>& 
 
     AddressSpaceRecord address;
     address.Id = NewUuid();
-    address.ParentId = parent_id;
+    address.ParentId = parent.Id;
+    address.TlnId = parent.TlnId;
     address.Alias = record.Alias;
     address.ObjectType = "tree";
-    auto created = as::CreateAddress(tx, address);
-    if (!created) return std::unexpected(created.error());
-    auto id = store::tree::CreateNode(tx, *created, record);
-    if (!id) return std::unexpected(id.error());
-    auto timed = store::tree::SetRowTimes(tx, *id, record.CreatedAt, record.UpdatedAt);
-    if (!timed) return timed;
-    if (!record.Desc.empty()) {
-      auto described = store::tree::UpdateDesc(tx, *id, record.Desc);
-      if (!described) return described;
-    }
+    record.Id = address.Id;
+    record.ParentId = parent.Id;
     if (!IsUnset(item.TimerOpened) || !IsUnset(item.TimerClosed)) {
-      auto timer = store::intervals::CreateIntervalAt(tx, *id, item.TimerOpened, item.TimerClosed);
-      if (!timer) return timer;
+      planned.timers.push_back({address.Id, item.TimerOpened, item.TimerClosed});
     }
+    planned.addresses.push_back(address);
+    planned.records.push_back(std::move(record));
     ++outcome.Created;
-    auto children = createAll(tx, item.Children, *id, at + ".children", SiblingAliases({}),
-                              rename_aliases, outcome);
-    if (!children) return children;
+    plan(item.Children, address, at + ".children", SiblingAliases({}), rename_aliases, outcome,
+         planned);
   }
-  return {};
+}
+
+// Writes the planned rows: addresses, then descriptions, then the item rows
+// (which the search index reads with their descriptions), then timers.
+Result<> write(const dbutils::WriteTx& tx, const Planned& planned) {
+  auto addressed = as::CreateAddresses(tx, planned.addresses);
+  if (!addressed) return addressed;
+  auto described = store::tree::CreateDescs(tx, planned.records);
+  if (!described) return described;
+  auto created = store::tree::CreateNodes(tx, planned.records);
+  if (!created) return created;
+  return store::intervals::CreateIntervals(tx, planned.timers);
 }
 
 }  // namespace
 
-Result<ExchangeItem> LoadSubtree(localdb::Db& db, std::string_view id) {
-  return dbutils::InReadTransaction(db, [&](const dbutils::Tx& tx) { return loadSubtree(tx, id); });
+Result<std::vector<ExchangeItem>> LoadExport(localdb::Db& db, std::string_view id) {
+  return dbutils::InReadTransaction(
+      db, [&](const dbutils::Tx& tx) -> Result<std::vector<ExchangeItem>> {
+        auto subtree = loadSubtree(tx, id);
+        if (!subtree) return std::unexpected(subtree.error());
+        if (subtree->Record.ParentId.empty()) return std::move(subtree->Children);
+        std::vector<ExchangeItem> items;
+        items.push_back(std::move(*subtree));
+        return items;
+      });
 }
 
 Result<ImportOutcome> Import(localdb::Db& db, const std::vector<ExchangeItem>& items,
@@ -153,13 +173,15 @@ Result<ImportOutcome> Import(localdb::Db& db, const std::vector<ExchangeItem>& i
     if (!s.Alias.empty()) taken.insert(s.Alias);
   }
   ImportOutcome outcome;
-  auto created = createAll(*tx, items, std::string(parent_id), "$.items",
-                           SiblingAliases(std::move(taken)), rename_aliases, outcome);
-  if (!created) return std::unexpected(created.error());
+  Planned planned;
+  plan(items, *parent, "$.items", SiblingAliases(std::move(taken)), rename_aliases, outcome,
+       planned);
   if (!outcome.Conflicts.empty()) {
     outcome.Created = 0;
-    return outcome;  // rolled back with the transaction
+    return outcome;  // nothing written
   }
+  auto written = write(*tx, planned);
+  if (!written) return std::unexpected(written.error());
   auto committed = tx->Commit();
   if (!committed) return std::unexpected(committed.error());
   return outcome;

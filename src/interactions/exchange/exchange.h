@@ -12,10 +12,12 @@
 
 namespace vintu::interactions::exchange {
 
-// The item `id` with its whole subtree, children in tree order, each with
-// its description, timer and queue membership, read in one read
+// What export writes for the address `id`: the item with its whole
+// subtree; for a top-level namespace ("you"), which is no item of the
+// user's, its children with theirs. Children come in tree order, each with
+// its description, timer and queue membership; all is read in one read
 // transaction. Errors: no such item (NoRows); database errors.
-Result<vintu::exchange::ExchangeItem> LoadSubtree(localdb::Db& db, std::string_view id);
+Result<std::vector<vintu::exchange::ExchangeItem>> LoadExport(localdb::Db& db, std::string_view id);
 
 // What an import did, or why it did nothing.
 struct ImportOutcome {
@@ -29,14 +31,14 @@ struct ImportOutcome {
   std::vector<std::string> Renamed;
 };
 
-// Creates `items` with their subtrees as new items (new ids and numbers)
-// under `parent_id`, keeping every field, description, timer and the item
-// times; queue membership is not imported. An alias already used by a
-// sibling (an existing child of `parent_id` or an earlier imported sibling)
-// is a conflict; with `rename_aliases` it gets the first free suffix "-2",
-// "-3", ... instead. All in one write transaction: with conflicts, or on
-// error, nothing is written. Errors: no such parent (NoRows); database
-// errors.
+// Creates `items` with their subtrees as new items (new ids and numbers, in
+// document order) under `parent_id`, keeping every field, description, timer
+// and the item times; queue membership is not imported. An alias already
+// used by a sibling (an existing child of `parent_id` or an earlier imported
+// sibling) is a conflict; with `rename_aliases` it gets the first free
+// suffix "-2", "-3", ... instead. All in one write transaction of a few
+// statements whatever the number of items: with conflicts, or on error,
+// nothing is written. Errors: no such parent (NoRows); database errors.
 Result<ImportOutcome> Import(localdb::Db& db, const std::vector<vintu::exchange::ExchangeItem>& items,
                              std::string_view parent_id, bool rename_aliases);
 

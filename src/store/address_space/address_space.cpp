@@ -1,5 +1,6 @@
 #include "store/address_space/address_space.h"
 
+#include "dbutils/json_array.h"
 #include "dbutils/query.h"
 #include "logger/logger.h"
 #include "store/address_space/address_space_internal.h"
@@ -22,6 +23,11 @@ constexpr char kInsertChildSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
     "alias, special, created_at, updated_at) VALUES ($1, $2, $3, NULL, $4, $5, $6, $7, $8, $9) "
     "RETURNING numeric_id";
+constexpr char kInsertChildrenSql[] =
+    "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
+    "alias, special, created_at, updated_at)"
+    " SELECT value ->> 0, value ->> 1, value ->> 2, NULL, value ->> 3, value ->> 4, value ->> 5,"
+    " value ->> 6, $1, $1 FROM json_each($2) ORDER BY key";
 constexpr char kInsertTopSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
     "alias, special, created_at, updated_at) VALUES ($1, '', $2, NULL, $3, $4, $5, $6, $7, $8)";
@@ -106,6 +112,18 @@ Result<AddressSpaceRecord> CreateAddress(const dbutils::WriteTx& tx, AddressSpac
   if (!done) return std::unexpected(done.error());
   address.TlnId = address.Id;
   return address;
+}
+
+Result<> CreateAddresses(const dbutils::WriteTx& tx,
+                         const std::vector<AddressSpaceRecord>& addresses) {
+  std::vector<std::vector<dbutils::JsonCell>> rows;
+  rows.reserve(addresses.size());
+  for (const AddressSpaceRecord& a : addresses) {
+    rows.push_back({a.Id, a.ParentId, a.TlnId, a.ObjectType, a.ObjectId, a.Alias, a.Special});
+  }
+  auto list = dbutils::ToJsonRows(rows);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::Exec(tx, kInsertChildrenSql, Now(), *list);
 }
 
 Result<int64_t> CreateAddressId(const dbutils::WriteTx& tx, AddressSpaceRecord address) {

@@ -25,9 +25,10 @@ struct IntervalRecord {
 // (UNIQUE constraint), or any other store error.
 Result<> CreateInterval(const dbutils::WriteTx& tx, std::string_view id);
 
-// Inserts the row (`id`, `opened`, `closed`). Errors as CreateInterval.
-Result<> CreateIntervalAt(const dbutils::WriteTx& tx, std::string_view id, Time opened,
-                          Time closed);
+// Inserts the rows of `timers` in one statement. Errors: a row that exists
+// already (UNIQUE constraint); a text that is not valid UTF-8; database
+// errors.
+Result<> CreateIntervals(const dbutils::WriteTx& tx, const std::vector<IntervalRecord>& timers);
 
 // The timer rows of `ids`, in no particular order; ids without a row are
 // absent. The ids are bound as one parameter. Errors: an id that is not
