@@ -14,7 +14,7 @@ namespace {
 // An empty in-memory database (no tables, version 0) with a write
 // transaction open on it.
 class Schema : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     auto db = localdb::Db::OpenInMemoryForTesting();
     ASSERT_TRUE(db);
@@ -24,31 +24,27 @@ protected:
     tx_.emplace(std::move(*tx));
   }
 
-  const dbutils::WriteTx &tx() const { return *tx_; }
+  const dbutils::WriteTx& tx() const { return *tx_; }
 
   // "name type" of every column of `table`, in order, joined with ", ".
-  std::string Columns(const std::string &table) {
+  std::string Columns(const std::string& table) {
     auto rows = dbutils::QueryAll<std::string, std::string>(
         tx(), "SELECT name, type FROM pragma_table_info($1)", table);
-    if (!rows)
-      return rows.error().text;
+    if (!rows) return rows.error().text;
     std::string out;
-    for (const auto &[name, type] : *rows)
-      out += (out.empty() ? "" : ", ") + name + " " + type;
+    for (const auto& [name, type] : *rows) out += (out.empty() ? "" : ", ") + name + " " + type;
     return out;
   }
 
   // Runs `sql`; fails the test when it fails.
-  void RunSql(const std::string &sql) {
-    ASSERT_TRUE(dbutils::Exec(tx(), sql)) << sql;
-  }
+  void RunSql(const std::string& sql) { ASSERT_TRUE(dbutils::Exec(tx(), sql)) << sql; }
 
   // The first column of the first row of `sql` as text.
-  std::string Text(const std::string &sql) {
+  std::string Text(const std::string& sql) {
     return dbutils::QueryOne<std::string>(tx(), sql).value().value_or("");
   }
 
-private:
+ private:
   std::optional<localdb::Db> db_;
   std::optional<dbutils::WriteTx> tx_;
 };
@@ -57,56 +53,42 @@ TEST_F(Schema, SevenTablesWithTheirColumnsInOrder) {
   EXPECT_EQ(0, Version(tx()).value());
   EXPECT_TRUE(ExistingTables(tx()).value().empty());
   ASSERT_TRUE(Create(tx()));
-  ASSERT_TRUE(Create(tx())); // idempotent
+  ASSERT_TRUE(Create(tx()));  // idempotent
   EXPECT_EQ(kCurrentVersion, Version(tx()).value());
   EXPECT_EQ(TableNames(), ExistingTables(tx()).value());
   EXPECT_EQ(
       "id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title TEXT, "
-      "status TEXT, logged INTEGER, prio INTEGER, difficulty INTEGER, estimate "
-      "INTEGER, "
-      "category TEXT, tag TEXT, message TEXT, flags INTEGER, time_opened "
-      "INTEGER, "
+      "status TEXT, logged INTEGER, prio INTEGER, difficulty INTEGER, estimate INTEGER, "
+      "category TEXT, tag TEXT, message TEXT, flags INTEGER, time_opened INTEGER, "
       "time_closed INTEGER, created_at INTEGER, updated_at INTEGER",
       Columns("tree"));
-  EXPECT_EQ("num INTEGER, body TEXT, created_at INTEGER, updated_at INTEGER",
-            Columns("refs"));
-  EXPECT_EQ("id TEXT, parent_id TEXT, tln_id TEXT, numeric_id INTEGER, "
-            "object_type TEXT, "
-            "object_id TEXT, alias TEXT, special INTEGER, created_at INTEGER, "
-            "updated_at INTEGER",
-            Columns("address_space"));
-  EXPECT_EQ("model_type TEXT, param_1 REAL, param_2 REAL, param_3 REAL, "
-            "created_at INTEGER",
+  EXPECT_EQ("num INTEGER, body TEXT, created_at INTEGER, updated_at INTEGER", Columns("refs"));
+  EXPECT_EQ(
+      "id TEXT, parent_id TEXT, tln_id TEXT, numeric_id INTEGER, object_type TEXT, "
+      "object_id TEXT, alias TEXT, special INTEGER, created_at INTEGER, updated_at INTEGER",
+      Columns("address_space"));
+  EXPECT_EQ("model_type TEXT, param_1 REAL, param_2 REAL, param_3 REAL, created_at INTEGER",
             Columns("estimators"));
-  EXPECT_EQ("id TEXT, opening_interval INTEGER, closing_interval INTEGER",
-            Columns("intervals"));
+  EXPECT_EQ("id TEXT, opening_interval INTEGER, closing_interval INTEGER", Columns("intervals"));
   EXPECT_EQ("type TEXT, cursor TEXT", Columns("cursors"));
   EXPECT_EQ("id TEXT, desc TEXT", Columns("descs"));
 }
 
 TEST_F(Schema, VersionOneUpgradesToTwoByMovingTheDescriptions) {
   // The item table of version 1, with two items and one id stored twice.
-  RunSql(
-      "CREATE TABLE tree (id TEXT, parent_id TEXT, numeric_id INTEGER, alias "
-      "TEXT, title TEXT,"
-      " desc TEXT, status TEXT, logged INTEGER, prio INTEGER, difficulty "
-      "INTEGER,"
+  RunSql("CREATE TABLE tree (id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title TEXT,"
+      " desc TEXT, status TEXT, logged INTEGER, prio INTEGER, difficulty INTEGER,"
       " estimate INTEGER, category TEXT, tag TEXT, message TEXT, flags INTEGER,"
-      " time_opened INTEGER, time_closed INTEGER, created_at INTEGER, "
-      "updated_at INTEGER)");
-  RunSql("INSERT INTO tree (id, title, desc) VALUES ('a', 'A', 'text of a'), "
-         "('b', 'B', ''),"
-         " ('c', 'C', NULL), ('d', 'old D', 'old'), ('d', 'D', 'newer')");
+      " time_opened INTEGER, time_closed INTEGER, created_at INTEGER, updated_at INTEGER)");
+  RunSql("INSERT INTO tree (id, title, desc) VALUES ('a', 'A', 'text of a'), ('b', 'B', ''),"
+      " ('c', 'C', NULL), ('d', 'old D', 'old'), ('d', 'D', 'newer')");
   RunSql("PRAGMA user_version = 1");
 
   ASSERT_TRUE(UpgradeStep(tx(), 1));
   EXPECT_EQ(2, Version(tx()).value());
-  EXPECT_EQ("id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title "
-            "TEXT, status TEXT,"
-            " logged INTEGER, prio INTEGER, difficulty INTEGER, estimate "
-            "INTEGER, category TEXT,"
-            " tag TEXT, message TEXT, flags INTEGER, time_opened INTEGER, "
-            "time_closed INTEGER,"
+  EXPECT_EQ("id TEXT, parent_id TEXT, numeric_id INTEGER, alias TEXT, title TEXT, status TEXT,"
+            " logged INTEGER, prio INTEGER, difficulty INTEGER, estimate INTEGER, category TEXT,"
+            " tag TEXT, message TEXT, flags INTEGER, time_opened INTEGER, time_closed INTEGER,"
             " created_at INTEGER, updated_at INTEGER",
             Columns("tree"));
   EXPECT_EQ("a=text of a;d=newer",
@@ -122,36 +104,31 @@ TEST_F(Schema, VersionOneUpgradesToTwoByMovingTheDescriptions) {
 TEST_F(Schema, VersionTwoUpgradesToThreeByIndexingEveryItem) {
   // Version 2 as Create made it, with two items, one described.
   ASSERT_TRUE(Create(tx()));
-  const std::string triggers = Text(
-      "SELECT group_concat(name, ' ') FROM sqlite_schema WHERE type = 'trigger'"
-      " AND name LIKE 'search%'");
+  const std::string triggers =
+      Text("SELECT group_concat(name, ' ') FROM sqlite_schema WHERE type = 'trigger'"
+           " AND name LIKE 'search%'");
   for (size_t at = 0; at < triggers.size();) {
     size_t end = std::min(triggers.find(' ', at), triggers.size());
     RunSql("DROP TRIGGER " + triggers.substr(at, end - at));
     at = end + 1;
   }
-  for (const char *drop : {"DROP TABLE search", "DROP VIEW search_rows",
-                           "PRAGMA user_version = 2"}) {
+  for (const char* drop : {"DROP TABLE search", "DROP VIEW search_rows", "PRAGMA user_version = 2"}) {
     RunSql(drop);
   }
-  EXPECT_EQ("", Text("SELECT group_concat(name) FROM sqlite_schema WHERE name "
-                     "LIKE 'search%'"));
+  EXPECT_EQ("", Text("SELECT group_concat(name) FROM sqlite_schema WHERE name LIKE 'search%'"));
   EXPECT_EQ(TableNames(2), ExistingTables(tx()).value());
   RunSql("INSERT INTO address_space (id, parent_id, alias, object_type) VALUES"
          " ('a', '', 'alpha', 'tree'), ('b', 'a', '', 'tree')");
-  RunSql("INSERT INTO tree (id, parent_id, title, tag) VALUES ('a', '', "
-         "'First', 'Ops'),"
+  RunSql("INSERT INTO tree (id, parent_id, title, tag) VALUES ('a', '', 'First', 'Ops'),"
          " ('b', 'a', 'Second', '')");
   RunSql("INSERT INTO descs (id, desc) VALUES ('b', 'Ünïcode words here')");
 
   ASSERT_TRUE(UpgradeStep(tx(), 2));
   EXPECT_EQ(3, Version(tx()).value());
   EXPECT_EQ(TableNames(), ExistingTables(tx()).value());
-  auto found = [this](const std::string &words) {
-    return dbutils::QueryOne<std::string>(tx(),
-                                          "SELECT group_concat(title, ',') "
-                                          "FROM search WHERE search MATCH $1",
-                                          words)
+  auto found = [this](const std::string& words) {
+    return dbutils::QueryOne<std::string>(
+               tx(), "SELECT group_concat(title, ',') FROM search WHERE search MATCH $1", words)
         .value()
         .value_or("");
   };
@@ -171,13 +148,12 @@ TEST_F(Schema, VersionZeroUpgradesToOneByAddingTheIndexes) {
 
   ASSERT_TRUE(UpgradeStep(tx(), 0));
   EXPECT_EQ(1, Version(tx()).value());
-  EXPECT_EQ("1", Text("SELECT count(*) FROM sqlite_schema WHERE name = "
-                      "'address_space_parent_id'"));
+  EXPECT_EQ("1", Text("SELECT count(*) FROM sqlite_schema WHERE name = 'address_space_parent_id'"));
 
   auto unknown = UpgradeStep(tx(), kCurrentVersion);
   ASSERT_FALSE(unknown);
   EXPECT_EQ("no upgrade from schema version 3", unknown.error().text);
 }
 
-} // namespace
-} // namespace vintu::store::schema
+}  // namespace
+}  // namespace vintu::store::schema

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "dbutils/json_array.h"
 #include "dbutils/query.h"
+#include "dbutils/json_array.h"
 #include "logger/logger.h"
 #include "store/tree/tree_internal.h"
 #include "types/time.h"
@@ -12,17 +12,14 @@ namespace vintu::store::tree {
 namespace {
 
 constexpr char kCreateNodeSql[] =
-    "INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, "
-    "logged, prio, "
-    "difficulty, estimate, category, tag, message, flags, time_opened, "
-    "time_closed, created_at, "
-    "updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, "
-    "$13, $14, $15, $16, "
+    "INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, logged, prio, "
+    "difficulty, estimate, category, tag, message, flags, time_opened, time_closed, created_at, "
+    "updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
     "$17, $18) RETURNING id";
 
-} // namespace
+}  // namespace
 
-TreeRecord ReadTreeRecord(const dbutils::Statement &stmt) {
+TreeRecord ReadTreeRecord(const dbutils::Statement& stmt) {
   TreeRecord r;
   r.Id = dbutils::GetString(stmt, 0);
   r.ParentId = dbutils::GetString(stmt, 1);
@@ -46,16 +43,14 @@ TreeRecord ReadTreeRecord(const dbutils::Statement &stmt) {
   return r;
 }
 
-Result<std::string> CreateNode(const dbutils::WriteTx &tx,
-                               const AddressSpaceRecord &address,
-                               const TreeRecord &tree_node) {
+Result<std::string> CreateNode(const dbutils::WriteTx& tx, const AddressSpaceRecord& address,
+                               const TreeRecord& tree_node) {
   return dbutils::Required(dbutils::QueryOne<std::string>(
-      tx, kCreateNodeSql, address.Id, address.ParentId, address.NumericId,
-      address.Alias, tree_node.Title, ToString(tree_node.Status),
-      tree_node.Logged, tree_node.Prio, tree_node.Difficulty,
-      tree_node.Estimate, ToString(tree_node.Category), tree_node.Tag,
-      tree_node.Message, tree_node.Flags, tree_node.TimeOpened,
-      tree_node.TimeClosed, Now(), Now()));
+      tx, kCreateNodeSql, address.Id, address.ParentId, address.NumericId, address.Alias,
+      tree_node.Title, ToString(tree_node.Status), tree_node.Logged, tree_node.Prio,
+      tree_node.Difficulty, tree_node.Estimate, ToString(tree_node.Category), tree_node.Tag,
+      tree_node.Message, tree_node.Flags, tree_node.TimeOpened, tree_node.TimeClosed, Now(),
+      Now()));
 }
 
 namespace {
@@ -79,43 +74,37 @@ constexpr char kUpdateNodeSql[] =
     " time_closed = IFNULL(NULLIF($13, 0), time_closed)"
     " WHERE id = $14";
 
-} // namespace
+}  // namespace
 
-Result<> UpdateNode(const dbutils::WriteTx &tx, const TreeUpdateRecord &tree) {
-  return dbutils::Exec(tx, kUpdateNodeSql, tree.Alias, tree.Title, tree.Prio,
-                       tree.Difficulty, tree.Estimate, tree.Logged,
-                       tree.Category, tree.Status, tree.Tag, tree.Message,
-                       tree.Flags, tree.TimeOpened, tree.TimeClosed, tree.Id);
+Result<> UpdateNode(const dbutils::WriteTx& tx, const TreeUpdateRecord& tree) {
+  return dbutils::Exec(tx, kUpdateNodeSql, tree.Alias, tree.Title, tree.Prio, tree.Difficulty,
+                       tree.Estimate, tree.Logged, tree.Category, tree.Status, tree.Tag,
+                       tree.Message, tree.Flags, tree.TimeOpened, tree.TimeClosed, tree.Id);
 }
 
 namespace {
 
 constexpr char kListNodesSql[] =
-    "SELECT t.id, t.parent_id, t.numeric_id, t.alias, t.title, IFNULL(d.desc, "
-    "''), t.status,"
-    " t.logged, t.prio, t.difficulty, t.estimate, t.category, t.tag, "
-    "t.message, t.flags,"
+    "SELECT t.id, t.parent_id, t.numeric_id, t.alias, t.title, IFNULL(d.desc, ''), t.status,"
+    " t.logged, t.prio, t.difficulty, t.estimate, t.category, t.tag, t.message, t.flags,"
     " t.time_opened, t.time_closed, t.created_at, t.updated_at"
     " FROM tree t LEFT JOIN descs d ON d.id = t.id"
     " WHERE t.id IN (SELECT value FROM json_each($1))";
 
-} // namespace
+}  // namespace
 
-Result<std::vector<TreeRecord>> ListNodes(const dbutils::Tx &tx,
-                                          const std::vector<std::string> &ids) {
+Result<std::vector<TreeRecord>> ListNodes(const dbutils::Tx& tx,
+                                          const std::vector<std::string>& ids) {
   auto list = dbutils::ToJsonArray(ids);
-  if (!list)
-    return std::unexpected(list.error());
+  if (!list) return std::unexpected(list.error());
   return dbutils::QueryAll(tx, kListNodesSql, ReadTreeRecord, *list);
 }
 
-Result<std::vector<TreeRecord>>
-ListNodesByAddresses(const dbutils::Tx &tx,
-                     const std::vector<AddressSpaceRecord> &addresses) {
+Result<std::vector<TreeRecord>> ListNodesByAddresses(
+    const dbutils::Tx& tx, const std::vector<AddressSpaceRecord>& addresses) {
   std::vector<std::string> ids;
   ids.reserve(addresses.size());
-  for (const AddressSpaceRecord &a : addresses)
-    ids.push_back(a.Id);
+  for (const AddressSpaceRecord& a : addresses) ids.push_back(a.Id);
   return ListNodes(tx, ids);
 }
 
@@ -124,122 +113,98 @@ namespace {
 // The description is left out: an item's fields are read and written
 // without its text, which UpdateDesc and GetDesc handle.
 constexpr char kGetNodeSql[] =
-    "SELECT id, parent_id, numeric_id, alias, title, '', status, logged, prio, "
-    "difficulty, "
-    "estimate, category, tag, message, flags, time_opened, time_closed, "
-    "created_at, updated_at "
+    "SELECT id, parent_id, numeric_id, alias, title, '', status, logged, prio, difficulty, "
+    "estimate, category, tag, message, flags, time_opened, time_closed, created_at, updated_at "
     "FROM tree WHERE id = $1";
-constexpr char kMoveChildrenSql[] =
-    "UPDATE tree SET parent_id = $1 WHERE parent_id = $2";
+constexpr char kMoveChildrenSql[] = "UPDATE tree SET parent_id = $1 WHERE parent_id = $2";
 constexpr char kSetParentSql[] = "UPDATE tree SET parent_id = $1 WHERE id = $2";
 constexpr char kDeleteSql[] = "DELETE FROM tree WHERE id = $1";
 constexpr char kCreateNodesSql[] =
-    "INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, "
-    "logged, prio, "
-    "difficulty, estimate, category, tag, message, flags, time_opened, "
-    "time_closed, created_at, "
+    "INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, logged, prio, "
+    "difficulty, estimate, category, tag, message, flags, time_opened, time_closed, created_at, "
     "updated_at)"
-    " SELECT value ->> 0, value ->> 1, (SELECT numeric_id FROM address_space "
-    "WHERE id = value ->> 0),"
-    " value ->> 2, value ->> 3, value ->> 4, value ->> 5, value ->> 6, value "
-    "->> 7, value ->> 8,"
-    " value ->> 9, value ->> 10, value ->> 11, value ->> 12, value ->> 13, "
-    "value ->> 14,"
+    " SELECT value ->> 0, value ->> 1, (SELECT numeric_id FROM address_space WHERE id = value ->> 0),"
+    " value ->> 2, value ->> 3, value ->> 4, value ->> 5, value ->> 6, value ->> 7, value ->> 8,"
+    " value ->> 9, value ->> 10, value ->> 11, value ->> 12, value ->> 13, value ->> 14,"
     " value ->> 15, value ->> 16 FROM json_each($1) ORDER BY key";
 constexpr char kCreateDescsSql[] =
-    "INSERT INTO descs (id, desc) SELECT value ->> 0, value ->> 1 FROM "
-    "json_each($1) ORDER BY key";
+    "INSERT INTO descs (id, desc) SELECT value ->> 0, value ->> 1 FROM json_each($1) ORDER BY key";
 constexpr char kUpdateDescSql[] =
     "INSERT INTO descs (id, desc) SELECT id, $1 FROM tree WHERE id = $2 LIMIT 1"
     " ON CONFLICT (id) DO UPDATE SET desc = excluded.desc";
 constexpr char kGetDescSql[] =
-    "SELECT IFNULL(d.desc, '') FROM tree t LEFT JOIN descs d ON d.id = t.id "
-    "WHERE t.id = $1 LIMIT 1";
+    "SELECT IFNULL(d.desc, '') FROM tree t LEFT JOIN descs d ON d.id = t.id WHERE t.id = $1 LIMIT 1";
 // flags XOR m, with m = 1 << $1, in the operators SQLite has.
 constexpr char kToggleFlagSql[] =
-    "UPDATE tree SET flags = ~(IFNULL(flags, 0) & (1 << $1)) & (IFNULL(flags, "
-    "0) | (1 << $1))"
+    "UPDATE tree SET flags = ~(IFNULL(flags, 0) & (1 << $1)) & (IFNULL(flags, 0) | (1 << $1))"
     " WHERE id = $2";
 constexpr char kClearSql[] =
-    "UPDATE tree SET flags = 0, logged = 0, estimate = 0, status = "
-    "'MissingStatus',"
+    "UPDATE tree SET flags = 0, logged = 0, estimate = 0, status = 'MissingStatus',"
     " difficulty = 0, prio = 0, category = 'MissingCat' WHERE id = $1";
 
 // The highest bit whose mask is a positive 64-bit integer.
 constexpr int kMaxFlagBit = 62;
 
-} // namespace
+}  // namespace
 
-Result<TreeRecord> GetNode(const dbutils::Tx &tx,
-                           const AddressSpaceRecord &address) {
+Result<TreeRecord> GetNode(const dbutils::Tx& tx, const AddressSpaceRecord& address) {
   logger::Debugf("Address: {}", address.Id);
-  return dbutils::Required(
-      dbutils::QueryOne(tx, kGetNodeSql, ReadTreeRecord, address.Id));
+  return dbutils::Required(dbutils::QueryOne(tx, kGetNodeSql, ReadTreeRecord, address.Id));
 }
 
-Result<> MoveChildrenToParent(const dbutils::WriteTx &tx,
-                              const ThinAddress &addr) {
+Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& addr) {
   return dbutils::Exec(tx, kMoveChildrenSql, addr.ParentId, addr.Id);
 }
 
-Result<> Delete(const dbutils::WriteTx &tx, const ThinAddress &addr) {
+Result<> Delete(const dbutils::WriteTx& tx, const ThinAddress& addr) {
   return dbutils::Exec(tx, kDeleteSql, addr.Id);
 }
 
-Result<> CreateNodes(const dbutils::WriteTx &tx,
-                     const std::vector<TreeRecord> &records) {
+Result<> CreateNodes(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records) {
   std::vector<std::vector<dbutils::JsonCell>> rows;
   rows.reserve(records.size());
-  for (const TreeRecord &r : records) {
-    rows.push_back({r.Id, r.ParentId, r.Alias, r.Title, ToString(r.Status),
-                    r.Logged.count(), r.Prio, r.Difficulty, r.Estimate.count(),
-                    ToString(r.Category), r.Tag, r.Message, r.Flags,
-                    UnixSeconds(r.TimeOpened), UnixSeconds(r.TimeClosed),
-                    UnixSeconds(r.CreatedAt), UnixSeconds(r.UpdatedAt)});
+  for (const TreeRecord& r : records) {
+    rows.push_back({r.Id, r.ParentId, r.Alias, r.Title, ToString(r.Status), r.Logged.count(),
+                    r.Prio, r.Difficulty, r.Estimate.count(), ToString(r.Category), r.Tag,
+                    r.Message, r.Flags,
+                    UnixSeconds(r.TimeOpened), UnixSeconds(r.TimeClosed), UnixSeconds(r.CreatedAt),
+                    UnixSeconds(r.UpdatedAt)});
   }
   auto list = dbutils::ToJsonRows(rows);
-  if (!list)
-    return std::unexpected(list.error());
+  if (!list) return std::unexpected(list.error());
   return dbutils::Exec(tx, kCreateNodesSql, *list);
 }
 
-Result<> CreateDescs(const dbutils::WriteTx &tx,
-                     const std::vector<TreeRecord> &records) {
+Result<> CreateDescs(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records) {
   std::vector<std::vector<dbutils::JsonCell>> rows;
-  for (const TreeRecord &r : records) {
-    if (!r.Desc.empty())
-      rows.push_back({r.Id, r.Desc});
+  for (const TreeRecord& r : records) {
+    if (!r.Desc.empty()) rows.push_back({r.Id, r.Desc});
   }
-  if (rows.empty())
-    return {};
+  if (rows.empty()) return {};
   auto list = dbutils::ToJsonRows(rows);
-  if (!list)
-    return std::unexpected(list.error());
+  if (!list) return std::unexpected(list.error());
   return dbutils::Exec(tx, kCreateDescsSql, *list);
 }
 
-Result<> UpdateDesc(const dbutils::WriteTx &tx, std::string_view id,
-                    std::string_view desc) {
+Result<> UpdateDesc(const dbutils::WriteTx& tx, std::string_view id, std::string_view desc) {
   return dbutils::Exec(tx, kUpdateDescSql, desc, id);
 }
 
-Result<std::string> GetDesc(const dbutils::Tx &tx, std::string_view id) {
+Result<std::string> GetDesc(const dbutils::Tx& tx, std::string_view id) {
   return dbutils::Required(dbutils::QueryOne<std::string>(tx, kGetDescSql, id));
 }
 
-Result<> ToggleFlag(const dbutils::WriteTx &tx, std::string_view id, int bit) {
-  if (bit < 0 || bit > kMaxFlagBit)
-    return Fail(fmt::format("flag bit out of range: {}", bit));
+Result<> ToggleFlag(const dbutils::WriteTx& tx, std::string_view id, int bit) {
+  if (bit < 0 || bit > kMaxFlagBit) return Fail(fmt::format("flag bit out of range: {}", bit));
   return dbutils::Exec(tx, kToggleFlagSql, bit, id);
 }
 
-Result<> Clear(const dbutils::WriteTx &tx, std::string_view id) {
+Result<> Clear(const dbutils::WriteTx& tx, std::string_view id) {
   return dbutils::Exec(tx, kClearSql, id);
 }
 
-Result<> SetParent(const dbutils::WriteTx &tx, std::string_view id,
-                   std::string_view parent_id) {
+Result<> SetParent(const dbutils::WriteTx& tx, std::string_view id, std::string_view parent_id) {
   return dbutils::Exec(tx, kSetParentSql, parent_id, id);
 }
 
-} // namespace vintu::store::tree
+}  // namespace vintu::store::tree
