@@ -67,7 +67,7 @@ hyperfine -N --warmup 2 --runs "$runs" --output=null --export-json "$out/exchang
   -n "find zephyr (rare word)" "$vintu find zephyr" \
   -n "find release (1 in 100)" "$vintu find release" \
   -n "find 'rel*' --open" "$vintu find rel* --open" \
-  -n "find '\"before the release\"'" "$vintu find \"\\\"before the release\\\"\"" \
+  -n "find '\"tree release\"'" "$vintu find \"\\\"tree release\\\"\"" \
   -n "find release --under $under" "$vintu find release --under $under" \
   -n "find --tag t3 (no words)" "$vintu find --tag t3" >/dev/null
 hyperfine -N --warmup 1 --runs "$runs" --output=null --export-json "$out/exchange-export.json" \

@@ -1,11 +1,10 @@
 // End-to-end: export and import, the round trip between two databases, and
 // the files import refuses.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "testutil/run_vintu.h"
 #include "testutil/scoped_temp_dir.h"
@@ -19,14 +18,14 @@ using testutil::Scratch;
 using testutil::WriteFile;
 
 // `args` run in `s`; the test stops when the run fails.
-RunResult MustRun(const Scratch &s, const std::vector<std::string> &args,
-                  const testutil::RunOptions &options = {}) {
+RunResult MustRun(const Scratch& s, const std::vector<std::string>& args,
+                  const testutil::RunOptions& options = {}) {
   RunResult run = s.Run(args, options);
   EXPECT_EQ(0, run.status) << args[0] << ": " << run.out << run.err;
   return run;
 }
 
-testutil::RunOptions StdinOf(const std::string &text) {
+testutil::RunOptions StdinOf(const std::string& text) {
   testutil::RunOptions options;
   options.stdin_text = text;
   return options;
@@ -36,29 +35,27 @@ testutil::RunOptions StdinOf(const std::string &text) {
 //     │  ├ Draft «one» (timer open)
 //     │  └ Review
 //     └ Ship (done)
-void BuildEveryField(const Scratch &s) {
-  MustRun(s, {"add", "-t", "Plan ☕", "-a", "plan", "-e", "1d2h", "-p", "3",
-              "-d", "4", "-l", "90m", "--open-interval=false"});
+void BuildEveryField(const Scratch& s) {
+  MustRun(s, {"add", "-t", "Plan ☕", "-a", "plan", "-e", "1d2h", "-p", "3", "-d", "4", "-l", "90m",
+              "--open-interval=false"});
   MustRun(s, {"add", "-t", "Draft «one»", "plan"});
   MustRun(s, {"add", "-t", "Review", "plan", "--open-interval=false"});
   MustRun(s, {"add", "-t", "Ship", "--open-interval=false"});
   MustRun(s, {"update", "-s", "done", "7"});
-  const std::string plan =
-      "(SELECT id FROM address_space WHERE alias = 'plan')";
-  for (const std::string &sql :
-       {"UPDATE tree SET tag = 'Ωmega', category = 'Planning', status = "
-        "'Doing',"
-        " message = 'note ✓', flags = flags | 1, time_opened = 1700000000,"
-        " time_closed = 1700003600, created_at = 1600000000, updated_at = "
-        "1600000100"
-        " WHERE id = " +
-            plan,
-        "INSERT INTO descs (id, desc) VALUES (" + plan +
-            ", '# Ünïcode plan\n\nSee **bold** and `code`.\n')",
-        "INSERT OR REPLACE INTO intervals (id, opening_interval, "
-        "closing_interval)"
-        " VALUES (" +
-            plan + ", 1700000000, 1700007200)"}) {
+  const std::string plan = "(SELECT id FROM address_space WHERE alias = 'plan')";
+  for (const std::string& sql : {"UPDATE tree SET tag = 'Ωmega', category = 'Planning', status = "
+                                 "'Doing',"
+                                 " message = 'note ✓', flags = flags | 1, time_opened = 1700000000,"
+                                 " time_closed = 1700003600, created_at = 1600000000, updated_at = "
+                                 "1600000100"
+                                 " WHERE id = " +
+                                     plan,
+                                 "INSERT INTO descs (id, desc) VALUES (" + plan +
+                                     ", '# Ünïcode plan\n\nSee **bold** and `code`.\n')",
+                                 "INSERT OR REPLACE INTO intervals (id, opening_interval, "
+                                 "closing_interval)"
+                                 " VALUES (" +
+                                     plan + ", 1700000000, 1700007200)"}) {
     ASSERT_EQ("", s.Exec(sql));
   }
   MustRun(s, {"q", "plan"});
@@ -68,14 +65,13 @@ TEST(E2EExchange, ExportImportExportGivesTheSameDocument) {
   Scratch from;
   BuildEveryField(from);
   const std::string first = MustRun(from, {"export"}).out;
-  for (const char *field :
+  for (const char* field :
        {"\"Plan ☕\"", "\"Ωmega\"", "\"Planning\"", "\"Doing\"", "\"note ✓\"",
-        "\"estimate_ns\": 93600000000000", "\"estimate\": \"1d2h\"",
-        "\"logged_ns\": 5400000000000", "\"prio\": 3", "\"difficulty\": 4",
-        "\"time_opened\": \"2023-11-14T22:13:20Z\"",
+        "\"estimate_ns\": 93600000000000", "\"estimate\": \"1d2h\"", "\"logged_ns\": 5400000000000",
+        "\"prio\": 3", "\"difficulty\": 4", "\"time_opened\": \"2023-11-14T22:13:20Z\"",
         "\"created_at\": \"2020-09-13T12:26:40Z\"", "# Ünïcode plan",
-        "\"closed\": \"2023-11-15T00:13:20Z\"", "\"queued\": true",
-        "\"Draft «one»\"", "\"status\": \"Done\""}) {
+        "\"closed\": \"2023-11-15T00:13:20Z\"", "\"queued\": true", "\"Draft «one»\"",
+        "\"status\": \"Done\""}) {
     EXPECT_NE(std::string::npos, first.find(field)) << field << "\n" << first;
   }
 
@@ -106,34 +102,27 @@ TEST(E2EExchange, TenThousandItemsMakeTheRoundTrip) {
                           " '', CASE WHEN i % 7 = 0 THEN 'a' || i ELSE '' END, "
                           "0, 1700000000 + i,"
                           " 1700000000 + i FROM n"));
-  ASSERT_EQ(
-      "",
-      from.Exec(
-          "INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, "
-          "logged,"
-          " prio, difficulty, estimate, category, tag, message, flags, "
-          "time_opened,"
-          " time_closed, created_at, updated_at)"
-          " SELECT id, parent_id, numeric_id, alias,"
-          " CASE WHEN numeric_id % 3 = 0 THEN 'Élément ' ELSE 'Item ' END || "
-          "numeric_id,"
-          " 'Todo', numeric_id * 1000000000, numeric_id % 4, numeric_id % 10,"
-          " numeric_id * 2000000000, 'Execution', 't' || (numeric_id % 5), '', "
-          "28,"
-          " -62135596800, -62135596800, created_at, updated_at"
-          " FROM address_space WHERE id LIKE 'item-%'"));
-  ASSERT_EQ(
-      "",
-      from.Exec(
-          "INSERT INTO descs (id, desc) SELECT id, 'Words ' || numeric_id ||"
-          " ' ☃' FROM address_space WHERE id LIKE 'item-%' AND numeric_id % 3 "
-          "= 0"));
+  ASSERT_EQ("", from.Exec("INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, "
+                          "logged,"
+                          " prio, difficulty, estimate, category, tag, message, flags, "
+                          "time_opened,"
+                          " time_closed, created_at, updated_at)"
+                          " SELECT id, parent_id, numeric_id, alias,"
+                          " CASE WHEN numeric_id % 3 = 0 THEN 'Élément ' ELSE 'Item ' END || "
+                          "numeric_id,"
+                          " 'Todo', numeric_id * 1000000000, numeric_id % 4, numeric_id % 10,"
+                          " numeric_id * 2000000000, 'Execution', 't' || (numeric_id % 5), '', "
+                          "28,"
+                          " -62135596800, -62135596800, created_at, updated_at"
+                          " FROM address_space WHERE id LIKE 'item-%'"));
+  ASSERT_EQ("", from.Exec("INSERT INTO descs (id, desc) SELECT id, 'Words ' || numeric_id ||"
+                          " ' ☃' FROM address_space WHERE id LIKE 'item-%' AND numeric_id % 3 "
+                          "= 0"));
   MustRun(from, {"export", "--output", "all.json"});
   const std::string first = ReadFile(from.File("all.json"));
 
   Scratch to;
-  EXPECT_EQ("Imported 10000 items.\n",
-            MustRun(to, {"import", "-"}, StdinOf(first)).out);
+  EXPECT_EQ("Imported 10000 items.\n", MustRun(to, {"import", "-"}, StdinOf(first)).out);
   EXPECT_EQ("ok\n", MustRun(to, {"check"}).out);
   EXPECT_EQ(first, MustRun(to, {"export"}).out);
 }
@@ -164,19 +153,17 @@ TEST(E2EExchange, TakenAliasesAreRefusedOrRenamed) {
       refused.out);
   EXPECT_EQ(before, ReadFile(s.File("database.db")));
 
-  EXPECT_EQ(
-      "alias \"plan\" of $.items[0] became \"plan-2\"\nImported 1 items.\n",
-      MustRun(s, {"import", "plan.json", "--rename-aliases"}).out);
+  EXPECT_EQ("alias \"plan\" of $.items[0] became \"plan-2\"\nImported 1 items.\n",
+            MustRun(s, {"import", "plan.json", "--rename-aliases"}).out);
   // Under another parent the alias is free.
-  EXPECT_EQ("Imported 1 items.\n",
-            MustRun(s, {"import", "plan.json", "plan"}).out);
+  EXPECT_EQ("Imported 1 items.\n", MustRun(s, {"import", "plan.json", "plan"}).out);
   MustRun(s, {"go", "plan/plan"});
   EXPECT_EQ("vintu://you/plan/plan\n", MustRun(s, {"pwd"}).out);
 }
 
 // A valid item, then the value under test in the second one (or the
 // document itself).
-std::string Document(const std::string &items) {
+std::string Document(const std::string& items) {
   return "{\"format\": \"vintu-export\", \"version\": 1, \"items\": "
          "[{\"title\": \"fine\"}, " +
          items + "]}";
@@ -185,77 +172,63 @@ std::string Document(const std::string &items) {
 // `levels` items, each the only child of the one before.
 std::string Nested(int levels) {
   std::string item = "{\"title\": \"level\"}";
-  for (int i = 1; i < levels; ++i)
-    item = "{\"title\": \"level\", \"children\": [" + item + "]}";
-  return "{\"format\": \"vintu-export\", \"version\": 1, \"items\": [" + item +
-         "]}";
+  for (int i = 1; i < levels; ++i) item = "{\"title\": \"level\", \"children\": [" + item + "]}";
+  return "{\"format\": \"vintu-export\", \"version\": 1, \"items\": [" + item + "]}";
 }
 
 std::string NestedPath(int levels) {
   std::string path = "$.items[0]";
-  for (int i = 1; i < levels; ++i)
-    path += ".children[0]";
+  for (int i = 1; i < levels; ++i) path += ".children[0]";
   return path + ".children";
 }
 
-TEST(E2EExchange,
-     MalformedFilesAreRefusedWithTheReasonAndPathAndChangeNothing) {
+TEST(E2EExchange, MalformedFilesAreRefusedWithTheReasonAndPathAndChangeNothing) {
   struct Case {
-    const char *name;
+    const char* name;
     std::string text;
-    std::string message; // after "Refused the import: "
+    std::string message;  // after "Refused the import: "
   };
   const Case cases[] = {
-      {"not JSON",
-       "{\"format\": \"vintu-export\", \"version\": 1, \"items\": [",
+      {"not JSON", "{\"format\": \"vintu-export\", \"version\": 1, \"items\": [",
        "invalid JSON: [json.exception.parse_error.101] parse error at line 1, "
        "column "},
       {"not an object", "[]", "$: expected an object"},
-      {"another format",
-       "{\"format\": \"other\", \"version\": 1, \"items\": []}",
+      {"another format", "{\"format\": \"other\", \"version\": 1, \"items\": []}",
        "$.format: expected \"vintu-export\""},
-      {"wrong version",
-       "{\"format\": \"vintu-export\", \"version\": 2, \"items\": []}",
+      {"wrong version", "{\"format\": \"vintu-export\", \"version\": 2, \"items\": []}",
        "$.version: expected 1"},
-      {"items not a list",
-       "{\"format\": \"vintu-export\", \"version\": 1, \"items\": {}}",
+      {"items not a list", "{\"format\": \"vintu-export\", \"version\": 1, \"items\": {}}",
        "$.items: expected an array"},
-      {"wrong type", Document("{\"title\": 7}"),
-       "$.items[1].title: expected a string"},
-      {"item not an object", Document("\"title\""),
-       "$.items[1]: expected an item object"},
-      {"fraction", Document("{\"prio\": 1.5}"),
-       "$.items[1].prio: expected a whole number"},
+      {"wrong type", Document("{\"title\": 7}"), "$.items[1].title: expected a string"},
+      {"item not an object", Document("\"title\""), "$.items[1]: expected an item object"},
+      {"fraction", Document("{\"prio\": 1.5}"), "$.items[1].prio: expected a whole number"},
       {"negative priority", Document("{\"prio\": -1}"),
        "$.items[1].prio: out of range: expected 0 or more"},
-      {"duration past 64 bits",
-       Document("{\"children\": [{\"logged_ns\": 9223372036854775808}]}"),
+      {"duration past 64 bits", Document("{\"children\": [{\"logged_ns\": 9223372036854775808}]}"),
        "$.items[1].children[0].logged_ns: number out of range"},
       {"unknown status", Document("{\"status\": \"Finished\"}"),
        "$.items[1].status: expected one of Todo, Doing, Done, MissingStatus"},
       {"bad time", Document("{\"timer\": {\"opened\": \"yesterday\"}}"),
        "$.items[1].timer.opened: expected an RFC 3339 UTC time such as "
        "\"2024-05-01T09:30:00Z\""},
-      {"unknown member", Document("{\"colour\": \"red\"}"),
-       "$.items[1].colour: unknown member"},
-      {"nested too deep", Nested(257),
-       NestedPath(256) + ": items nested deeper than 256 levels"},
+      {"unknown member", Document("{\"colour\": \"red\"}"), "$.items[1].colour: unknown member"},
+      {"nested too deep", Nested(257), NestedPath(256) + ": items nested deeper than 256 levels"},
   };
   Scratch s;
   MustRun(s, {"add", "-t", "Kept", "--open-interval=false"});
   const std::string before = ReadFile(s.File("database.db"));
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(s.File("in.json"), c.text);
     auto run = s.Run({"import", "in.json"});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(0u, run.out.find("Refused the import: " + c.message)) << run.out;
-    EXPECT_EQ(before, ReadFile(s.File("database.db"))); // byte for byte
+    EXPECT_EQ(before, ReadFile(s.File("database.db")));  // byte for byte
   }
   // The deepest nesting allowed comes in whole.
   WriteFile(s.File("in.json"), Nested(256));
   EXPECT_EQ("Imported 256 items.\n", MustRun(s, {"import", "in.json"}).out);
 }
 
-} // namespace
-} // namespace vintu
+}  // namespace
+}  // namespace vintu

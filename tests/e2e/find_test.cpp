@@ -1,8 +1,8 @@
 // End-to-end: find, its words and its filters.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "testutil/run_vintu.h"
 
@@ -15,28 +15,20 @@ using testutil::Scratch;
 //     │  ├ Release notes {Docs}, done        5
 //     │  └ Write blog (described, over)      6
 //     └ Relax, queued                        7
-void BuildPlan(const Scratch &s) {
-  for (const std::vector<std::string> &args :
-       std::vector<std::vector<std::string>>{
-           {"add", "-t", "Plan the launch", "-a", "launch",
-            "--open-interval=false"},
+void BuildPlan(const Scratch& s) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"add", "-t", "Plan the launch", "-a", "launch", "--open-interval=false"},
            {"add", "-t", "Release notes", "launch", "--open-interval=false"},
-           {"add", "-t", "Write blog", "-e", "1h", "-l", "2h", "launch",
-            "--open-interval=false"},
+           {"add", "-t", "Write blog", "-e", "1h", "-l", "2h", "launch", "--open-interval=false"},
            {"add", "-t", "Relax", "--open-interval=false"},
            {"update", "-s", "done", "launch/5"},
            {"q", "7"}}) {
     ASSERT_EQ(0, s.Run(args).status) << args[0];
   }
-  ASSERT_EQ(
-      "",
-      s.Exec("UPDATE tree SET tag = 'Ops' WHERE title = 'Plan the launch'"));
-  ASSERT_EQ(
-      "", s.Exec("UPDATE tree SET tag = 'Docs' WHERE title = 'Release notes'"));
-  ASSERT_EQ(
-      "",
-      s.Exec("INSERT INTO descs (id, desc) SELECT id, 'The checklist before the"
-             " release.' FROM tree WHERE title = 'Write blog'"));
+  ASSERT_EQ("", s.Exec("UPDATE tree SET tag = 'Ops' WHERE title = 'Plan the launch'"));
+  ASSERT_EQ("", s.Exec("UPDATE tree SET tag = 'Docs' WHERE title = 'Release notes'"));
+  ASSERT_EQ("", s.Exec("INSERT INTO descs (id, desc) SELECT id, 'The checklist before the"
+                       " release.' FROM tree WHERE title = 'Write blog'"));
 }
 
 TEST(E2EFind, WordsAndFiltersSelectTheItems) {
@@ -46,28 +38,25 @@ TEST(E2EFind, WordsAndFiltersSelectTheItems) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"checklist"}, "you/launch/6  Write blog\n"}, // only in the description
-      {{"launch"},
-       "you/launch  Plan the launch\n"},          // title and alias: one item
-      {{"ops"}, "you/launch  Plan the launch\n"}, // the tag
+      {{"checklist"}, "you/launch/6  Write blog\n"},  // only in the description
+      {{"launch"}, "you/launch  Plan the launch\n"},  // title and alias: one item
+      {{"ops"}, "you/launch  Plan the launch\n"},     // the tag
       {{"wri*"}, "you/launch/6  Write blog\n"},
       {{"\"release notes\""}, "you/launch/5  Release notes  [done]\n"},
-      {{"release", "notes"},
-       "you/launch/5  Release notes  [done]\n"}, // every word
+      {{"release", "notes"}, "you/launch/5  Release notes  [done]\n"},  // every word
       {{"rel*", "--under", "launch", "--open"}, "you/launch/6  Write blog\n"},
       {{"rel*", "--done"}, "you/launch/5  Release notes  [done]\n"},
       {{"rel*", "--tag", "docs"}, "you/launch/5  Release notes  [done]\n"},
       {{"rel*", "--queued"}, "you/7  Relax  [queued]\n"},
       {{"--over"}, "you/launch/6  Write blog\n"},
       // No words: the filters alone, in tree order.
-      {{"--under", "launch"},
-       "you/launch/5  Release notes  [done]\nyou/launch/6  Write blog\n"},
+      {{"--under", "launch"}, "you/launch/5  Release notes  [done]\nyou/launch/6  Write blog\n"},
       {{},
        "you/launch  Plan the launch\nyou/launch/5  Release notes  [done]\n"
        "you/launch/6  Write blog\nyou/7  Relax  [queued]\n"},
       {{"--limit", "1"}, "you/launch  Plan the launch\n"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     std::vector<std::string> args = {"find"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     SCOPED_TRACE(testing::PrintToString(args));
@@ -77,8 +66,7 @@ TEST(E2EFind, WordsAndFiltersSelectTheItems) {
   }
   // Best first: the word in the title ranks above the word in a description.
   auto ranked = s.Run({"find", "release"});
-  EXPECT_EQ("you/launch/5  Release notes  [done]\nyou/launch/6  Write blog\n",
-            ranked.out);
+  EXPECT_EQ("you/launch/5  Release notes  [done]\nyou/launch/6  Write blog\n", ranked.out);
 }
 
 TEST(E2EFind, NoMatchAndBadQueriesFailWithStatusOne) {
@@ -103,12 +91,10 @@ TEST(E2EFind, NoMatchAndBadQueriesFailWithStatusOne) {
        "OR, NOT, NEAR) of "
        "the words.\n"},
       {{"--done", "--open"}, "--done and --open exclude each other.\n"},
-      {{"--limit", "many"},
-       "--limit takes a whole number of 0 or more, not \"many\".\n"},
-      {{"x", "--under", "nowhere"},
-       "Failed to parse address given: sql: no rows in result set\n"},
+      {{"--limit", "many"}, "--limit takes a whole number of 0 or more, not \"many\".\n"},
+      {{"x", "--under", "nowhere"}, "Failed to parse address given: sql: no rows in result set\n"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     std::vector<std::string> args = {"find"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     SCOPED_TRACE(testing::PrintToString(args));
@@ -133,5 +119,5 @@ TEST(E2EFind, TheIndexFollowsEveryCommandThatChangesItems) {
   EXPECT_EQ("ok\n", s.Run({"check"}).out);
 }
 
-} // namespace
-} // namespace vintu
+}  // namespace
+}  // namespace vintu

@@ -43,7 +43,7 @@ constexpr char kColumnsSql[] =
 // The matches, then the walk up from each to see whether the root is among
 // its ancestors (UNION ends the walk on any data): the cost follows the
 // number of matches, not the size of the tree.
-const std::string &findWordsSql() {
+const std::string& findWordsSql() {
   static const std::string sql =
       std::string(kParamsSql) +
       ", hits(n, r, marked) AS (SELECT rowid, rank, highlight(search, 0, "
@@ -68,7 +68,7 @@ const std::string &findWordsSql() {
 // The walk down from the root; each row carries a key that sorts in tree
 // order (depth first, siblings by creation time, then number). UNION ends
 // the walk on any data.
-const std::string &findFilteredSql() {
+const std::string& findFilteredSql() {
   static const std::string sql =
       std::string(kParamsSql) +
       ", walk(id, key) AS (SELECT root, '' FROM p"
@@ -93,16 +93,14 @@ constexpr char kCountStaleSql[] =
     " + (SELECT count(*) FROM (SELECT rowid, title, alias, tag, body FROM "
     "search"
     "  EXCEPT SELECT numeric_id, title, alias, tag, body FROM search_rows))";
-constexpr char kCheckIndexSql[] =
-    "INSERT INTO search (search) VALUES ('integrity-check')";
-constexpr char kRebuildIndexSql[] =
-    "INSERT INTO search (search) VALUES ('rebuild')";
+constexpr char kCheckIndexSql[] = "INSERT INTO search (search) VALUES ('integrity-check')";
+constexpr char kRebuildIndexSql[] = "INSERT INTO search (search) VALUES ('rebuild')";
 constexpr char kClearIndexSql[] = "DELETE FROM search";
 constexpr char kFillIndexSql[] =
     "INSERT INTO search (rowid, title, alias, tag, body)"
     " SELECT numeric_id, title, alias, tag, body FROM search_rows";
 
-SearchMatch readMatch(const dbutils::Statement &stmt) {
+SearchMatch readMatch(const dbutils::Statement& stmt) {
   SearchMatch m;
   m.Id = dbutils::GetString(stmt, 0);
   m.MarkedTitle = dbutils::GetString(stmt, 1);
@@ -113,29 +111,24 @@ SearchMatch readMatch(const dbutils::Statement &stmt) {
 }
 
 // Runs `sql` with `filters` as $1..$5 and $7, `words` as $6.
-Result<std::vector<SearchMatch>> find(const dbutils::Tx &tx,
-                                      const std::string &sql,
-                                      const std::string &words,
-                                      const SearchFilters &f) {
+Result<std::vector<SearchMatch>> find(const dbutils::Tx& tx, const std::string& sql,
+                                      const std::string& words, const SearchFilters& f) {
   const int64_t done = f.Done ? (*f.Done ? 1 : 0) : -1;
-  return dbutils::QueryAll(tx, sql, readMatch, f.UnderId.value_or(""), done,
-                           f.Tag.value_or(""), f.Queued ? 1 : 0, f.Over ? 1 : 0,
-                           words, f.Limit);
+  return dbutils::QueryAll(tx, sql, readMatch, f.UnderId.value_or(""), done, f.Tag.value_or(""),
+                           f.Queued ? 1 : 0, f.Over ? 1 : 0, words, f.Limit);
 }
 
 // FTS5 reports a query it cannot parse with these texts.
 bool isQueryError(std::string_view text) {
-  return text.starts_with("fts5: ") ||
-         text.find("unterminated string") != std::string_view::npos ||
+  return text.starts_with("fts5: ") || text.find("unterminated string") != std::string_view::npos ||
          text.starts_with("no such column") ||
          text.find("unknown special query") != std::string_view::npos;
 }
 
-} // namespace
+}  // namespace
 
-Result<std::vector<SearchMatch>> FindWords(const dbutils::Tx &tx,
-                                           const std::string &words,
-                                           const SearchFilters &filters) {
+Result<std::vector<SearchMatch>> FindWords(const dbutils::Tx& tx, const std::string& words,
+                                           const SearchFilters& filters) {
   auto found = find(tx, findWordsSql(), words, filters);
   if (!found && isQueryError(found.error().text)) {
     return std::unexpected(InvalidInput(found.error().text));
@@ -143,29 +136,20 @@ Result<std::vector<SearchMatch>> FindWords(const dbutils::Tx &tx,
   return found;
 }
 
-Result<std::vector<SearchMatch>> FindFiltered(const dbutils::Tx &tx,
-                                              const SearchFilters &filters) {
+Result<std::vector<SearchMatch>> FindFiltered(const dbutils::Tx& tx, const SearchFilters& filters) {
   return find(tx, findFilteredSql(), "", filters);
 }
 
-Result<int64_t> CountStaleRows(const dbutils::Tx &tx) {
+Result<int64_t> CountStaleRows(const dbutils::Tx& tx) {
   return dbutils::Required(dbutils::QueryOne<int64_t>(tx, kCountStaleSql));
 }
 
-Result<> CheckIndex(const dbutils::WriteTx &tx) {
-  return dbutils::Exec(tx, kCheckIndexSql);
-}
+Result<> CheckIndex(const dbutils::WriteTx& tx) { return dbutils::Exec(tx, kCheckIndexSql); }
 
-Result<> RebuildIndex(const dbutils::WriteTx &tx) {
-  return dbutils::Exec(tx, kRebuildIndexSql);
-}
+Result<> RebuildIndex(const dbutils::WriteTx& tx) { return dbutils::Exec(tx, kRebuildIndexSql); }
 
-Result<> ClearIndex(const dbutils::WriteTx &tx) {
-  return dbutils::Exec(tx, kClearIndexSql);
-}
+Result<> ClearIndex(const dbutils::WriteTx& tx) { return dbutils::Exec(tx, kClearIndexSql); }
 
-Result<> FillIndex(const dbutils::WriteTx &tx) {
-  return dbutils::Exec(tx, kFillIndexSql);
-}
+Result<> FillIndex(const dbutils::WriteTx& tx) { return dbutils::Exec(tx, kFillIndexSql); }
 
-} // namespace vintu::store::search
+}  // namespace vintu::store::search

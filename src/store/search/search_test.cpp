@@ -13,7 +13,7 @@ namespace vintu::store::search {
 namespace {
 
 class SearchTest : public testutil::DatabaseTest {
-protected:
+ protected:
   void SetUp() override {
     DatabaseTest::SetUp();
     launch_ = AddItem(you_id(), "Plan the launch", "launch");
@@ -21,22 +21,19 @@ protected:
     blog_ = AddItem(launch_, "Write blog");
     AddItem(you_id(), "Relax");
     ASSERT_TRUE(tree::UpdateDesc(tx(), blog_, "The checklist for the release"));
-    ASSERT_TRUE(dbutils::Exec(
-        tx(), "UPDATE tree SET status = 'Done', tag = 'Docs' WHERE id = $1",
-        notes_));
-    ASSERT_TRUE(dbutils::Exec(
-        tx(), "UPDATE tree SET logged = 2, estimate = 1 WHERE id = $1", blog_));
+    ASSERT_TRUE(
+        dbutils::Exec(tx(), "UPDATE tree SET status = 'Done', tag = 'Docs' WHERE id = $1", notes_));
+    ASSERT_TRUE(
+        dbutils::Exec(tx(), "UPDATE tree SET logged = 2, estimate = 1 WHERE id = $1", blog_));
   }
 
   // The titles found, marked words in brackets, joined with "|".
-  static std::string Titles(const Result<std::vector<SearchMatch>> &found) {
-    if (!found)
-      return "error: " + found.error().text;
+  static std::string Titles(const Result<std::vector<SearchMatch>>& found) {
+    if (!found) return "error: " + found.error().text;
     std::string out;
-    for (const SearchMatch &m : *found) {
+    for (const SearchMatch& m : *found) {
       std::string title;
-      for (char c : m.MarkedTitle)
-        title += c == kMatchOpen ? '[' : c == kMatchClose ? ']' : c;
+      for (char c : m.MarkedTitle) title += c == kMatchOpen ? '[' : c == kMatchClose ? ']' : c;
       out += (out.empty() ? "" : "|") + title;
     }
     return out;
@@ -58,23 +55,23 @@ TEST_F(SearchTest, WordsMatchTitlesAliasesTagsAndDescriptions) {
   SearchFilters one;
   one.Limit = 1;
   struct Case {
-    const char *words;
-    const SearchFilters &filters;
-    const char *want;
+    const char* words;
+    const SearchFilters& filters;
+    const char* want;
   } cases[] = {
-      {"checklist", all, "Write blog"},     // only in the description
-      {"launch", all, "Plan the [launch]"}, // title and alias, one item
+      {"checklist", all, "Write blog"},      // only in the description
+      {"launch", all, "Plan the [launch]"},  // title and alias, one item
       {"rel*", all, "[Relax]|[Release] notes|Write blog"},
       {"\"release notes\"", all, "[Release notes]"},
       {"rel*", done, "[Release] notes"},
       {"rel*", open, "[Relax]|Write blog"},
-      {"docs", all, "Release notes"}, // the tag
+      {"docs", all, "Release notes"},  // the tag
       {"rel*", docs, "[Release] notes"},
       {"rel*", over, "Write blog"},
       {"rel*", one, "[Relax]"},
       {"nothing", all, ""},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
     EXPECT_EQ(c.want, Titles(FindWords(tx(), c.words, c.filters)));
   }
@@ -82,21 +79,18 @@ TEST_F(SearchTest, WordsMatchTitlesAliasesTagsAndDescriptions) {
 
 TEST_F(SearchTest, UnderAndQueuedFilterTheWholeTreeInTreeOrder) {
   SearchFilters all;
-  EXPECT_EQ("Plan the launch|Release notes|Write blog|Relax",
-            Titles(FindFiltered(tx(), all)));
+  EXPECT_EQ("Plan the launch|Release notes|Write blog|Relax", Titles(FindFiltered(tx(), all)));
   SearchFilters under;
   under.UnderId = launch_;
   EXPECT_EQ("Release notes|Write blog", Titles(FindFiltered(tx(), under)));
-  EXPECT_EQ("[Release] notes|Write blog",
-            Titles(FindWords(tx(), "rel*", under)));
+  EXPECT_EQ("[Release] notes|Write blog", Titles(FindWords(tx(), "rel*", under)));
   SearchFilters queued;
   queued.Queued = true;
   EXPECT_EQ("", Titles(FindFiltered(tx(), queued)));
-  ASSERT_TRUE(dbutils::Exec(
-      tx(),
-      "INSERT INTO address_space (id, parent_id, object_type, object_id)"
-      " VALUES ('entry', $1, 'ref', $2)",
-      queue_root_id(), blog_));
+  ASSERT_TRUE(dbutils::Exec(tx(),
+                            "INSERT INTO address_space (id, parent_id, object_type, object_id)"
+                            " VALUES ('entry', $1, 'ref', $2)",
+                            queue_root_id(), blog_));
   auto found = FindFiltered(tx(), queued);
   EXPECT_EQ("Write blog", Titles(found));
   ASSERT_TRUE(found && found->size() == 1);
@@ -104,8 +98,7 @@ TEST_F(SearchTest, UnderAndQueuedFilterTheWholeTreeInTreeOrder) {
 }
 
 TEST_F(SearchTest, MalformedQueriesAreInvalidInput) {
-  for (const char *words :
-       {"AND", "a OR", "\"open", "(", "nosuchcolumn:word"}) {
+  for (const char* words : {"AND", "a OR", "\"open", "(", "nosuchcolumn:word"}) {
     SCOPED_TRACE(words);
     auto found = FindWords(tx(), words, SearchFilters());
     ASSERT_FALSE(found);
@@ -114,23 +107,20 @@ TEST_F(SearchTest, MalformedQueriesAreInvalidInput) {
 }
 
 TEST_F(SearchTest, TheIndexFollowsEveryChangeAndRebuildsWhenStale) {
-  ASSERT_TRUE(dbutils::Exec(
-      tx(), "UPDATE address_space SET alias = 'rocket' WHERE id = $1",
-      launch_));
+  ASSERT_TRUE(
+      dbutils::Exec(tx(), "UPDATE address_space SET alias = 'rocket' WHERE id = $1", launch_));
   ASSERT_TRUE(tree::UpdateDesc(tx(), blog_, "nothing here"));
   ASSERT_TRUE(dbutils::Exec(tx(), "DELETE FROM tree WHERE id = $1", notes_));
-  EXPECT_EQ("Plan the launch",
-            Titles(FindWords(tx(), "rocket", SearchFilters())));
+  EXPECT_EQ("Plan the launch", Titles(FindWords(tx(), "rocket", SearchFilters())));
   EXPECT_EQ("", Titles(FindWords(tx(), "checklist", SearchFilters())));
   EXPECT_EQ("[Relax]", Titles(FindWords(tx(), "rel*", SearchFilters())));
   EXPECT_EQ(0, CountStaleRows(tx()).value());
   EXPECT_TRUE(CheckIndex(tx()));
 
-  ASSERT_TRUE(
-      dbutils::Exec(tx(),
-                    "DELETE FROM search WHERE rowid IN"
-                    " (SELECT numeric_id FROM address_space WHERE id = $1)",
-                    blog_));
+  ASSERT_TRUE(dbutils::Exec(tx(),
+                            "DELETE FROM search WHERE rowid IN"
+                            " (SELECT numeric_id FROM address_space WHERE id = $1)",
+                            blog_));
   EXPECT_EQ(1, CountStaleRows(tx()).value());
   ASSERT_TRUE(ClearIndex(tx()));
   ASSERT_TRUE(FillIndex(tx()));
@@ -141,7 +131,7 @@ TEST_F(SearchTest, TheIndexFollowsEveryChangeAndRebuildsWhenStale) {
 // Each change, in whatever order and by whatever statement it comes, leaves
 // the index equal to the items (CountStaleRows reads the tables themselves).
 TEST_F(SearchTest, TheTriggersKeepTheIndexEqualToTheItemsThroughEveryChange) {
-  const char *steps[] = {
+  const char* steps[] = {
       // An item row before its address, then the address.
       "INSERT INTO tree (id, parent_id, title, tag) VALUES ('late', 'p', 'Late "
       "comer', 'x')",
@@ -178,7 +168,7 @@ TEST_F(SearchTest, TheTriggersKeepTheIndexEqualToTheItemsThroughEveryChange) {
       "again')",
       "DELETE FROM address_space WHERE id = 'late'",
   };
-  for (const char *sql : steps) {
+  for (const char* sql : steps) {
     SCOPED_TRACE(sql);
     ASSERT_TRUE(dbutils::Exec(tx(), sql));
     EXPECT_EQ(0, CountStaleRows(tx()).value());
@@ -186,5 +176,5 @@ TEST_F(SearchTest, TheTriggersKeepTheIndexEqualToTheItemsThroughEveryChange) {
   }
 }
 
-} // namespace
-} // namespace vintu::store::search
+}  // namespace
+}  // namespace vintu::store::search
