@@ -312,6 +312,12 @@ Result<ExchangeItem> readItem(const ordered_json& j, const std::string& path, in
 
 }  // namespace
 
+int64_t Count(const std::vector<ExchangeItem>& items) {
+  int64_t n = static_cast<int64_t>(items.size());
+  for (const ExchangeItem& item : items) n += Count(item.Children);
+  return n;
+}
+
 int Depth(const std::vector<ExchangeItem>& items) {
   int deepest = 0;
   for (const ExchangeItem& item : items) deepest = std::max(deepest, 1 + Depth(item.Children));
@@ -345,7 +351,9 @@ std::optional<Time> ParseRfc3339(std::string_view text) {
 }
 
 std::string RenderExport(const std::vector<ExchangeItem>& items, const WorkWeek& week) {
-  std::string out = "{";
+  std::string out;
+  out.reserve(1024 * static_cast<size_t>(Count(items)));  // most items take less
+  out += '{';
   ObjectWriter doc(out, 0);
   doc.Text("format", kFormatName);
   doc.Number("version", kFormatVersion);

@@ -47,6 +47,9 @@ std::string RenderExport(const std::vector<ExchangeItem>& items, const WorkWeek&
 // value; the duration texts are not read (the nanosecond counts are).
 Result<std::vector<ExchangeItem>> ParseExport(std::string_view text);
 
+// How many items `items` hold, their subtrees included.
+int64_t Count(const std::vector<ExchangeItem>& items);
+
 // How deep `items` nest: 0 for none, 1 for items without children.
 int Depth(const std::vector<ExchangeItem>& items);
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "dbutils/dbutils.h"
 #include "dbutils/transaction.h"
 #include "store/address_space/address_space.h"
 #include "store/address_space/queries.h"
@@ -34,9 +35,10 @@ struct Rows {
   std::unordered_set<std::string> queued;
 };
 
-ExchangeItem assemble(const Rows& rows, const std::string& id) {
+// The item `id` with its subtree, its rows moved out of `rows`.
+ExchangeItem assemble(Rows& rows, const std::string& id) {
   ExchangeItem item;
-  item.Record = rows.records.at(id);
+  item.Record = std::move(rows.records.at(id));
   if (auto timer = rows.timers.find(id); timer != rows.timers.end()) {
     item.TimerOpened = timer->second.OpeningInterval;
     item.TimerClosed = timer->second.ClosingInterval;
@@ -51,6 +53,8 @@ ExchangeItem assemble(const Rows& rows, const std::string& id) {
 }
 
 Result<ExchangeItem> loadSubtree(const dbutils::Tx& tx, std::string_view id) {
+  auto cached = dbutils::KeepPagesInMemory(tx, kPageCacheKib);
+  if (!cached) return std::unexpected(cached.error());
   auto addresses = as::FindAllChildren(tx, id);
   if (!addresses) return std::unexpected(addresses.error());
   if (addresses->empty()) return std::unexpected(NoRows());
@@ -93,6 +97,7 @@ class SiblingAliases {
 
 // The rows an import writes, in document order (parents before children).
 struct Planned {
+  std::vector<std::string> ids;  // new ids, taken from the back
   std::vector<AddressSpaceRecord> addresses;
   std::vector<TreeRecord> records;
   std::vector<store::intervals::IntervalRecord> timers;
@@ -121,7 +126,8 @@ void plan(const std::vector<ExchangeItem>& items, const AddressSpaceRecord& pare
     if (!record.Alias.empty()) aliases.Take(record.Alias);
 
     AddressSpaceRecord address;
-    address.Id = NewUuid();
+    address.Id = std::move(planned.ids.back());
+    planned.ids.pop_back();
     address.ParentId = parent.Id;
     address.TlnId = parent.TlnId;
     address.Alias = record.Alias;
@@ -169,6 +175,8 @@ Result<ImportOutcome> Import(localdb::Db& db, const std::vector<ExchangeItem>& i
                              std::string_view parent_id, bool rename_aliases) {
   auto tx = dbutils::WriteTx::Begin(db);
   if (!tx) return std::unexpected(tx.error());
+  auto cached = dbutils::KeepPagesInMemory(*tx, kPageCacheKib);
+  if (!cached) return std::unexpected(cached.error());
   auto parent = as::GetAddress(*tx, parent_id);
   if (!parent) return std::unexpected(parent.error());
   auto siblings = as::ListChildren(*tx, parent_id);
@@ -179,6 +187,7 @@ Result<ImportOutcome> Import(localdb::Db& db, const std::vector<ExchangeItem>& i
   }
   ImportOutcome outcome;
   Planned planned;
+  planned.ids = NewUuids(static_cast<size_t>(vintu::exchange::Count(items)));
   plan(items, *parent, "$.items", SiblingAliases(std::move(taken)), rename_aliases, outcome,
        planned);
   if (!outcome.Conflicts.empty()) {
