@@ -6,16 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
-#include <nlohmann/json.hpp>
 
 #include "parsers/duration_parser.h"
 
 namespace vintu::exchange {
 namespace {
-
-using nlohmann::ordered_json;
-
-constexpr char kFormatName[] = "vintu-export";
 
 // Writing a document: the members of each object one to a line, indented by
 // two spaces a level, as a JSON library prints with an indent of 2.
@@ -29,13 +24,27 @@ void appendString(std::string& out, std::string_view text) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
           if (c < 0x20) {
             out += fmt::format("\\u{:04x}", c);
@@ -170,146 +179,6 @@ void appendItem(std::string& out, const ExchangeItem& item, int level, const Wor
   o.Close();
 }
 
-// Reading a document: each function reads the value at `path` or fails
-// naming it.
-std::unexpected<Error> bad(const std::string& path, std::string_view what) {
-  return std::unexpected(InvalidInput(fmt::format("{}: {}", path, what)));
-}
-
-Result<std::string> readString(const ordered_json& j, const std::string& path) {
-  if (!j.is_string()) return bad(path, "expected a string");
-  return j.get<std::string>();
-}
-
-Result<int64_t> readInteger(const ordered_json& j, const std::string& path) {
-  if (!j.is_number_integer()) return bad(path, "expected a whole number");
-  if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
-    return bad(path, "number out of range");
-  }
-  return j.get<int64_t>();
-}
-
-Result<Time> readTime(const ordered_json& j, const std::string& path) {
-  if (j.is_null()) return kUnsetTime;
-  if (!j.is_string()) return bad(path, "expected an RFC 3339 UTC time or null");
-  auto t = ParseRfc3339(j.get<std::string>());
-  if (!t) return bad(path, "expected an RFC 3339 UTC time such as \"2024-05-01T09:30:00Z\"");
-  return *t;
-}
-
-Result<ExchangeItem> readItem(const ordered_json& j, const std::string& path, int depth);
-
-// Fills `item` from the member `key` of an item object.
-Result<> readMember(ExchangeItem& item, const std::string& key, const ordered_json& v,
-                    const std::string& path, int depth) {
-  TreeRecord& r = item.Record;
-  std::string* text = key == "title"         ? &r.Title
-                      : key == "alias"       ? &r.Alias
-                      : key == "description" ? &r.Desc
-                      : key == "tag"         ? &r.Tag
-                      : key == "message"     ? &r.Message
-                                             : nullptr;
-  if (text) {
-    auto s = readString(v, path);
-    if (!s) return std::unexpected(s.error());
-    *text = std::move(*s);
-    return {};
-  }
-  int64_t* number = key == "prio"         ? &r.Prio
-                    : key == "difficulty" ? &r.Difficulty
-                    : key == "flags"      ? &r.Flags
-                                          : nullptr;
-  if (number) {
-    auto n = readInteger(v, path);
-    if (!n) return std::unexpected(n.error());
-    if (*n < 0) return bad(path, "out of range: expected 0 or more");
-    *number = *n;
-    return {};
-  }
-  Duration* span = key == "logged_ns" ? &r.Logged : key == "estimate_ns" ? &r.Estimate : nullptr;
-  if (span) {
-    auto n = readInteger(v, path);
-    if (!n) return std::unexpected(n.error());
-    *span = Duration{*n};
-    return {};
-  }
-  if (key == "logged" || key == "estimate") {
-    auto s = readString(v, path);  // informative: the nanosecond count is read
-    if (!s) return std::unexpected(s.error());
-    return {};
-  }
-  Time* time = key == "time_opened"   ? &r.TimeOpened
-               : key == "time_closed" ? &r.TimeClosed
-               : key == "created_at"  ? &r.CreatedAt
-               : key == "updated_at"  ? &r.UpdatedAt
-                                      : nullptr;
-  if (time) {
-    auto t = readTime(v, path);
-    if (!t) return std::unexpected(t.error());
-    *time = *t;
-    return {};
-  }
-  if (key == "status" || key == "category") {
-    auto s = readString(v, path);
-    if (!s) return std::unexpected(s.error());
-    if (key == "status") {
-      r.Status = ParseStatus(*s);
-      if (ToString(r.Status) != *s) {
-        return bad(path, "expected one of Todo, Doing, Done, MissingStatus");
-      }
-    } else {
-      r.Category = ParseCategory(*s);
-      if (ToString(r.Category) != *s) {
-        return bad(path,
-                   "expected one of Research, Planning, Execution, "
-                   "Communication, MissingCat");
-      }
-    }
-    return {};
-  }
-  if (key == "queued") {
-    if (!v.is_boolean()) return bad(path, "expected true or false");
-    item.Queued = v.get<bool>();
-    return {};
-  }
-  if (key == "timer") {
-    if (!v.is_object()) return bad(path, "expected an object");
-    for (const auto& [k, t] : v.items()) {
-      std::string at = fmt::format("{}.{}", path, k);
-      if (k != "opened" && k != "closed") return bad(at, "unknown member");
-      auto parsed = readTime(t, at);
-      if (!parsed) return std::unexpected(parsed.error());
-      (k == "opened" ? item.TimerOpened : item.TimerClosed) = *parsed;
-    }
-    return {};
-  }
-  if (key == "children") {
-    if (!v.is_array()) return bad(path, "expected an array");
-    if (!v.empty() && depth == kMaxDepth) {
-      return bad(path, fmt::format("items nested deeper than {} levels", kMaxDepth));
-    }
-    for (size_t i = 0; i < v.size(); ++i) {
-      auto child = readItem(v[i], fmt::format("{}[{}]", path, i), depth + 1);
-      if (!child) return std::unexpected(child.error());
-      item.Children.push_back(std::move(*child));
-    }
-    return {};
-  }
-  return bad(path, "unknown member");
-}
-
-// Reads the item at `path`, which lies `depth` levels deep (1 for the top
-// items).
-Result<ExchangeItem> readItem(const ordered_json& j, const std::string& path, int depth) {
-  if (!j.is_object()) return bad(path, "expected an item object");
-  ExchangeItem item;
-  for (const auto& [key, value] : j.items()) {
-    auto read = readMember(item, key, value, fmt::format("{}.{}", path, key), depth);
-    if (!read) return std::unexpected(read.error());
-  }
-  return item;
-}
-
 }  // namespace
 
 int64_t Count(const std::vector<ExchangeItem>& items) {
@@ -361,37 +230,6 @@ std::string RenderExport(const std::vector<ExchangeItem>& items, const WorkWeek&
   doc.Close();
   out += '\n';
   return out;
-}
-
-Result<std::vector<ExchangeItem>> ParseExport(std::string_view text) {
-  ordered_json doc;
-  try {
-    doc = ordered_json::parse(text);
-  } catch (const ordered_json::exception& e) {
-    return std::unexpected(InvalidInput(fmt::format("invalid JSON: {}", e.what())));
-  }
-  if (!doc.is_object()) return bad("$", "expected an object");
-  if (!doc.contains("format") || doc["format"] != kFormatName) {
-    return bad("$.format", fmt::format("expected \"{}\"", kFormatName));
-  }
-  if (!doc.contains("version") || doc["version"] != kFormatVersion) {
-    return bad("$.version", fmt::format("expected {}", kFormatVersion));
-  }
-  if (!doc.contains("items") || !doc["items"].is_array())
-    return bad("$.items", "expected an array");
-  for (const auto& [key, value] : doc.items()) {
-    if (key != "format" && key != "version" && key != "items") {
-      return bad(fmt::format("$.{}", key), "unknown member");
-    }
-  }
-  std::vector<ExchangeItem> items;
-  const ordered_json& list = doc["items"];
-  for (size_t i = 0; i < list.size(); ++i) {
-    auto item = readItem(list[i], fmt::format("$.items[{}]", i), 1);
-    if (!item) return std::unexpected(item.error());
-    items.push_back(std::move(*item));
-  }
-  return items;
 }
 
 }  // namespace vintu::exchange

@@ -16,6 +16,7 @@
 
 namespace vintu::exchange {
 
+inline constexpr char kFormatName[] = "vintu-export";
 inline constexpr int kFormatVersion = 1;
 
 // The deepest nesting of items a document may hold: the top items are at
