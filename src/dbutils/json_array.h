@@ -24,8 +24,10 @@ Result<std::string> ToJsonArray(const std::vector<std::string>& values);
 // One cell of a row: a text or a whole number.
 using JsonCell = std::variant<std::string_view, int64_t>;
 
-// The JSON array of `rows`, each an array of its cells: texts escaped as in
-// ToJsonArray, numbers as they are. Errors as ToJsonArray.
+// The JSON array of `rows`, each an array of its cells: texts as JSON
+// strings (quotes, backslashes and control characters escaped), numbers as
+// they are. Errors: a text that is not valid UTF-8 ("row R, cell C: not
+// valid UTF-8").
 Result<std::string> ToJsonRows(const std::vector<std::vector<JsonCell>>& rows);
 
 }  // namespace vintu::dbutils

@@ -13,7 +13,7 @@ constexpr char kCreateIntervalSql[] =
     "INSERT INTO intervals (id, opening_interval, closing_interval) VALUES ($1, $2, $3)";
 constexpr char kCreateIntervalsSql[] =
     "INSERT INTO intervals (id, opening_interval, closing_interval)"
-    " SELECT value ->> 0, value ->> 1, value ->> 2 FROM json_each($1) ORDER BY key";
+    " SELECT value ->> 0, value ->> 1, value ->> 2 FROM json_each($1)";
 constexpr char kGetIntervalSql[] =
     "SELECT id, opening_interval, closing_interval FROM intervals WHERE id = $1";
 constexpr char kSetOpeningSql[] = "UPDATE intervals SET opening_interval = $1 WHERE id = $2";

@@ -126,9 +126,9 @@ constexpr char kCreateNodesSql[] =
     " SELECT value ->> 0, value ->> 1, (SELECT numeric_id FROM address_space WHERE id = value ->> 0),"
     " value ->> 2, value ->> 3, value ->> 4, value ->> 5, value ->> 6, value ->> 7, value ->> 8,"
     " value ->> 9, value ->> 10, value ->> 11, value ->> 12, value ->> 13, value ->> 14,"
-    " value ->> 15, value ->> 16 FROM json_each($1) ORDER BY key";
+    " value ->> 15, value ->> 16 FROM json_each($1)";
 constexpr char kCreateDescsSql[] =
-    "INSERT INTO descs (id, desc) SELECT value ->> 0, value ->> 1 FROM json_each($1) ORDER BY key";
+    "INSERT INTO descs (id, desc) SELECT value ->> 0, value ->> 1 FROM json_each($1)";
 constexpr char kUpdateDescSql[] =
     "INSERT INTO descs (id, desc) SELECT id, $1 FROM tree WHERE id = $2 LIMIT 1"
     " ON CONFLICT (id) DO UPDATE SET desc = excluded.desc";
