@@ -21,9 +21,8 @@ namespace {
 
 namespace as = store::address_space;
 
-// The page cache of an export or import: enough for the whole file at
-// 100,000 items, whose indexes are read and written in no useful order
-// (ids are random).
+// The page cache of an import: enough for the whole file at 100,000 items,
+// whose indexes it writes in no useful order (ids are random).
 constexpr int64_t kPageCacheKib = 256 * 1024;
 using vintu::exchange::ExchangeItem;
 
@@ -53,8 +52,6 @@ ExchangeItem assemble(Rows& rows, const std::string& id) {
 }
 
 Result<ExchangeItem> loadSubtree(const dbutils::Tx& tx, std::string_view id) {
-  auto cached = dbutils::KeepPagesInMemory(tx, kPageCacheKib);
-  if (!cached) return std::unexpected(cached.error());
   auto addresses = as::FindAllChildren(tx, id);
   if (!addresses) return std::unexpected(addresses.error());
   if (addresses->empty()) return std::unexpected(NoRows());
