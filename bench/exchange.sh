@@ -66,7 +66,7 @@ under=$(sqlite3 database.db "SELECT numeric_id FROM address_space WHERE id = 'it
 hyperfine -N --warmup 2 --runs "$runs" --output=null --export-json "$out/exchange-find.json" \
   -n "find zephyr (rare word)" "$vintu find zephyr" \
   -n "find release (1 in 100)" "$vintu find release" \
-  -n "find 'rel*' --open" "$vintu find rel* --open" \
+  -n "find 'rev*' --open" "$vintu find rev* --open" \
   -n "find '\"tree release\"'" "$vintu find \"\\\"tree release\\\"\"" \
   -n "find release --under $under" "$vintu find release --under $under" \
   -n "find --tag t3 (no words)" "$vintu find --tag t3" >/dev/null

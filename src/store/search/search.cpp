@@ -40,28 +40,33 @@ constexpr char kColumnsSql[] =
     "  AND (i.closing_interval IS NULL OR i.closing_interval = -62135596800)),"
     " a.id IN (SELECT id FROM queued)";
 
-// The matches, then the walk up from each to see whether the root is among
-// its ancestors (UNION ends the walk on any data): the cost follows the
-// number of matches, not the size of the tree.
+// The matches that pass the filters, then the walk up from each to see
+// whether the root is among its ancestors (by number; UNION ends the walk on
+// any data), so the cost follows the matches, not the size of the tree.
 const std::string& findWordsSql() {
   static const std::string sql =
       std::string(kParamsSql) +
-      ", hits(n, r, marked) AS (SELECT rowid, rank, highlight(search, 0, "
-      "char(1), char(2))"
-      "  FROM search WHERE search MATCH (SELECT words FROM p)),"
-      " up(n, id) AS (SELECT h.n, a.parent_id FROM hits h JOIN address_space a "
-      "ON a.numeric_id = h.n"
-      "  UNION SELECT up.n, a.parent_id FROM up JOIN address_space a ON a.id = "
-      "up.id),"
-      " inside(n) AS (SELECT DISTINCT n FROM up WHERE id = (SELECT root FROM "
-      "p))"
-      " SELECT a.id, h.marked," +
+      ", cands(n, r, id, up) AS (SELECT s.rowid, s.rank, a.id,"
+      "  (SELECT numeric_id FROM address_space WHERE id = a.parent_id)"
+      "  FROM search s JOIN address_space a ON a.numeric_id = s.rowid"
+      "  JOIN tree t ON t.rowid = (SELECT max(rowid) FROM tree WHERE id = a.id)"
+      "  WHERE search MATCH (SELECT words FROM p) AND" +
+      kFilterSql +
+      "),"
+      " up(n, at) AS (SELECT n, up FROM cands WHERE up IS NOT NULL"
+      "  UNION SELECT up.n, (SELECT numeric_id FROM address_space WHERE id = a.parent_id)"
+      "  FROM up JOIN address_space a ON a.numeric_id = up.at"
+      "  WHERE up.at <> (SELECT numeric_id FROM address_space WHERE id = (SELECT root FROM p))),"
+      " top(n, r, id) AS (SELECT n, r, id FROM cands WHERE n IN (SELECT n FROM up"
+      "  WHERE at = (SELECT numeric_id FROM address_space WHERE id = (SELECT root FROM p)))"
+      "  ORDER BY r, n LIMIT (SELECT lim FROM p))"
+      // One more pass over the matches (CROSS JOIN keeps it the outer
+      // loop) marks the titles of the rows in `top` alone.
+      " SELECT top.id, highlight(search, 0, char(1), char(2))," +
       kColumnsSql +
-      " FROM hits h JOIN inside i ON i.n = h.n JOIN address_space a ON "
-      "a.numeric_id = h.n"
+      " FROM search CROSS JOIN top ON top.n = search.rowid JOIN address_space a ON a.id = top.id"
       " JOIN tree t ON t.rowid = (SELECT max(rowid) FROM tree WHERE id = a.id)"
-      " WHERE" +
-      kFilterSql + " ORDER BY h.r, h.n LIMIT (SELECT lim FROM p)";
+      " WHERE search MATCH (SELECT words FROM p) ORDER BY top.r, top.n";
   return sql;
 }
 
