@@ -148,6 +148,8 @@ constexpr char kGetAddressSql[] =
     "created_at, updated_at FROM address_space WHERE id = $1";
 constexpr char kThinAddressSql[] = "SELECT id, parent_id FROM address_space WHERE id = $1";
 constexpr char kDeleteAddressSql[] = "DELETE FROM address_space WHERE id = $1";
+constexpr char kDeleteAddressesSql[] =
+    "DELETE FROM address_space WHERE id IN (SELECT value FROM json_each($1))";
 constexpr char kMoveChildrenSql[] = "UPDATE address_space SET parent_id = $1 WHERE parent_id = $2";
 constexpr char kSetParentSql[] = "UPDATE address_space SET parent_id = $1 WHERE id = $2";
 constexpr char kSetAliasSql[] = "UPDATE address_space SET alias = $1 WHERE id = $2";
@@ -186,6 +188,12 @@ Result<std::optional<ThinAddress>> GetThinAddress(const dbutils::Tx& tx, std::st
 
 Result<> DeleteAddress(const dbutils::WriteTx& tx, const ThinAddress& addr) {
   return dbutils::Exec(tx, kDeleteAddressSql, addr.Id);
+}
+
+Result<> DeleteAddresses(const dbutils::WriteTx& tx, const std::vector<std::string>& ids) {
+  auto list = dbutils::ToJsonArray(ids);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::Exec(tx, kDeleteAddressesSql, *list);
 }
 
 Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& addr) {

@@ -96,6 +96,9 @@ Result<std::optional<ThinAddress>> GetThinAddress(const dbutils::Tx& tx, std::st
 // (MoveChildrenToParent) or delete them.
 Result<> DeleteAddress(const dbutils::WriteTx& tx, const ThinAddress& addr);
 
+// DeleteAddress of every id in `ids`, in one statement.
+Result<> DeleteAddresses(const dbutils::WriteTx& tx, const std::vector<std::string>& ids);
+
 // Makes every child of `addr.Id` a child of `addr.ParentId`. Their tln_id is
 // unchanged; the item rows are moved by store::tree::MoveChildrenToParent.
 Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& addr);

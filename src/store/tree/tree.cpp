@@ -119,6 +119,7 @@ constexpr char kGetNodeSql[] =
 constexpr char kMoveChildrenSql[] = "UPDATE tree SET parent_id = $1 WHERE parent_id = $2";
 constexpr char kSetParentSql[] = "UPDATE tree SET parent_id = $1 WHERE id = $2";
 constexpr char kDeleteSql[] = "DELETE FROM tree WHERE id = $1";
+constexpr char kDeleteNodesSql[] = "DELETE FROM tree WHERE id IN (SELECT value FROM json_each($1))";
 constexpr char kCreateNodesSql[] =
     "INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, logged, prio, "
     "difficulty, estimate, category, tag, message, flags, time_opened, time_closed, created_at, "
@@ -158,6 +159,12 @@ Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& add
 
 Result<> Delete(const dbutils::WriteTx& tx, const ThinAddress& addr) {
   return dbutils::Exec(tx, kDeleteSql, addr.Id);
+}
+
+Result<> DeleteNodes(const dbutils::WriteTx& tx, const std::vector<std::string>& ids) {
+  auto list = dbutils::ToJsonArray(ids);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::Exec(tx, kDeleteNodesSql, *list);
 }
 
 Result<> CreateNodes(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records) {

@@ -54,6 +54,9 @@ Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& add
 // Deletes the item row `addr.Id`; a missing row is not an error.
 Result<> Delete(const dbutils::WriteTx& tx, const ThinAddress& addr);
 
+// Delete of every id in `ids`, in one statement.
+Result<> DeleteNodes(const dbutils::WriteTx& tx, const std::vector<std::string>& ids);
+
 // Inserts the item rows of `records` in one statement, in the order given,
 // with every field as CreateNode writes it but the records' own CreatedAt
 // and UpdatedAt, and each with the number of the address whose id is its Id
