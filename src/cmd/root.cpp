@@ -148,8 +148,11 @@ void RegisterAll(CommandSet& set, const CompanionHandlers& companion) {
   RegisterDelete(set);
   RegisterDev(set);
   RegisterDq(set);
+  RegisterExport(set);
+  RegisterFind(set);
   RegisterGo(set);
   RegisterHelp(set);
+  RegisterImport(set);
   RegisterMove(set);
   RegisterPwd(set);
   RegisterQ(set);

@@ -88,6 +88,13 @@ Duration GetDuration(const Statement& stmt, int col) { return Duration{GetInt(st
 
 int64_t Changes(const Tx& tx) { return sqlite3_changes64(tx.Database().Handle()); }
 
+Result<> KeepPagesInMemory(const Tx& tx, int64_t kib) {
+  // PRAGMA takes no parameters; a number is all that is spliced in.
+  auto stmt = Statement::Prepare(tx, fmt::format("PRAGMA cache_size = -{}", kib));
+  if (!stmt) return std::unexpected(stmt.error());
+  return stmt->Exec();
+}
+
 Error LastError(localdb::Db& db) {
   sqlite3* handle = db.Handle();
   int code = sqlite3_errcode(handle);

@@ -19,6 +19,10 @@ namespace {
 
 Result<std::string> readAll(const ScopedFd& fd, const std::string& path) {
   std::string out;
+  struct stat info {};
+  if (fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+    out.reserve(static_cast<size_t>(info.st_size));  // a guess: the file may still grow
+  }
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd.get(), buf, sizeof buf);

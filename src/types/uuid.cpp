@@ -1,9 +1,12 @@
 #include "types/uuid.h"
 
+#include <sys/random.h>
 #include <uuid/uuid.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace vintu {
 namespace {
@@ -27,6 +30,30 @@ std::string NewUuid() {
   uuid_t raw;
   uuid_generate_random(raw);
   return Unparse(raw);
+}
+
+std::vector<std::string> NewUuids(size_t n) {
+  std::vector<unsigned char> bytes(16 * n);
+  for (size_t got = 0; got < bytes.size();) {
+    ssize_t r = getrandom(bytes.data() + got, bytes.size() - got, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {  // no system randomness: the library's own way, one id at a time
+      std::vector<std::string> ids;
+      for (size_t i = 0; i < n; ++i) ids.push_back(NewUuid());
+      return ids;
+    }
+    got += static_cast<size_t>(r);
+  }
+  std::vector<std::string> ids;
+  ids.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    uuid_t raw;
+    std::memcpy(raw, bytes.data() + 16 * i, 16);
+    raw[6] = static_cast<unsigned char>((raw[6] & 0x0F) | 0x40);  // version 4
+    raw[8] = static_cast<unsigned char>((raw[8] & 0x3F) | 0x80);  // RFC 9562 variant
+    ids.push_back(Unparse(raw));
+  }
+  return ids;
 }
 
 std::string NewUuidV7() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vintu {
 
@@ -17,6 +18,10 @@ using UnixMillis = std::chrono::sys_time<std::chrono::milliseconds>;
 
 // A random version-4 UUID.
 std::string NewUuid();
+
+// `n` random version-4 UUIDs, their random bits read from the system in one
+// request rather than one per id (as NewUuid does).
+std::vector<std::string> NewUuids(size_t n);
 
 // A version-7 UUID of the current time.
 std::string NewUuidV7();

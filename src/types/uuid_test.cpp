@@ -1,6 +1,9 @@
 #include "types/uuid.h"
 
 #include <regex>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,15 @@ namespace vintu {
 namespace {
 
 using std::chrono::milliseconds;
+
+TEST(Uuid, ManyAtOnceAreDistinctVersion4Uuids) {
+  const std::vector<std::string> ids = NewUuids(1000);
+  ASSERT_EQ(1000u, ids.size());
+  const std::regex v4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  for (const std::string& id : ids) EXPECT_TRUE(std::regex_match(id, v4)) << id;
+  EXPECT_EQ(ids.size(), std::set<std::string>(ids.begin(), ids.end()).size());
+  EXPECT_TRUE(NewUuids(0).empty());
+}
 
 TEST(UuidV7, CarriesItsTimeVersionAndVariant) {
   const UnixMillis at{milliseconds(1765843200123)};

@@ -127,11 +127,17 @@ TEST(E2EDataSafety, OlderDatabasesAreUpgradedInPlaceWithTheirDataUnchanged) {
     auto run = s.Run({"pwd"});
     EXPECT_EQ(0, run.status) << run.out << run.err;
     EXPECT_EQ("vintu://you/rel\n", run.out);
-    EXPECT_EQ("2", s.Query("PRAGMA user_version"));
+    EXPECT_EQ("3", s.Query("PRAGMA user_version"));
     EXPECT_EQ("1", s.Query("SELECT count(*) FROM sqlite_schema WHERE name = "
                            "'address_space_parent_id'"));
     EXPECT_EQ(before, DataRows(s, true));
     EXPECT_EQ("ok\n", s.Run({"check"}).out);
+    // The search index holds every item of the older file: a word of a
+    // description written before the upgrade finds its item.
+    EXPECT_EQ(s.Query("SELECT count(*) FROM tree"), s.Query("SELECT count(*) FROM search"));
+    auto found = s.Run({"find", "example"});
+    EXPECT_EQ(0, found.status) << found.out;
+    EXPECT_NE(std::string::npos, found.out.find("you/rel")) << found.out;
     auto view = s.Run({});
     EXPECT_NE(std::string::npos, view.out.find("https://example.com/plan")) << view.out;
   }
@@ -144,11 +150,13 @@ TEST(E2EDataSafety, NewerOrDamagedDatabasesAreRefusedAndLeftUnchanged) {
     const char* message;
   };
   const Case cases[] = {
-      {"newer version", "PRAGMA user_version = 3",
-       "database.db has schema version 3, which is newer than this vintu understands (2); the "
+      {"newer version", "PRAGMA user_version = 4",
+       "database.db has schema version 4, which is newer than this vintu understands (3); the "
        "file was left unchanged"},
       {"missing table", "DROP TABLE cursors",
        "database.db is damaged: table cursors is missing; the file was left unchanged"},
+      {"search index missing", "DROP TABLE search",
+       "database.db is damaged: table search is missing; the file was left unchanged"},
       {"tables missing, no version",
        "PRAGMA user_version = 0; DROP TABLE tree; DROP TABLE intervals",
        "database.db is damaged: table tree, intervals is missing; the file was left unchanged"},
@@ -343,6 +351,14 @@ TEST(E2EDataSafety, CheckFindsWhatCommandsTripOverAndRepairMendsIt) {
        {"cycle: 1 \"you\", 4 \"a\" are each other's ancestors",
         "namespace: there is no top-level namespace \"you\""},
        {"created a new top-level namespace \"you\"", "moved 1 \"you\" under Recovered ("}},
+      {"an item missing from the search index",
+       {"DELETE FROM search WHERE rowid = (SELECT numeric_id FROM address_space WHERE alias = 'a')"},
+       {"search index: 1 rows differ from the items"},
+       {"rebuilt the search index"}},
+      {"the search index's own data damaged",
+       {"DELETE FROM search_data WHERE id > 10"},
+       {"search index: "},
+       {"rebuilt the search index"}},
       {"you missing",
        {"DELETE FROM tree WHERE alias = 'you'", "DELETE FROM address_space WHERE alias = 'you'"},
        {"orphan: 4 \"a\" names a parent that does not exist",

@@ -126,6 +126,9 @@ TEST(E2EFirstContact, HelpNamesEachCommandsArguments) {
       {{"help", "show-agg"}, "vintu show-agg [<address>] [flags]"},
       {{"help", "cp"}, "vintu cp <src_address> <dest_address> [flags]"},
       {{"help", "go"}, "vintu go <address> [flags]"},
+      {{"help", "find"}, "vintu find [<words>...] [flags]"},
+      {{"help", "export"}, "vintu export [<address>] [flags]"},
+      {{"help", "import"}, "vintu import <file> [<address>] [flags]"},
       {{"help", "change", "email"}, "vintu change email <new_email> [flags]"},
       {{"dq", "--help"}, "vintu dq <number> [flags]"},
   };
@@ -136,7 +139,12 @@ TEST(E2EFirstContact, HelpNamesEachCommandsArguments) {
     EXPECT_NE(std::string::npos, help.out.find("\nUsage:\n  " + usage + "\n")) << help.out;
   }
   auto man = s.Run({"__man"});
-  EXPECT_NE(std::string::npos, man.out.find(".SS \"vintu dq <number> [flags]\"\n")) << man.out;
+  for (const char* heading : {".SS \"vintu dq <number> [flags]\"\n",
+                              ".SS \"vintu find [<words>...] [flags]\"\n",
+                              ".SS \"vintu export [<address>] [flags]\"\n",
+                              ".SS \"vintu import <file> [<address>] [flags]\"\n"}) {
+    EXPECT_NE(std::string::npos, man.out.find(heading)) << heading;
+  }
 }
 
 TEST(E2EFirstContact, TheManualPageListsTheSettingsAndTheEnvironment) {
@@ -179,8 +187,8 @@ TEST(E2EFirstContact, HelpListsEveryCommandAndSuggests) {
     EXPECT_NE(std::string::npos, help.out.find(line)) << line;
   }
   for (const char* command : {"add", "agg", "check", "clean", "clear", "completion", "cp", "del",
-                              "dev", "dq", "go", "help", "mv", "pwd", "q", "set", "show-agg",
-                              "update"}) {
+                              "dev", "dq", "export", "find", "go", "help", "import", "mv", "pwd",
+                              "q", "set", "show-agg", "update"}) {
     EXPECT_NE(std::string::npos, help.out.find(std::string("\n  ") + command + " "));
   }
 

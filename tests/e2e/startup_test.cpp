@@ -229,7 +229,8 @@ TEST(E2ECommandLine, CompletionScriptsNameEveryCommand) {
     SCOPED_TRACE(shell);
     auto run = RunVintu(dir.path(), {"completion", shell});
     EXPECT_EQ(0, run.status);
-    for (const char* command : {"set", "dev", "clean", "help", "completion"}) {
+    for (const char* command :
+         {"set", "dev", "clean", "help", "completion", "find", "export", "import"}) {
       EXPECT_NE(std::string::npos, run.out.find(command));
     }
   }

@@ -153,13 +153,14 @@ Result<std::optional<ThinAddress>> DeleteRecursive(localdb::Db& db, std::string_
   if (!below) return std::unexpected(below.error());
   auto subtree = as::FindAllChildren(*tx, id);
   if (!subtree) return std::unexpected(subtree.error());
-  for (const AddressSpaceRecord& a : *subtree) {
-    ThinAddress thin;
-    thin.Id = a.Id;
-    thin.ParentId = a.ParentId;
-    auto deleted = simpleDelete(*tx, thin);
-    if (!deleted) return std::unexpected(deleted.error());
-  }
+  // The whole subtree in one statement per table, whatever its size.
+  std::vector<std::string> ids;
+  ids.reserve(subtree->size());
+  for (const AddressSpaceRecord& a : *subtree) ids.push_back(a.Id);
+  auto addresses = as::DeleteAddresses(*tx, ids);
+  if (!addresses) return std::unexpected(addresses.error());
+  auto items = store::tree::DeleteNodes(*tx, ids);
+  if (!items) return std::unexpected(items.error());
   auto committed = tx->Commit();
   if (!committed) return std::unexpected(committed.error());
   if (*below) return NewThinAddress(cursor_id);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -15,6 +16,7 @@
 #include "store/address_space/address_space.h"
 #include "store/address_space/queue.h"
 #include "store/integrity/integrity.h"
+#include "store/search/search.h"
 #include "store/tree/tree.h"
 #include "types/tree_record.h"
 
@@ -174,7 +176,22 @@ Result<std::vector<std::string>> treeProblems(const dbutils::Tx& tx) {
   auto rest = queueAndCursorProblems(tx);
   if (!rest) return std::unexpected(rest.error());
   problems.insert(problems.end(), rest->begin(), rest->end());
+  auto stale = store::search::CountStaleRows(tx);
+  if (!stale) return std::unexpected(stale.error());
+  if (*stale > 0) {
+    problems.push_back(fmt::format("search index: {} rows differ from the items", *stale));
+  }
   return problems;
+}
+
+// FTS5's own check of the search index. It is a write statement to SQLite,
+// so it runs in a write transaction that is rolled back.
+Result<std::optional<std::string>> searchIndexDamage(localdb::Db& db) {
+  auto tx = dbutils::WriteTx::Begin(db);
+  if (!tx) return std::unexpected(tx.error());
+  auto checked = store::search::CheckIndex(*tx);
+  if (!checked) return std::optional<std::string>("search index: " + checked.error().text);
+  return std::optional<std::string>();
 }
 
 
@@ -199,6 +216,11 @@ Result<std::vector<std::string>> Check(localdb::Db& db) {
   problems.insert(problems.end(), tree->begin(), tree->end());
   auto done = begun->Commit();
   if (!done) return std::unexpected(done.error());
+  if (file->empty()) {
+    auto index = searchIndexDamage(db);
+    if (!index) return std::unexpected(index.error());
+    if (*index) problems.push_back(**index);
+  }
   return problems;
 }
 
@@ -338,6 +360,18 @@ Result<std::vector<std::string>> Repair(localdb::Db& db) {
       if (!moved) return std::unexpected(moved.error());
       done.push_back("returned the cursor \"user\" to you");
     }
+  }
+
+  // Last, so that the index follows every repair above.
+  auto stale = store::search::CountStaleRows(tx);
+  if (!stale) return std::unexpected(stale.error());
+  if (*stale > 0 || !store::search::CheckIndex(tx)) {
+    for (auto step : {store::search::RebuildIndex, store::search::ClearIndex,
+                      store::search::FillIndex}) {
+      auto rebuilt = step(tx);
+      if (!rebuilt) return std::unexpected(rebuilt.error());
+    }
+    done.push_back("rebuilt the search index");
   }
 
   auto committed = begun->Commit();

@@ -3,8 +3,8 @@
 // top-level namespace (no parent cycle, no orphan), an item row for every
 // item address and the reverse, equal parent links in both tables, one row
 // per item, references (queue entries among them) that name an item, the
-// top-level namespace "you", the queue root, and one cursor that names an
-// address or the top.
+// top-level namespace "you", the queue root, one cursor that names an
+// address or the top, and a search index equal to the items and whole.
 #pragma once
 
 #include <string>
@@ -20,9 +20,13 @@ namespace vintu::interactions::check {
 // of parent links, items without an address, item addresses without an
 // item, unequal parent links, items stored more than once, references whose
 // item does not exist, a missing "you", a missing queue root, a cursor
-// stored more than once and a cursor that names nothing. Empty when
-// everything holds. Reads in one read transaction; stored texts are quoted
-// with their control characters replaced.
+// stored more than once, a cursor that names nothing, search index rows that
+// differ from the items ("search index: N rows differ from the items") and,
+// when SQLite finds the file whole, what FTS5's check of the search index
+// reports ("search index: <its error>"). Empty when everything holds. Reads
+// in one read transaction, then runs the index check in a write transaction
+// that is rolled back; stored texts are quoted with their control characters
+// replaced.
 Result<std::vector<std::string>> Check(localdb::Db& db);
 
 // Repairs, in one write transaction, what can be repaired without losing
@@ -35,7 +39,8 @@ Result<std::vector<std::string>> Check(localdb::Db& db);
 // whose item does not exist is removed; an item address without an item gets
 // an empty item titled "(recovered item)"; the item table's parent links are
 // set to the address space's; a missing queue is created again; a missing
-// cursor, or one that names nothing, returns to "you". Errors: SQLite finds
+// cursor, or one that names nothing, returns to "you"; last, a search index
+// that differs from the items or fails FTS5's check is rebuilt. Errors: SQLite finds
 // the file damaged beyond its indexes ("the database file is damaged;
 // restore it from a copy: <first problem>"); store errors. On error nothing
 // is changed.

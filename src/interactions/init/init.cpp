@@ -31,6 +31,18 @@ struct FileState {
   bool addresses = false;           // any address at all
 };
 
+// The tables of the file's version that it lacks, in creation order. Tables
+// of later versions do not stand in for them.
+std::vector<std::string> missingTables(const FileState& s) {
+  std::vector<std::string> missing;
+  for (const std::string& name : schema::TableNames(s.version)) {
+    if (std::find(s.tables.begin(), s.tables.end(), name) == s.tables.end()) {
+      missing.push_back(name);
+    }
+  }
+  return missing;
+}
+
 Result<FileState> readState(const dbutils::Tx& tx) {
   FileState state;
   auto version = schema::Version(tx);
@@ -39,7 +51,7 @@ Result<FileState> readState(const dbutils::Tx& tx) {
   auto tables = schema::ExistingTables(tx);
   if (!tables) return std::unexpected(tables.error());
   state.tables = std::move(*tables);
-  if (state.tables.size() != schema::TableNames(state.version).size()) return state;
+  if (!missingTables(state).empty()) return state;
   auto rows = as::CountCursorRows(tx, as::kUserCursor);
   if (!rows) return std::unexpected(rows.error());
   state.cursor_rows = *rows;
@@ -97,13 +109,10 @@ Result<> checkUsable(const localdb::Db& db, const FileState& s) {
         "the file was left unchanged",
         path, s.version, schema::kCurrentVersion));
   }
-  const std::vector<std::string> expected = schema::TableNames(s.version);
-  if (isNew(s) || s.tables.size() == expected.size()) return {};
+  const std::vector<std::string> lacking = missingTables(s);
+  if (isNew(s) || lacking.empty()) return {};
   std::string missing;
-  for (const std::string& name : expected) {
-    if (std::find(s.tables.begin(), s.tables.end(), name) != s.tables.end()) continue;
-    missing += missing.empty() ? name : ", " + name;
-  }
+  for (const std::string& name : lacking) missing += missing.empty() ? name : ", " + name;
   return std::unexpected(Damaged(fmt::format(
       "{} is damaged: table {} is missing; the file was left unchanged", path, missing)));
 }

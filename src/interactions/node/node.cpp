@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -36,9 +37,11 @@ Result<AggregatedStats> aggregateFromStore(const dbutils::Tx& tx, const std::str
   return stats;
 }
 
-// Inserts the copies prepared by MakeCopies, parents before children.
-Result<> insertCopies(const dbutils::WriteTx& tx, const std::vector<AddressSpaceRecord>& addresses,
-                      const std::vector<TreeRecord>& records) {
+// Inserts the copies prepared by MakeCopies, parents before children, one
+// item at a time.
+Result<> insertCopiesOneByOne(const dbutils::WriteTx& tx,
+                              const std::vector<AddressSpaceRecord>& addresses,
+                              const std::vector<TreeRecord>& records) {
   std::unordered_map<std::string, const TreeRecord*> by_id;
   for (const TreeRecord& r : records) by_id[r.Id] = &r;
   for (const AddressSpaceRecord& address : addresses) {
@@ -57,6 +60,43 @@ Result<> insertCopies(const dbutils::WriteTx& tx, const std::vector<AddressSpace
   return {};
 }
 
+// Inserts the copies prepared by MakeCopies under `target` with one
+// statement per table, whatever the size of the subtree: the addresses (in
+// their order, so numbered as one by one), the descriptions, then the item
+// rows (which the search index reads with their descriptions). When an
+// address's parent is not the target or an earlier copy (an address without
+// an item stands between), the copies are made one by one, which refuses
+// them as before.
+Result<> insertCopies(const dbutils::WriteTx& tx, const AddressSpaceRecord& target,
+                      std::vector<AddressSpaceRecord> addresses, std::vector<TreeRecord> records) {
+  std::unordered_map<std::string, TreeRecord*> by_id;
+  for (TreeRecord& r : records) by_id[r.Id] = &r;
+  std::unordered_set<std::string> placed = {target.Id};
+  for (const AddressSpaceRecord& address : addresses) {
+    if (!by_id.contains(address.Id)) continue;  // a row without item content is not copied
+    if (!placed.contains(address.ParentId)) return insertCopiesOneByOne(tx, addresses, records);
+    placed.insert(address.Id);
+  }
+  std::vector<AddressSpaceRecord> rows;
+  std::vector<TreeRecord> items;
+  const Time now = Now();
+  for (AddressSpaceRecord& address : addresses) {
+    auto found = by_id.find(address.Id);
+    if (found == by_id.end()) continue;
+    address.TlnId = target.TlnId;
+    TreeRecord item = std::move(*found->second);
+    item.CreatedAt = now;
+    item.UpdatedAt = now;
+    rows.push_back(std::move(address));
+    items.push_back(std::move(item));
+  }
+  auto addressed = as::CreateAddresses(tx, rows);
+  if (!addressed) return addressed;
+  auto described = tree::CreateDescs(tx, items);
+  if (!described) return described;
+  return tree::CreateNodes(tx, items);
+}
+
 // Copies `addresses` (the top one `address_id`, read in the caller's
 // transaction) and their items under `target_id`.
 Result<> copyAddresses(const dbutils::WriteTx& tx, std::string_view address_id,
@@ -67,7 +107,7 @@ Result<> copyAddresses(const dbutils::WriteTx& tx, std::string_view address_id,
   auto records = tree::ListNodesByAddresses(tx, addresses);
   if (!records) return std::unexpected(records.error());
   trace += transform::MakeCopies(address_id, target_id, addresses, *records);
-  return insertCopies(tx, addresses, *records);
+  return insertCopies(tx, *target, std::move(addresses), std::move(*records));
 }
 
 // Stops the timer of `id` when it runs and returns its time; none when it

@@ -1,5 +1,6 @@
 #include "store/address_space/address_space.h"
 
+#include "dbutils/json_array.h"
 #include "dbutils/query.h"
 #include "logger/logger.h"
 #include "store/address_space/address_space_internal.h"
@@ -22,6 +23,11 @@ constexpr char kInsertChildSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
     "alias, special, created_at, updated_at) VALUES ($1, $2, $3, NULL, $4, $5, $6, $7, $8, $9) "
     "RETURNING numeric_id";
+constexpr char kInsertChildrenSql[] =
+    "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
+    "alias, special, created_at, updated_at)"
+    " SELECT value ->> 0, value ->> 1, value ->> 2, NULL, value ->> 3, value ->> 4, value ->> 5,"
+    " value ->> 6, $1, $1 FROM json_each($2) ORDER BY key";
 constexpr char kInsertTopSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
     "alias, special, created_at, updated_at) VALUES ($1, '', $2, NULL, $3, $4, $5, $6, $7, $8)";
@@ -108,6 +114,18 @@ Result<AddressSpaceRecord> CreateAddress(const dbutils::WriteTx& tx, AddressSpac
   return address;
 }
 
+Result<> CreateAddresses(const dbutils::WriteTx& tx,
+                         const std::vector<AddressSpaceRecord>& addresses) {
+  std::vector<std::vector<dbutils::JsonCell>> rows;
+  rows.reserve(addresses.size());
+  for (const AddressSpaceRecord& a : addresses) {
+    rows.push_back({a.Id, a.ParentId, a.TlnId, a.ObjectType, a.ObjectId, a.Alias, a.Special});
+  }
+  auto list = dbutils::ToJsonRows(rows);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::Exec(tx, kInsertChildrenSql, Now(), *list);
+}
+
 Result<int64_t> CreateAddressId(const dbutils::WriteTx& tx, AddressSpaceRecord address) {
   auto created = CreateAddress(tx, std::move(address));
   if (!created) return std::unexpected(created.error());
@@ -130,6 +148,8 @@ constexpr char kGetAddressSql[] =
     "created_at, updated_at FROM address_space WHERE id = $1";
 constexpr char kThinAddressSql[] = "SELECT id, parent_id FROM address_space WHERE id = $1";
 constexpr char kDeleteAddressSql[] = "DELETE FROM address_space WHERE id = $1";
+constexpr char kDeleteAddressesSql[] =
+    "DELETE FROM address_space WHERE id IN (SELECT value FROM json_each($1))";
 constexpr char kMoveChildrenSql[] = "UPDATE address_space SET parent_id = $1 WHERE parent_id = $2";
 constexpr char kSetParentSql[] = "UPDATE address_space SET parent_id = $1 WHERE id = $2";
 constexpr char kSetAliasSql[] = "UPDATE address_space SET alias = $1 WHERE id = $2";
@@ -168,6 +188,12 @@ Result<std::optional<ThinAddress>> GetThinAddress(const dbutils::Tx& tx, std::st
 
 Result<> DeleteAddress(const dbutils::WriteTx& tx, const ThinAddress& addr) {
   return dbutils::Exec(tx, kDeleteAddressSql, addr.Id);
+}
+
+Result<> DeleteAddresses(const dbutils::WriteTx& tx, const std::vector<std::string>& ids) {
+  auto list = dbutils::ToJsonArray(ids);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::Exec(tx, kDeleteAddressesSql, *list);
 }
 
 Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& addr) {

@@ -50,6 +50,15 @@ Result<> UpdateCursor(const dbutils::WriteTx& tx, std::string_view cursor_id, st
 // Errors: the parent does not exist (NoRows, nothing inserted); insert errors.
 Result<AddressSpaceRecord> CreateAddress(const dbutils::WriteTx& tx, AddressSpaceRecord address);
 
+// Inserts `addresses` as child addresses in one statement, in the order
+// given, so that their numbers increase in that order. Each record's Id,
+// ParentId, TlnId, ObjectType, ObjectId, Alias and Special are written as
+// they are; both times are now. Errors: a duplicate id (UNIQUE constraint);
+// a text that is not valid UTF-8; database errors. REQUIRES: every ParentId
+// set.
+Result<> CreateAddresses(const dbutils::WriteTx& tx,
+                         const std::vector<AddressSpaceRecord>& addresses);
+
 // CreateAddress, returning the record's NumericId (0 for a top-level namespace).
 Result<int64_t> CreateAddressId(const dbutils::WriteTx& tx, AddressSpaceRecord address);
 
@@ -86,6 +95,9 @@ Result<std::optional<ThinAddress>> GetThinAddress(const dbutils::Tx& tx, std::st
 // their parent_id, which then names no row: move them first
 // (MoveChildrenToParent) or delete them.
 Result<> DeleteAddress(const dbutils::WriteTx& tx, const ThinAddress& addr);
+
+// DeleteAddress of every id in `ids`, in one statement.
+Result<> DeleteAddresses(const dbutils::WriteTx& tx, const std::vector<std::string>& ids);
 
 // Makes every child of `addr.Id` a child of `addr.ParentId`. Their tln_id is
 // unchanged; the item rows are moved by store::tree::MoveChildrenToParent.

@@ -26,7 +26,15 @@ constexpr char kListQSql[] =
     "SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special, "
     "  created_at, updated_at FROM refs ORDER BY depth, numeric_id";
 
+constexpr char kListQueuedIdsSql[] =
+    "SELECT DISTINCT e.object_id FROM address_space e WHERE e.object_type = 'ref'"
+    " AND e.parent_id IN (SELECT id FROM address_space WHERE alias = 'your_q' AND object_id != '')";
+
 }  // namespace
+
+Result<std::vector<std::string>> ListQueuedIds(const dbutils::Tx& tx) {
+  return dbutils::QueryAll<std::string>(tx, kListQueuedIdsSql);
+}
 
 Result<std::string> GetQ(const dbutils::Tx& tx) {
   return dbutils::Required(dbutils::QueryOne<std::string>(tx, kGetQSql));

@@ -17,6 +17,10 @@ namespace vintu::store::address_space {
 // None: NoRows.
 Result<std::string> GetQ(const dbutils::Tx& tx);
 
+// The ids of the items with an entry in the queue, each once, in no
+// particular order.
+Result<std::vector<std::string>> ListQueuedIds(const dbutils::Tx& tx);
+
 // The queue root (depth 0), the queue node and the entries (1), the queued
 // items (2) and their subtrees, ordered by depth, then number. An item queued
 // twice occurs twice. The walk never revisits an address on its own path, so

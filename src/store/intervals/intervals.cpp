@@ -11,10 +11,16 @@ namespace {
 
 constexpr char kCreateIntervalSql[] =
     "INSERT INTO intervals (id, opening_interval, closing_interval) VALUES ($1, $2, $3)";
+constexpr char kCreateIntervalsSql[] =
+    "INSERT INTO intervals (id, opening_interval, closing_interval)"
+    " SELECT value ->> 0, value ->> 1, value ->> 2 FROM json_each($1)";
 constexpr char kGetIntervalSql[] =
     "SELECT id, opening_interval, closing_interval FROM intervals WHERE id = $1";
 constexpr char kSetOpeningSql[] = "UPDATE intervals SET opening_interval = $1 WHERE id = $2";
 constexpr char kSetClosingSql[] = "UPDATE intervals SET closing_interval = $1 WHERE id = $2";
+constexpr char kListIntervalsSql[] =
+    "SELECT id, opening_interval, closing_interval FROM intervals"
+    " WHERE id IN (SELECT value FROM json_each($1))";
 constexpr char kListRunningSql[] =
     "SELECT id, opening_interval, closing_interval FROM intervals"
     " WHERE id IN (SELECT value FROM json_each($1))"
@@ -32,6 +38,26 @@ Result<IntervalRecord> readInterval(const dbutils::Tx& tx, std::string_view id) 
 
 Result<> CreateInterval(const dbutils::WriteTx& tx, std::string_view id) {
   return dbutils::Exec(tx, kCreateIntervalSql, id, kUnsetTime, kUnsetTime);
+}
+
+Result<> CreateIntervals(const dbutils::WriteTx& tx, const std::vector<IntervalRecord>& timers) {
+  if (timers.empty()) return {};
+  std::vector<std::vector<dbutils::JsonCell>> rows;
+  rows.reserve(timers.size());
+  for (const IntervalRecord& t : timers) {
+    rows.push_back({t.Id, UnixSeconds(t.OpeningInterval), UnixSeconds(t.ClosingInterval)});
+  }
+  auto list = dbutils::ToJsonRows(rows);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::Exec(tx, kCreateIntervalsSql, *list);
+}
+
+Result<std::vector<IntervalRecord>> ListIntervals(const dbutils::Tx& tx,
+                                                  const std::vector<std::string>& ids) {
+  auto list = dbutils::ToJsonArray(ids);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::QueryAll(tx, kListIntervalsSql,
+                           dbutils::ReadRecord<IntervalRecord, std::string, Time, Time>, *list);
 }
 
 Result<IntervalRecord> GetInterval(const dbutils::WriteTx& tx, std::string_view id) {

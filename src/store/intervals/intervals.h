@@ -25,6 +25,17 @@ struct IntervalRecord {
 // (UNIQUE constraint), or any other store error.
 Result<> CreateInterval(const dbutils::WriteTx& tx, std::string_view id);
 
+// Inserts the rows of `timers` in one statement. Errors: a row that exists
+// already (UNIQUE constraint); a text that is not valid UTF-8; database
+// errors.
+Result<> CreateIntervals(const dbutils::WriteTx& tx, const std::vector<IntervalRecord>& timers);
+
+// The timer rows of `ids`, in no particular order; ids without a row are
+// absent. The ids are bound as one parameter. Errors: an id that is not
+// valid UTF-8; database errors.
+Result<std::vector<IntervalRecord>> ListIntervals(const dbutils::Tx& tx,
+                                                  const std::vector<std::string>& ids);
+
 // Returns the timer row of `id`, creating it unset when it does not exist.
 // Errors: "could not create intervals on item" when the row is missing and
 // cannot be inserted; any other read failure unchanged.

@@ -23,6 +23,93 @@ constexpr char kMoveDescs[] =
     " SELECT id, desc FROM tree WHERE IFNULL(desc, '') <> '' ORDER BY rowid DESC";
 constexpr char kDropTreeDesc[] = "ALTER TABLE tree DROP COLUMN desc";
 
+// Version 3: the search index. "search" holds one row per item (an address
+// with an item row) under the rowid of the address's number: the item's
+// title and tag, the address's alias and the item's description.
+// "search_rows" is the same rows as the tables give them (the newest item
+// row when an id is stored twice); filling the index and checking it read
+// the view.
+constexpr char kCreateSearch[] =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS search USING fts5(title, alias, tag, body)";
+constexpr char kCreateSearchRows[] =
+    "CREATE VIEW IF NOT EXISTS search_rows AS"
+    " SELECT a.numeric_id AS numeric_id, a.id AS id, IFNULL(t.title, '') AS title,"
+    " IFNULL(a.alias, '') AS alias, IFNULL(t.tag, '') AS tag, IFNULL(d.desc, '') AS body"
+    " FROM address_space a"
+    " JOIN tree t ON t.rowid = (SELECT max(rowid) FROM tree WHERE id = a.id)"
+    " LEFT JOIN descs d ON d.id = a.id";
+constexpr char kFillSearch[] =
+    "INSERT INTO search (rowid, title, alias, tag, body)"
+    " SELECT numeric_id, title, alias, tag, body FROM search_rows";
+
+// The triggers keep the index equal to the view in the statement that
+// changes a table. Each writes the one index row of the changed item, from
+// the changed row's own values and lookups by id (never through the view),
+// and only when a column the index holds changes: an item row or address
+// inserted after its counterpart inserts the item's row, a new title, tag,
+// alias or description rewrites it, and deleting the address or the item's
+// last row deletes it. Every statement on these tables compiles the
+// triggers that it may fire, so the triggers that commands fire are short.
+// A change of the columns that link the tables (ids, numbers), which no
+// command makes, indexes the items concerned again from the view.
+constexpr const char* kCreateSearchTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS search_tree_insert AFTER INSERT ON tree BEGIN"
+    " INSERT OR REPLACE INTO search (rowid, title, alias, tag, body)"
+    " SELECT numeric_id, IFNULL(NEW.title, ''), IFNULL(alias, ''), IFNULL(NEW.tag, ''),"
+    " IFNULL((SELECT desc FROM descs WHERE id = NEW.id), '')"
+    " FROM address_space WHERE id = NEW.id; END",
+    "CREATE TRIGGER IF NOT EXISTS search_tree_update AFTER UPDATE OF title, tag ON tree"
+    " WHEN OLD.title IS NOT NEW.title OR OLD.tag IS NOT NEW.tag BEGIN"
+    " UPDATE search SET title = IFNULL(NEW.title, ''), tag = IFNULL(NEW.tag, '')"
+    " WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = NEW.id)"
+    " AND NEW.rowid = (SELECT max(rowid) FROM tree WHERE id = NEW.id); END",
+    // The item's last row: its index row goes. The newest of several: the
+    // next newest is indexed.
+    "CREATE TRIGGER IF NOT EXISTS search_tree_delete AFTER DELETE ON tree BEGIN"
+    " DELETE FROM search WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = OLD.id)"
+    " AND NOT EXISTS (SELECT 1 FROM tree WHERE id = OLD.id);"
+    " INSERT OR REPLACE INTO search (rowid, title, alias, tag, body)"
+    " SELECT a.numeric_id, IFNULL(t.title, ''), IFNULL(a.alias, ''), IFNULL(t.tag, ''),"
+    " IFNULL((SELECT desc FROM descs WHERE id = OLD.id), '')"
+    " FROM tree t JOIN address_space a ON a.id = t.id"
+    " WHERE t.rowid = (SELECT max(rowid) FROM tree WHERE id = OLD.id) AND t.rowid < OLD.rowid;"
+    " END",
+    "CREATE TRIGGER IF NOT EXISTS search_tree_rekey AFTER UPDATE OF id ON tree"
+    " WHEN OLD.id IS NOT NEW.id BEGIN"
+    " DELETE FROM search WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = OLD.id);"
+    "{old}{new} END",
+    // An address inserted after its item row (no command does so).
+    "CREATE TRIGGER IF NOT EXISTS search_address_insert AFTER INSERT ON address_space"
+    " WHEN EXISTS (SELECT 1 FROM tree WHERE id = NEW.id) BEGIN{new} END",
+    "CREATE TRIGGER IF NOT EXISTS search_address_update AFTER UPDATE OF alias ON address_space"
+    " WHEN OLD.alias IS NOT NEW.alias BEGIN"
+    " UPDATE search SET alias = IFNULL(NEW.alias, '') WHERE rowid = NEW.numeric_id; END",
+    "CREATE TRIGGER IF NOT EXISTS search_address_delete AFTER DELETE ON address_space"
+    " BEGIN DELETE FROM search WHERE rowid = OLD.numeric_id; END",
+    "CREATE TRIGGER IF NOT EXISTS search_address_rekey AFTER UPDATE OF id, numeric_id"
+    " ON address_space WHEN OLD.id IS NOT NEW.id OR OLD.numeric_id IS NOT NEW.numeric_id"
+    " BEGIN DELETE FROM search WHERE rowid = OLD.numeric_id;{new} END",
+    "CREATE TRIGGER IF NOT EXISTS search_desc_insert AFTER INSERT ON descs"
+    " WHEN IFNULL(NEW.desc, '') <> '' BEGIN"
+    " UPDATE search SET body = NEW.desc"
+    " WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = NEW.id); END",
+    "CREATE TRIGGER IF NOT EXISTS search_desc_update AFTER UPDATE OF desc ON descs"
+    " WHEN OLD.desc IS NOT NEW.desc BEGIN"
+    " UPDATE search SET body = IFNULL(NEW.desc, '')"
+    " WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = NEW.id); END",
+    "CREATE TRIGGER IF NOT EXISTS search_desc_delete AFTER DELETE ON descs"
+    " WHEN IFNULL(OLD.desc, '') <> '' BEGIN"
+    " UPDATE search SET body = ''"
+    " WHERE rowid = (SELECT numeric_id FROM address_space WHERE id = OLD.id); END",
+    "CREATE TRIGGER IF NOT EXISTS search_desc_rekey AFTER UPDATE OF id ON descs"
+    " WHEN OLD.id IS NOT NEW.id BEGIN{old}{new} END",
+};
+
+// Indexes the item {0} (OLD.id or NEW.id) again from the view.
+constexpr char kReindexSql[] =
+    " INSERT OR REPLACE INTO search (rowid, title, alias, tag, body)"
+    " SELECT numeric_id, title, alias, tag, body FROM search_rows WHERE id = {0};";
+
 constexpr const char* kCreateTables[] = {
     "CREATE TABLE IF NOT EXISTS tree (\n"
     "  id TEXT,\n"
@@ -79,6 +166,7 @@ constexpr const char* kCreateTables[] = {
     "  cursor TEXT\n"
     ")",
     kCreateDescs,
+    kCreateSearch,
 };
 
 // Lookup indexes: children by parent, the queue root by alias, items by id.
@@ -101,12 +189,15 @@ constexpr char kProbeRootsSql[] =
     " (SELECT 1 FROM address_space WHERE id = $1), (SELECT 1 FROM address_space WHERE parent_id = $1),"
     " (SELECT 1 FROM address_space WHERE alias = $1), (SELECT 1 FROM tree WHERE id = $1),"
     " (SELECT 1 FROM tree WHERE parent_id = $1), (SELECT 1 FROM intervals WHERE id = $1),"
-    " (SELECT 1 FROM cursors WHERE type = $1), (SELECT 1 FROM descs WHERE id = $1)";
+    " (SELECT 1 FROM cursors WHERE type = $1), (SELECT 1 FROM descs WHERE id = $1),"
+    " (SELECT 1 FROM search_data LIMIT 1), (SELECT 1 FROM search_idx LIMIT 1),"
+    " (SELECT 1 FROM search_content LIMIT 1), (SELECT 1 FROM search_docsize LIMIT 1),"
+    " (SELECT 1 FROM search_config LIMIT 1)";
 
 constexpr char kVersionSql[] = "PRAGMA user_version";
 constexpr char kExistingTablesSql[] =
     "SELECT name FROM sqlite_schema WHERE type = 'table' AND name IN "
-    "('tree', 'refs', 'address_space', 'estimators', 'intervals', 'cursors', 'descs')";
+    "('tree', 'refs', 'address_space', 'estimators', 'intervals', 'cursors', 'descs', 'search')";
 
 // PRAGMA takes no parameters; `version` is one of this file's constants.
 Result<> setVersion(const dbutils::WriteTx& tx, int64_t version) {
@@ -121,12 +212,28 @@ Result<> createIndexes(const dbutils::WriteTx& tx) {
   return {};
 }
 
+// The view and the triggers that keep "search" current; the index itself is
+// one of the tables.
+Result<> createSearchUpkeep(const dbutils::WriteTx& tx) {
+  auto viewed = dbutils::Exec(tx, kCreateSearchRows);
+  if (!viewed) return viewed;
+  const std::string old_id = fmt::format(kReindexSql, "OLD.id");
+  const std::string new_id = fmt::format(kReindexSql, "NEW.id");
+  for (const char* sql : kCreateSearchTriggers) {
+    auto done = dbutils::Exec(
+        tx, fmt::format(fmt::runtime(sql), fmt::arg("old", old_id), fmt::arg("new", new_id)));
+    if (!done) return done;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::vector<std::string> TableNames(int64_t version) {
   std::vector<std::string> names = {"tree",       "refs",      "address_space",
                                     "estimators", "intervals", "cursors"};
   if (version >= 2) names.push_back("descs");
+  if (version >= 3) names.push_back("search");
   return names;
 }
 
@@ -163,6 +270,8 @@ Result<> Create(const dbutils::WriteTx& tx) {
   if (!indexed) return indexed;
   auto triggered = dbutils::Exec(tx, kCreateDescsTrigger);
   if (!triggered) return triggered;
+  auto upkept = createSearchUpkeep(tx);
+  if (!upkept) return upkept;
   return setVersion(tx, kCurrentVersion);
 }
 
@@ -178,6 +287,17 @@ Result<> UpgradeStep(const dbutils::WriteTx& tx, int64_t from) {
       if (!done) return done;
     }
     return setVersion(tx, 2);
+  }
+  if (from == 2) {
+    for (const char* sql : {kCreateSearch, "DELETE FROM search"}) {
+      auto done = dbutils::Exec(tx, sql);
+      if (!done) return done;
+    }
+    auto upkept = createSearchUpkeep(tx);
+    if (!upkept) return upkept;
+    auto filled = dbutils::Exec(tx, kFillSearch);
+    if (!filled) return filled;
+    return setVersion(tx, 3);
   }
   return Fail(fmt::format("no upgrade from schema version {}", from));
 }

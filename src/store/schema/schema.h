@@ -2,7 +2,9 @@
 // and the schema version recorded in the file (PRAGMA user_version).
 // Version 1 is the six-table schema; version 2 keeps the items'
 // descriptions in a table of their own ("descs"), so that the rest of an
-// item is read and written without them. A later version is reached from an
+// item is read and written without them; version 3 adds the word-search
+// index "search" (an FTS5 table kept current by triggers on the item,
+// address and description tables). A later version is reached from an
 // earlier one by UpgradeStep, one version at a time.
 #pragma once
 
@@ -18,10 +20,11 @@
 namespace vintu::store::schema {
 
 // The version this program creates and understands.
-inline constexpr int64_t kCurrentVersion = 2;
+inline constexpr int64_t kCurrentVersion = 3;
 
 // The tables of schema `version` (at most kCurrentVersion), in creation
-// order: the six of versions 0 and 1, then "descs" from version 2 on.
+// order: the six of versions 0 and 1, then "descs" from version 2 on and
+// "search" from version 3 on.
 std::vector<std::string> TableNames(int64_t version = kCurrentVersion);
 
 // The version recorded in the file; 0 for a file that never recorded one.
@@ -46,7 +49,9 @@ Result<> Create(const dbutils::WriteTx& tx);
 // `from` + 1. Version 0 (the tables without a recorded version) becomes 1
 // by adding the lookup indexes; no table changes. Version 1 becomes 2 by
 // moving every non-empty description into "descs" (of an id stored twice,
-// the last row's) and dropping the item table's "desc" column. Errors:
+// the last row's) and dropping the item table's "desc" column. Version 2
+// becomes 3 by creating the search index with its triggers and indexing
+// every existing item. Errors:
 // `from` has no upgrade step. REQUIRES: a write transaction.
 Result<> UpgradeStep(const dbutils::WriteTx& tx, int64_t from);
 

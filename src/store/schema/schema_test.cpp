@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "dbutils/query.h"
@@ -100,6 +101,46 @@ TEST_F(Schema, VersionOneUpgradesToTwoByMovingTheDescriptions) {
   EXPECT_EQ("d", Text("SELECT group_concat(id, ';') FROM descs"));
 }
 
+TEST_F(Schema, VersionTwoUpgradesToThreeByIndexingEveryItem) {
+  // Version 2 as Create made it, with two items, one described.
+  ASSERT_TRUE(Create(tx()));
+  const std::string triggers =
+      Text("SELECT group_concat(name, ' ') FROM sqlite_schema WHERE type = 'trigger'"
+           " AND name LIKE 'search%'");
+  for (size_t at = 0; at < triggers.size();) {
+    size_t end = std::min(triggers.find(' ', at), triggers.size());
+    RunSql("DROP TRIGGER " + triggers.substr(at, end - at));
+    at = end + 1;
+  }
+  for (const char* drop : {"DROP TABLE search", "DROP VIEW search_rows", "PRAGMA user_version = 2"}) {
+    RunSql(drop);
+  }
+  EXPECT_EQ("", Text("SELECT group_concat(name) FROM sqlite_schema WHERE name LIKE 'search%'"));
+  EXPECT_EQ(TableNames(2), ExistingTables(tx()).value());
+  RunSql("INSERT INTO address_space (id, parent_id, alias, object_type) VALUES"
+         " ('a', '', 'alpha', 'tree'), ('b', 'a', '', 'tree')");
+  RunSql("INSERT INTO tree (id, parent_id, title, tag) VALUES ('a', '', 'First', 'Ops'),"
+         " ('b', 'a', 'Second', '')");
+  RunSql("INSERT INTO descs (id, desc) VALUES ('b', 'Ünïcode words here')");
+
+  ASSERT_TRUE(UpgradeStep(tx(), 2));
+  EXPECT_EQ(3, Version(tx()).value());
+  EXPECT_EQ(TableNames(), ExistingTables(tx()).value());
+  auto found = [this](const std::string& words) {
+    return dbutils::QueryOne<std::string>(
+               tx(), "SELECT group_concat(title, ',') FROM search WHERE search MATCH $1", words)
+        .value()
+        .value_or("");
+  };
+  EXPECT_EQ("Second", found("ünïcode"));
+  EXPECT_EQ("First", found("alpha"));
+  EXPECT_EQ("First", found("ops"));
+  // The triggers keep the index current from now on.
+  RunSql("UPDATE tree SET title = 'Renamed' WHERE id = 'a'");
+  EXPECT_EQ("Renamed", found("renamed"));
+  EXPECT_EQ("", found("first"));
+}
+
 TEST_F(Schema, VersionZeroUpgradesToOneByAddingTheIndexes) {
   ASSERT_TRUE(Create(tx()));
   RunSql("DROP INDEX address_space_parent_id");
@@ -111,7 +152,7 @@ TEST_F(Schema, VersionZeroUpgradesToOneByAddingTheIndexes) {
 
   auto unknown = UpgradeStep(tx(), kCurrentVersion);
   ASSERT_FALSE(unknown);
-  EXPECT_EQ("no upgrade from schema version 2", unknown.error().text);
+  EXPECT_EQ("no upgrade from schema version 3", unknown.error().text);
 }
 
 }  // namespace

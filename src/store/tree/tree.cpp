@@ -121,6 +121,17 @@ constexpr char kGetNodeSql[] =
 constexpr char kMoveChildrenSql[] = "UPDATE tree SET parent_id = $1 WHERE parent_id = $2";
 constexpr char kSetParentSql[] = "UPDATE tree SET parent_id = $1 WHERE id = $2";
 constexpr char kDeleteSql[] = "DELETE FROM tree WHERE id = $1";
+constexpr char kDeleteNodesSql[] = "DELETE FROM tree WHERE id IN (SELECT value FROM json_each($1))";
+constexpr char kCreateNodesSql[] =
+    "INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, logged, prio, "
+    "difficulty, estimate, category, tag, message, flags, time_opened, time_closed, created_at, "
+    "updated_at)"
+    " SELECT value ->> 0, value ->> 1, (SELECT numeric_id FROM address_space WHERE id = value ->> 0),"
+    " value ->> 2, value ->> 3, value ->> 4, value ->> 5, value ->> 6, value ->> 7, value ->> 8,"
+    " value ->> 9, value ->> 10, value ->> 11, value ->> 12, value ->> 13, value ->> 14,"
+    " value ->> 15, value ->> 16 FROM json_each($1)";
+constexpr char kCreateDescsSql[] =
+    "INSERT INTO descs (id, desc) SELECT value ->> 0, value ->> 1 FROM json_each($1)";
 constexpr char kUpdateDescSql[] =
     "INSERT INTO descs (id, desc) SELECT id, $1 FROM tree WHERE id = $2 LIMIT 1"
     " ON CONFLICT (id) DO UPDATE SET desc = excluded.desc";
@@ -150,6 +161,38 @@ Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& add
 
 Result<> Delete(const dbutils::WriteTx& tx, const ThinAddress& addr) {
   return dbutils::Exec(tx, kDeleteSql, addr.Id);
+}
+
+Result<> DeleteNodes(const dbutils::WriteTx& tx, const std::vector<std::string>& ids) {
+  auto list = dbutils::ToJsonArray(ids);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::Exec(tx, kDeleteNodesSql, *list);
+}
+
+Result<> CreateNodes(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records) {
+  std::vector<std::vector<dbutils::JsonCell>> rows;
+  rows.reserve(records.size());
+  for (const TreeRecord& r : records) {
+    rows.push_back({r.Id, r.ParentId, r.Alias, r.Title, ToString(r.Status), r.Logged.count(),
+                    r.Prio, r.Difficulty, r.Estimate.count(), ToString(r.Category), r.Tag,
+                    r.Message, r.Flags,
+                    UnixSeconds(r.TimeOpened), UnixSeconds(r.TimeClosed), UnixSeconds(r.CreatedAt),
+                    UnixSeconds(r.UpdatedAt)});
+  }
+  auto list = dbutils::ToJsonRows(rows);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::Exec(tx, kCreateNodesSql, *list);
+}
+
+Result<> CreateDescs(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records) {
+  std::vector<std::vector<dbutils::JsonCell>> rows;
+  for (const TreeRecord& r : records) {
+    if (!r.Desc.empty()) rows.push_back({r.Id, r.Desc});
+  }
+  if (rows.empty()) return {};
+  auto list = dbutils::ToJsonRows(rows);
+  if (!list) return std::unexpected(list.error());
+  return dbutils::Exec(tx, kCreateDescsSql, *list);
 }
 
 Result<> UpdateDesc(const dbutils::WriteTx& tx, std::string_view id, std::string_view desc) {

@@ -54,6 +54,24 @@ Result<> MoveChildrenToParent(const dbutils::WriteTx& tx, const ThinAddress& add
 // Deletes the item row `addr.Id`; a missing row is not an error.
 Result<> Delete(const dbutils::WriteTx& tx, const ThinAddress& addr);
 
+// Delete of every id in `ids`, in one statement.
+Result<> DeleteNodes(const dbutils::WriteTx& tx, const std::vector<std::string>& ids);
+
+// Inserts the item rows of `records` in one statement, in the order given,
+// with every field as CreateNode writes it but the records' own CreatedAt
+// and UpdatedAt, and each with the number of the address whose id is its Id
+// (so the addresses are created first). Descriptions are not written: the
+// search index reads an item's description when its row is inserted, so
+// CreateDescs comes first. Errors: a text that is not valid UTF-8; database
+// errors.
+Result<> CreateNodes(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records);
+
+// Inserts the descriptions of the `records` that have one (Id, Desc) in one
+// statement, whether or not their items exist yet. Errors: a description
+// stored already (UNIQUE constraint); a text that is not valid UTF-8;
+// database errors.
+Result<> CreateDescs(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records);
+
 // Sets the description of the item `id` to `desc`, which may be empty. A
 // missing row is not an error.
 Result<> UpdateDesc(const dbutils::WriteTx& tx, std::string_view id, std::string_view desc);

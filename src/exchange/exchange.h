@@ -1,0 +1,63 @@
+// The export format: a subtree of items as JSON, written by export and read
+// by import. A document is {"format": "vintu-export", "version": 1,
+// "items": [...]}; each item holds every stored field (times as RFC 3339 UTC
+// or null when unset, durations in nanoseconds and in the duration syntax),
+// its timer, whether it is queued, and its children in tree order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types/error.h"
+#include "types/time.h"
+#include "types/tree_record.h"
+
+namespace vintu::exchange {
+
+inline constexpr char kFormatName[] = "vintu-export";
+inline constexpr int kFormatVersion = 1;
+
+// The deepest nesting of items a document may hold: the top items are at
+// level 1. It is the nesting the description renderer shows (what lies
+// deeper is plain text there).
+inline constexpr int kMaxDepth = 256;
+
+// One item with its subtree. Of Record, the address part (ids, number) is
+// not written; Alias, the item fields, Message and the four times are.
+struct ExchangeItem {
+  TreeRecord Record;
+  Time TimerOpened = kUnsetTime;
+  Time TimerClosed = kUnsetTime;
+  bool Queued = false;
+  std::vector<ExchangeItem> Children;
+};
+
+// The document holding `items`, indented, ending in a line break. The
+// duration texts are written in weeks and days of `week`.
+std::string RenderExport(const std::vector<ExchangeItem>& items, const WorkWeek& week);
+
+// The items of a document. Errors (IsInvalidInput): text that is not JSON
+// ("invalid JSON: <parser's text>"), or a value that breaks the format,
+// named by its JSON path ("$.items[0].children[1].status: expected one of
+// Todo, Doing, Done, MissingStatus"): a wrong type, a number out of its
+// range (priority, difficulty and flags are 0 or more),
+// an unknown status, category or member, a time that is not RFC 3339 UTC,
+// or items nested deeper than kMaxDepth. Missing members take their zero
+// value; the duration texts are not read (the nanosecond counts are).
+Result<std::vector<ExchangeItem>> ParseExport(std::string_view text);
+
+// How many items `items` hold, their subtrees included.
+int64_t Count(const std::vector<ExchangeItem>& items);
+
+// How deep `items` nest: 0 for none, 1 for items without children.
+int Depth(const std::vector<ExchangeItem>& items);
+
+// "2006-01-02T15:04:05Z"; null for the unset time (in RenderExport).
+std::string FormatRfc3339(Time t);
+
+// The time of "YYYY-MM-DDTHH:MM:SSZ"; none for any other text.
+std::optional<Time> ParseRfc3339(std::string_view text);
+
+}  // namespace vintu::exchange

@@ -1,0 +1,45 @@
+// Moving subtrees in and out of the database in the export format: reading
+// a subtree with everything stored about it, and creating imported items.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/exchange.h"
+#include "localdb/db_handle.h"
+#include "types/error.h"
+
+namespace vintu::interactions::exchange {
+
+// What export writes for the address `id`: the item with its whole
+// subtree; for a top-level namespace ("you"), which is no item of the
+// user's, its children with theirs. Children come in tree order, each with
+// its description, timer and queue membership; all is read in one read
+// transaction. Errors: no such item (NoRows); database errors.
+Result<std::vector<vintu::exchange::ExchangeItem>> LoadExport(localdb::Db& db, std::string_view id);
+
+// What an import did, or why it did nothing.
+struct ImportOutcome {
+  int64_t Created = 0;
+  // One line per alias that is taken among its new siblings ("alias \"x\" of
+  // $.items[0] is taken under the destination"); nothing was written when
+  // there are any.
+  std::vector<std::string> Conflicts;
+  // One line per alias given a suffix ("alias \"x\" of $.items[0] became
+  // \"x-2\"").
+  std::vector<std::string> Renamed;
+};
+
+// Creates `items` with their subtrees as new items (new ids and numbers, in
+// document order) under `parent_id`, keeping every field, description, timer
+// and the item times; queue membership is not imported. An alias already
+// used by a sibling (an existing child of `parent_id` or an earlier imported
+// sibling) is a conflict; with `rename_aliases` it gets the first free
+// suffix "-2", "-3", ... instead. All in one write transaction of a few
+// statements whatever the number of items: with conflicts, or on error,
+// nothing is written. Errors: no such parent (NoRows); database errors.
+Result<ImportOutcome> Import(localdb::Db& db, const std::vector<vintu::exchange::ExchangeItem>& items,
+                             std::string_view parent_id, bool rename_aliases);
+
+}  // namespace vintu::interactions::exchange

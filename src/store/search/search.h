@@ -1,0 +1,47 @@
+// The word-search index over the items' titles, aliases, tags and
+// descriptions (the FTS5 table "search", kept current by the schema's
+// triggers), and the filters a search combines with it.
+#pragma once
+
+#include "localdb/database_layer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbutils/transaction.h"
+#include "types/error.h"
+#include "types/search_match.h"
+
+namespace vintu::store::search {
+
+
+// The items under the top-level namespace "you" that match the FTS5 query
+// `words` (bound as a parameter) and `filters`, best first (FTS5 rank).
+// Errors: a query FTS5 cannot parse (IsInvalidInput, with SQLite's text);
+// database errors.
+Result<std::vector<SearchMatch>> FindWords(const dbutils::Tx& tx, const std::string& words,
+                                     const SearchFilters& filters);
+
+// The items under "you" (or under filters.UnderId) that pass `filters`, in
+// tree order: depth first, siblings by creation time, then number.
+Result<std::vector<SearchMatch>> FindFiltered(const dbutils::Tx& tx, const SearchFilters& filters);
+
+// How many items the index holds differently from the tables (missing,
+// stale or left over).
+Result<int64_t> CountStaleRows(const dbutils::Tx& tx);
+
+// FTS5's own check of the index against its stored rows; an error (SQLite's
+// text) when it finds the index damaged.
+Result<> CheckIndex(const dbutils::WriteTx& tx);
+
+// Rebuilds the index structure from its stored rows (FTS5 'rebuild').
+Result<> RebuildIndex(const dbutils::WriteTx& tx);
+
+// Deletes every row of the index.
+Result<> ClearIndex(const dbutils::WriteTx& tx);
+
+// Indexes every item from the tables. REQUIRES: an empty index.
+Result<> FillIndex(const dbutils::WriteTx& tx);
+
+}  // namespace vintu::store::search
