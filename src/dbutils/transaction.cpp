@@ -83,8 +83,21 @@ Result<WriteTx> WriteTx::Begin(localdb::Db& db) {
   if (!nested) {
     auto sound = TxStatements::CheckIntegrityWhenDue(db);
     if (!sound) return std::unexpected(sound.error());
+    if (const localdb::WriteHook* hook = db.Hook(); hook && hook->Open) {
+      auto opened = hook->Open(tx, *hook);
+      if (!opened) return std::unexpected(opened.error());
+    }
   }
   return tx;
+}
+
+Result<> WriteTx::Commit() {
+  if (!open_) return Fail("transaction already finished");
+  if (const localdb::WriteHook* hook = db_->Hook(); !nested_ && hook && hook->Close) {
+    auto closed = hook->Close(*this, *hook);
+    if (!closed) return closed;
+  }
+  return Tx::Commit();
 }
 
 Result<Tx> Tx::BeginRead(localdb::Db& db) {

@@ -15,6 +15,10 @@
 // - An outermost WriteTx::Begin runs SQLite's quick check first once in every
 //   Db::IntegrityCheckEvery() write transactions (counted by the file's
 //   change counter, across processes), and refuses a damaged file.
+// - An outermost WriteTx runs the handle's write hook (Db::Hook, the change
+//   journal) when it has one: Open right after it begins, Close when it
+//   commits, before COMMIT; either failing fails the transaction. Nested
+//   write transactions and read transactions never run it.
 // - Tx::BeginRead outside any transaction runs a deferred BEGIN: one
 //   consistent snapshot for a group of reads. Inside any transaction it joins
 //   it with a savepoint.
@@ -53,6 +57,7 @@ class Tx {
 
  private:
   friend class Statement;
+  friend class WriteTx;
   friend int64_t Changes(const Tx& tx);
   localdb::Db& Database() const { return *db_; }
 
@@ -64,6 +69,11 @@ class Tx {
 class WriteTx : public Tx {
  public:
   static Result<WriteTx> Begin(localdb::Db& db);
+
+  // Tx::Commit, after the handle's write hook closes an outermost
+  // transaction; a failing hook leaves the transaction open, to be rolled
+  // back.
+  Result<> Commit();
 
  private:
   using Tx::Tx;

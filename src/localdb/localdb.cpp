@@ -31,6 +31,7 @@ struct Db::State {
   std::string path;
   std::optional<Error> damage;
   int64_t integrity_check_every = 0;
+  std::optional<WriteHook> hook;
 };
 
 namespace {
@@ -147,5 +148,9 @@ void Db::MarkDamaged(const Error& error) {
 }
 
 const Error* Db::Damage() const { return state_->damage ? &*state_->damage : nullptr; }
+
+void Db::SetWriteHook(WriteHook hook) { state_->hook = std::move(hook); }
+
+const WriteHook* Db::Hook() const { return state_->hook ? &*state_->hook : nullptr; }
 
 }  // namespace vintu::localdb

@@ -23,13 +23,23 @@ namespace schema = store::schema;
 // What start-up needs to know about the file.
 struct FileState {
   int64_t version = 0;
-  std::vector<std::string> tables;  // which of the six exist
+  std::vector<std::string> tables;  // which of the known tables exist
   int64_t cursor_rows = 0;          // rows of the cursor "user", read from the table itself
   bool cursor = false;              // the cursor "user" found through the table's index
   bool you = false;                 // the top-level namespace "you"
   bool queue = false;
   bool addresses = false;           // any address at all
 };
+
+// The tables of schema `version` that `tables` lacks, as "a, b"; "" when none.
+std::string missingTables(int64_t version, const std::vector<std::string>& tables) {
+  std::string missing;
+  for (const std::string& name : schema::TableNames(version)) {
+    if (std::find(tables.begin(), tables.end(), name) != tables.end()) continue;
+    missing += missing.empty() ? name : ", " + name;
+  }
+  return missing;
+}
 
 Result<FileState> readState(const dbutils::Tx& tx) {
   FileState state;
@@ -39,7 +49,7 @@ Result<FileState> readState(const dbutils::Tx& tx) {
   auto tables = schema::ExistingTables(tx);
   if (!tables) return std::unexpected(tables.error());
   state.tables = std::move(*tables);
-  if (state.tables.size() != schema::TableNames(state.version).size()) return state;
+  if (!missingTables(state.version, state.tables).empty()) return state;
   auto rows = as::CountCursorRows(tx, as::kUserCursor);
   if (!rows) return std::unexpected(rows.error());
   state.cursor_rows = *rows;
@@ -61,7 +71,7 @@ Result<FileState> readState(const dbutils::Tx& tx) {
 bool isNew(const FileState& s) { return s.tables.empty() && s.version == 0; }
 
 bool hasSchema(const FileState& s) {
-  return s.version == schema::kCurrentVersion && s.tables.size() == schema::TableNames().size();
+  return s.version == schema::kCurrentVersion && missingTables(s.version, s.tables).empty();
 }
 
 // The tables of the current version without a single row: a first run that
@@ -97,13 +107,9 @@ Result<> checkUsable(const localdb::Db& db, const FileState& s) {
         "the file was left unchanged",
         path, s.version, schema::kCurrentVersion));
   }
-  const std::vector<std::string> expected = schema::TableNames(s.version);
-  if (isNew(s) || s.tables.size() == expected.size()) return {};
-  std::string missing;
-  for (const std::string& name : expected) {
-    if (std::find(s.tables.begin(), s.tables.end(), name) != s.tables.end()) continue;
-    missing += missing.empty() ? name : ", " + name;
-  }
+  if (isNew(s)) return {};
+  const std::string missing = missingTables(s.version, s.tables);
+  if (missing.empty()) return {};
   return std::unexpected(Damaged(fmt::format(
       "{} is damaged: table {} is missing; the file was left unchanged", path, missing)));
 }

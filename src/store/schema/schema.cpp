@@ -71,6 +71,40 @@ constexpr const char* kCreateSearchTriggers[] = {
     "CREATE TRIGGER IF NOT EXISTS search_desc_delete AFTER DELETE ON descs BEGIN{old} END",
 };
 
+// Version 4 (kJournalVersion): the change journal. "journal_entries" holds
+// one row per change a command committed (its number, Unix time, command
+// line and the count of rows it touched); "journal_rows" the before-image of
+// every row it inserted, updated or deleted, in the order of the changes:
+// the table's name, the row's rowid (and, when an update moved the row, the
+// rowid it moved to), and its named columns before the change as a JSON
+// object (NULL for an insert). Nothing in it is SQL. "journal_undid" links
+// an undo's entry to each entry it took back. The recording triggers are
+// TEMP triggers of the writing process (store/journal), not part of the
+// schema.
+constexpr const char* kCreateJournal[] = {
+    "CREATE TABLE IF NOT EXISTS journal_entries (\n"
+    "  number INTEGER PRIMARY KEY,\n"
+    "  time INTEGER NOT NULL,\n"
+    "  command TEXT NOT NULL,\n"
+    "  row_count INTEGER NOT NULL\n"
+    ")",
+    "CREATE TABLE IF NOT EXISTS journal_rows (\n"
+    "  seq INTEGER PRIMARY KEY,\n"
+    "  entry INTEGER NOT NULL,\n"
+    "  table_name TEXT NOT NULL,\n"
+    "  op TEXT NOT NULL,\n"
+    "  row_id INTEGER NOT NULL,\n"
+    "  moved_to INTEGER,\n"
+    "  image TEXT\n"
+    ")",
+    "CREATE INDEX IF NOT EXISTS journal_rows_entry ON journal_rows(entry)",
+    "CREATE TABLE IF NOT EXISTS journal_undid (\n"
+    "  entry INTEGER NOT NULL,\n"
+    "  undid INTEGER NOT NULL,\n"
+    "  PRIMARY KEY (entry, undid)\n"
+    ") WITHOUT ROWID",
+};
+
 constexpr const char* kCreateTables[] = {
     "CREATE TABLE IF NOT EXISTS tree (\n"
     "  id TEXT,\n"
@@ -142,23 +176,37 @@ constexpr const char* kCreateIndexes[] = {
 // an index), an index (the automatic ones of UNIQUE and PRIMARY KEY columns
 // included) by a lookup.
 constexpr char kProbeRootsSql[] =
-    "SELECT (SELECT 1 FROM tree NOT INDEXED LIMIT 1), (SELECT 1 FROM refs NOT INDEXED LIMIT 1),"
+    "SELECT (SELECT 1 FROM tree NOT INDEXED LIMIT 1), (SELECT 1 FROM refs NOT "
+    "INDEXED LIMIT 1),"
     " (SELECT 1 FROM address_space NOT INDEXED LIMIT 1),"
     " (SELECT 1 FROM estimators NOT INDEXED LIMIT 1),"
-    " (SELECT 1 FROM intervals NOT INDEXED LIMIT 1), (SELECT 1 FROM cursors NOT INDEXED LIMIT 1),"
-    " (SELECT 1 FROM descs NOT INDEXED LIMIT 1), (SELECT 1 FROM sqlite_sequence LIMIT 1),"
-    " (SELECT 1 FROM address_space WHERE id = $1), (SELECT 1 FROM address_space WHERE parent_id = $1),"
-    " (SELECT 1 FROM address_space WHERE alias = $1), (SELECT 1 FROM tree WHERE id = $1),"
-    " (SELECT 1 FROM tree WHERE parent_id = $1), (SELECT 1 FROM intervals WHERE id = $1),"
-    " (SELECT 1 FROM cursors WHERE type = $1), (SELECT 1 FROM descs WHERE id = $1),"
+    " (SELECT 1 FROM intervals NOT INDEXED LIMIT 1), (SELECT 1 FROM cursors "
+    "NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM descs NOT INDEXED LIMIT 1), (SELECT 1 FROM "
+    "sqlite_sequence LIMIT 1),"
+    " (SELECT 1 FROM address_space WHERE id = $1), (SELECT 1 FROM "
+    "address_space WHERE parent_id = $1),"
+    " (SELECT 1 FROM address_space WHERE alias = $1), (SELECT 1 FROM tree "
+    "WHERE id = $1),"
+    " (SELECT 1 FROM tree WHERE parent_id = $1), (SELECT 1 FROM intervals "
+    "WHERE id = $1),"
+    " (SELECT 1 FROM cursors WHERE type = $1), (SELECT 1 FROM descs WHERE id = "
+    "$1),"
     " (SELECT 1 FROM search_data LIMIT 1), (SELECT 1 FROM search_idx LIMIT 1),"
-    " (SELECT 1 FROM search_content LIMIT 1), (SELECT 1 FROM search_docsize LIMIT 1),"
-    " (SELECT 1 FROM search_config LIMIT 1)";
+    " (SELECT 1 FROM search_content LIMIT 1), (SELECT 1 FROM search_docsize "
+    "LIMIT 1),"
+    " (SELECT 1 FROM search_config LIMIT 1),"
+    " (SELECT 1 FROM journal_entries NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM journal_rows NOT INDEXED LIMIT 1), (SELECT 1 FROM "
+    "journal_undid LIMIT 1),"
+    " (SELECT 1 FROM journal_rows WHERE entry = $1)";
 
 constexpr char kVersionSql[] = "PRAGMA user_version";
 constexpr char kExistingTablesSql[] =
     "SELECT name FROM sqlite_schema WHERE type = 'table' AND name IN "
-    "('tree', 'refs', 'address_space', 'estimators', 'intervals', 'cursors', 'descs', 'search')";
+    "('tree', 'refs', 'address_space', 'estimators', 'intervals', 'cursors', "
+    "'descs', 'search',"
+    " 'journal_entries', 'journal_rows', 'journal_undid')";
 
 // PRAGMA takes no parameters; `version` is one of this file's constants.
 Result<> setVersion(const dbutils::WriteTx& tx, int64_t version) {
@@ -188,6 +236,14 @@ Result<> createSearchUpkeep(const dbutils::WriteTx& tx) {
   return {};
 }
 
+Result<> createJournal(const dbutils::WriteTx& tx) {
+  for (const char* sql : kCreateJournal) {
+    auto done = dbutils::Exec(tx, sql);
+    if (!done) return done;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::vector<std::string> TableNames(int64_t version) {
@@ -195,6 +251,9 @@ std::vector<std::string> TableNames(int64_t version) {
                                     "estimators", "intervals", "cursors"};
   if (version >= 2) names.push_back("descs");
   if (version >= 3) names.push_back("search");
+  if (version >= kJournalVersion) {
+    names.insert(names.end(), {"journal_entries", "journal_rows", "journal_undid"});
+  }
   return names;
 }
 
@@ -233,6 +292,8 @@ Result<> Create(const dbutils::WriteTx& tx) {
   if (!triggered) return triggered;
   auto upkept = createSearchUpkeep(tx);
   if (!upkept) return upkept;
+  auto journal = createJournal(tx);
+  if (!journal) return journal;
   return setVersion(tx, kCurrentVersion);
 }
 
@@ -259,6 +320,11 @@ Result<> UpgradeStep(const dbutils::WriteTx& tx, int64_t from) {
     auto filled = dbutils::Exec(tx, kFillSearch);
     if (!filled) return filled;
     return setVersion(tx, 3);
+  }
+  if (from == kJournalVersion - 1) {
+    auto journal = createJournal(tx);
+    if (!journal) return journal;
+    return setVersion(tx, kJournalVersion);
   }
   return Fail(fmt::format("no upgrade from schema version {}", from));
 }

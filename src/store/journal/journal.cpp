@@ -1,0 +1,197 @@
+#include "store/journal/journal.h"
+
+#include <cstdint>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "dbutils/query.h"
+
+namespace vintu::store::journal {
+namespace {
+
+// The last trigger StartRecording creates: it exists exactly when they all do.
+std::string lastTriggerName() { return RecordingTriggerName(JournaledTables().back(), kDelete); }
+
+constexpr char kRecordingSql[] =
+    "SELECT EXISTS (SELECT 1 FROM temp.sqlite_schema WHERE type = 'trigger' "
+    "AND name = $1)";
+
+constexpr char kPendingSql[] =
+    "SELECT p.n,"
+    " (SELECT count(*) FROM journal_rows WHERE entry = p.n),"
+    " (SELECT count(*) FROM journal_rows WHERE entry = p.n AND table_name <> "
+    "$1),"
+    " (SELECT count(*) FROM journal_undid WHERE entry = p.n),"
+    " (SELECT IFNULL(min(number), 0) FROM journal_entries)"
+    " FROM (SELECT IFNULL(max(number), 0) + 1 AS n FROM journal_entries) p";
+
+constexpr char kAddEntrySql[] =
+    "INSERT INTO journal_entries (number, time, "
+    "command, row_count) VALUES ($1, $2, $3, $4)";
+constexpr char kListEntriesSql[] =
+    "SELECT number, time, command, row_count "
+    "FROM journal_entries ORDER BY number DESC";
+constexpr char kAddUndidSql[] = "INSERT INTO journal_undid (entry, undid) VALUES ($1, $2)";
+constexpr char kListUndidSql[] = "SELECT entry, undid FROM journal_undid ORDER BY entry, undid";
+constexpr char kEntryRowsSql[] =
+    "SELECT seq, table_name, op, row_id, IFNULL(moved_to, row_id), image FROM "
+    "journal_rows"
+    " WHERE entry = $1 ORDER BY seq";
+constexpr char kDeletedParentSql[] =
+    "SELECT image ->> '$.parent_id' FROM journal_rows WHERE entry = $1"
+    " AND table_name = 'address_space' AND op = 'delete' AND json_valid(image)"
+    " AND image ->> '$.id' = $2 ORDER BY seq DESC LIMIT 1";
+constexpr char kDeleteEntriesBeforeSql[] = "DELETE FROM journal_entries WHERE number < $1";
+constexpr char kDeleteRowsBeforeSql[] = "DELETE FROM journal_rows WHERE entry < $1";
+constexpr char kDeleteUndidBeforeSql[] = "DELETE FROM journal_undid WHERE entry < $1";
+constexpr char kDeleteRowsOfSql[] = "DELETE FROM journal_rows WHERE entry = $1";
+constexpr char kDeleteUndidOfSql[] = "DELETE FROM journal_undid WHERE entry = $1";
+
+RowImage readRowImage(const dbutils::Statement& stmt) {
+  RowImage r;
+  r.Seq = dbutils::GetInt(stmt, 0);
+  r.Table = dbutils::GetString(stmt, 1);
+  r.Op = dbutils::GetString(stmt, 2);
+  r.RowId = dbutils::GetInt(stmt, 3);
+  r.MovedTo = dbutils::GetInt(stmt, 4);
+  r.Image = dbutils::GetString(stmt, 5);
+  return r;
+}
+
+// "'a', 'b'" of the journaled tables' names, for the damage query.
+std::string tableList() {
+  std::string out;
+  for (const JournaledTable& t : JournaledTables()) {
+    out += fmt::format("{}'{}'", out.empty() ? "" : ", ", t.Name);
+  }
+  return out;
+}
+
+// True (1) when `image` names every column of its row's table.
+std::string imageIsWhole() {
+  std::string cases;
+  for (const JournaledTable& t : JournaledTables()) {
+    std::string keys;
+    for (std::string_view c : t.Columns) {
+      keys += fmt::format(" AND json_type(image, '$.{}') IS NOT NULL", c);
+    }
+    cases += fmt::format(" WHEN '{}' THEN json_type(image) = 'object'{}", t.Name, keys);
+  }
+  return fmt::format(
+      "CASE WHEN json_valid(image) THEN CASE table_name{} ELSE "
+      "0 END ELSE 0 END",
+      cases);
+}
+
+// Built from this file's constants and the whitelist only.
+std::string damageSql() {
+  return fmt::format(
+      "SELECT"
+      " (SELECT count(*) FROM journal_rows WHERE table_name NOT IN ({0})),"
+      " (SELECT count(*) FROM journal_rows WHERE op NOT IN ('{1}', '{2}', "
+      "'{3}')),"
+      " (SELECT count(*) FROM journal_rows WHERE typeof(row_id) <> 'integer'"
+      "  OR (op IN ('{2}', '{3}') AND table_name IN ({0}) AND NOT ({4}))),"
+      " (SELECT count(*) FROM journal_rows WHERE entry NOT IN (SELECT number "
+      "FROM journal_entries)),"
+      " (SELECT count(*) FROM journal_undid WHERE entry NOT IN"
+      "  (SELECT number FROM journal_entries))",
+      tableList(), kInsert, kUpdate, kDelete, imageIsWhole());
+}
+
+}  // namespace
+
+Result<bool> Recording(const dbutils::Tx& tx) {
+  return dbutils::Required(dbutils::QueryOne<bool>(tx, kRecordingSql, lastTriggerName()));
+}
+
+Result<> StartRecording(const dbutils::WriteTx& tx) {
+  for (const JournaledTable& table : JournaledTables()) {
+    for (std::string_view op : {kInsert, kUpdate, kDelete}) {
+      auto made = dbutils::Exec(tx, RecordingTriggerSql(table, op));
+      if (!made) return made;
+    }
+  }
+  return {};
+}
+
+Result<PendingFacts> Pending(const dbutils::Tx& tx) {
+  return dbutils::Required(dbutils::QueryOne(
+      tx, kPendingSql,
+      dbutils::ReadRecord<PendingFacts, int64_t, int64_t, int64_t, int64_t, int64_t>,
+      kCursorTable));
+}
+
+Result<> AddEntry(const dbutils::WriteTx& tx, const EntryRecord& entry) {
+  return dbutils::Exec(tx, kAddEntrySql, entry.Number, entry.When, entry.CommandLine, entry.Rows);
+}
+
+Result<std::vector<EntryRecord>> ListEntries(const dbutils::Tx& tx) {
+  return dbutils::QueryAll(tx, kListEntriesSql,
+                           dbutils::ReadRecord<EntryRecord, int64_t, Time, std::string, int64_t>);
+}
+
+Result<> AddUndid(const dbutils::WriteTx& tx, int64_t entry, int64_t undid) {
+  return dbutils::Exec(tx, kAddUndidSql, entry, undid);
+}
+
+Result<std::vector<UndidLink>> ListUndid(const dbutils::Tx& tx) {
+  return dbutils::QueryAll(tx, kListUndidSql, dbutils::ReadRecord<UndidLink, int64_t, int64_t>);
+}
+
+Result<std::vector<RowImage>> EntryRows(const dbutils::Tx& tx, int64_t entry) {
+  return dbutils::QueryAll(tx, kEntryRowsSql, readRowImage, entry);
+}
+
+Result<int64_t> Restore(const dbutils::WriteTx& tx, const RowImage& row) {
+  const JournaledTable* table = FindJournaledTable(row.Table);
+  if (table == nullptr) {
+    return Fail(fmt::format("the journal names no journaled table {}", row.Table));
+  }
+  Result<> done;
+  if (row.Op == kInsert) {
+    done = dbutils::Exec(tx, RestoreSql(*table, kInsert), row.RowId);
+  } else if (row.Op == kUpdate) {
+    done = dbutils::Exec(tx, RestoreSql(*table, kUpdate), row.RowId, row.Image, row.MovedTo);
+  } else if (row.Op == kDelete) {
+    done = dbutils::Exec(tx, RestoreSql(*table, kDelete), row.RowId, row.Image);
+  } else {
+    return Fail(fmt::format("the journal names no change {}", row.Op));
+  }
+  if (!done) return std::unexpected(done.error());
+  return dbutils::Changes(tx);
+}
+
+Result<std::optional<std::string>> DeletedAddressParent(const dbutils::Tx& tx, int64_t entry,
+                                                        std::string_view id) {
+  return dbutils::QueryOne<std::string>(tx, kDeletedParentSql, entry, id);
+}
+
+Result<> DeleteEntriesBefore(const dbutils::WriteTx& tx, int64_t number) {
+  return dbutils::Exec(tx, kDeleteEntriesBeforeSql, number);
+}
+
+Result<> DeleteRowsBefore(const dbutils::WriteTx& tx, int64_t number) {
+  return dbutils::Exec(tx, kDeleteRowsBeforeSql, number);
+}
+
+Result<> DeleteUndidBefore(const dbutils::WriteTx& tx, int64_t number) {
+  return dbutils::Exec(tx, kDeleteUndidBeforeSql, number);
+}
+
+Result<> DeleteRowsOf(const dbutils::WriteTx& tx, int64_t entry) {
+  return dbutils::Exec(tx, kDeleteRowsOfSql, entry);
+}
+
+Result<> DeleteUndidOf(const dbutils::WriteTx& tx, int64_t entry) {
+  return dbutils::Exec(tx, kDeleteUndidOfSql, entry);
+}
+
+Result<JournalDamage> FindDamage(const dbutils::Tx& tx) {
+  return dbutils::Required(dbutils::QueryOne(
+      tx, damageSql(),
+      dbutils::ReadRecord<JournalDamage, int64_t, int64_t, int64_t, int64_t, int64_t>));
+}
+
+}  // namespace vintu::store::journal

@@ -1,0 +1,119 @@
+// The change journal's store: its entries (one per change a command
+// committed), the before-image of every row each one touched, and which
+// entries an undo took back. Rows are recorded by TEMP triggers that only a
+// process about to write creates (StartRecording), into the pending entry:
+// the one numbered after the newest, which becomes an entry when its
+// transaction closes it.
+#pragma once
+
+#include "localdb/database_layer.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbutils/transaction.h"
+#include "store/journal/journaled_tables.h"
+#include "types/error.h"
+#include "types/time.h"
+
+namespace vintu::store::journal {
+
+// True when this connection's recording triggers exist.
+Result<bool> Recording(const dbutils::Tx& tx);
+
+// Creates this connection's recording triggers on every journaled table
+// (TEMP: nothing is written to the file, and other connections do not
+// record). They go with `tx` when it rolls back.
+Result<> StartRecording(const dbutils::WriteTx& tx);
+
+// What the pending entry holds, and the oldest entry kept.
+struct PendingFacts {
+  int64_t Number = 0;    // the pending entry's number
+  int64_t Rows = 0;      // rows recorded into it
+  int64_t DataRows = 0;  // of those, rows of another table than the cursor's
+  int64_t Undid = 0;     // entries it records as taken back
+  int64_t Oldest = 0;    // the oldest entry's number; 0 when there is none
+};
+Result<PendingFacts> Pending(const dbutils::Tx& tx);
+
+// One entry of the journal.
+struct EntryRecord {
+  int64_t Number = 0;
+  Time When = kUnsetTime;
+  std::string CommandLine;
+  int64_t Rows = 0;
+};
+
+// Adds the entry `entry`. Errors: its number is taken.
+Result<> AddEntry(const dbutils::WriteTx& tx, const EntryRecord& entry);
+
+// Every entry, newest first.
+Result<std::vector<EntryRecord>> ListEntries(const dbutils::Tx& tx);
+
+// An undo's entry and one entry it took back.
+struct UndidLink {
+  int64_t Entry = 0;
+  int64_t Undid = 0;
+};
+
+// Records that the entry `entry` took back the entry `undid`.
+Result<> AddUndid(const dbutils::WriteTx& tx, int64_t entry, int64_t undid);
+
+// Every link, by entry then undid.
+Result<std::vector<UndidLink>> ListUndid(const dbutils::Tx& tx);
+
+// A recorded row: which change it was, to which row, and the row before it.
+struct RowImage {
+  int64_t Seq = 0;
+  std::string Table;
+  std::string Op;       // kInsert, kUpdate or kDelete
+  int64_t RowId = 0;    // the row's rowid (before an update)
+  int64_t MovedTo = 0;  // an update's rowid after it, when it moved the row; else RowId
+  std::string Image;    // JSON object of the columns before; "" for an insert
+};
+
+// The rows of entry `entry`, in the order they were recorded.
+Result<std::vector<RowImage>> EntryRows(const dbutils::Tx& tx, int64_t entry);
+
+// Takes back the change `row` records, by the statement RestoreSql builds
+// from the whitelist, and returns the count of rows it changed (an insert's
+// row may be gone already: 0). Errors: a table or change that is not
+// journaled ("the journal names no journaled table <name>"), SQLite's (a
+// row that is in the way of a restored one).
+Result<int64_t> Restore(const dbutils::WriteTx& tx, const RowImage& row);
+
+// The parent, before entry `entry` deleted it, of the address `id`; none
+// when the entry did not delete it.
+Result<std::optional<std::string>> DeletedAddressParent(const dbutils::Tx& tx, int64_t entry,
+                                                        std::string_view id);
+
+// Deletes the entries numbered below `number`, the rows recorded for them
+// and their undo links (three statements, each its own operation).
+Result<> DeleteEntriesBefore(const dbutils::WriteTx& tx, int64_t number);
+Result<> DeleteRowsBefore(const dbutils::WriteTx& tx, int64_t number);
+Result<> DeleteUndidBefore(const dbutils::WriteTx& tx, int64_t number);
+
+// Deletes the rows recorded for `entry`, and its undo links.
+Result<> DeleteRowsOf(const dbutils::WriteTx& tx, int64_t entry);
+Result<> DeleteUndidOf(const dbutils::WriteTx& tx, int64_t entry);
+
+// What is wrong with the journal, counted: rows naming a table that is not
+// journaled or a change that is not one of the three; images that are not a
+// JSON object holding every column of their table; rows of no entry; links
+// of no entry.
+struct JournalDamage {
+  int64_t UnknownTables = 0;
+  int64_t UnknownChanges = 0;
+  int64_t BadImages = 0;
+  int64_t RowsWithoutEntry = 0;
+  int64_t LinksWithoutEntry = 0;
+  bool Any() const {
+    return UnknownTables + UnknownChanges + BadImages + RowsWithoutEntry + LinksWithoutEntry > 0;
+  }
+};
+Result<JournalDamage> FindDamage(const dbutils::Tx& tx);
+
+}  // namespace vintu::store::journal
