@@ -39,12 +39,9 @@ void RegisterClean(CommandSet& set) {
   CLI::App* app = set.Add(nullptr, "clean", "Dev only: deletes database and config files.",
                           [&set] { return RunClean(set.Settings()); });
   set.SetLongHelp(app,
-                  "Dev only: deletes database and config files. The next "
-                  "run starts afresh, "
-                  "and nothing is lost: they are moved aside to their "
-                  "numbered-backup names "
-                  "(database.db.~1~, config.toml.~1~, the first number "
-                  "free), which the command "
+                  "Dev only: deletes database and config files. The next run starts afresh, and "
+                  "nothing is lost: they are moved aside to their numbered-backup names "
+                  "(database.db.~1~, config.toml.~1~, the first number free), which the command "
                   "prints.");
   AnyArgs(app, args.get());
 }

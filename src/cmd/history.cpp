@@ -46,12 +46,9 @@ void RegisterHistory(CommandSet& set) {
                           "Lists the last changes (10, or N) that undo can take back.",
                           [args, &set] { return RunHistory(set.Database(), *args); });
   set.SetLongHelp(app,
-                  "Lists the newest N entries of the change journal "
-                  "(default 10), newest first: "
-                  "number, time, command line, then how many rows it "
-                  "touched, which entries an "
-                  "undo took back (\"undid 12\") and \"undone\" for a "
-                  "change that is taken back "
+                  "Lists the newest N entries of the change journal (default 10), newest first: "
+                  "number, time, command line, then how many rows it touched, which entries an "
+                  "undo took back (\"undid 12\") and \"undone\" for a change that is taken back "
                   "now. See \"vintu help undo\".");
   AnyArgs(app, args.get());
 }

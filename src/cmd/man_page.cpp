@@ -116,8 +116,7 @@ constexpr char kFiles[] =
 std::string configuration() {
   std::string out =
       ".SH CONFIGURATION\n"
-      "config.toml, in the working directory, holds these keys. A key that is "
-      "missing takes "
+      "config.toml, in the working directory, holds these keys. A key that is missing takes "
       "its default; so does a text left empty or a number set to 0, except "
       "integrity_check_every and journal_entries.\n";
   bool security = false;

@@ -11,12 +11,10 @@ constexpr std::array kKeys = {
     ConfigKey{"database", &Config::DBFilePath,
               "The SQLite file of the items, relative to the working directory."},
     ConfigKey{"editor", &Config::Editor,
-              "The command that edits descriptions, run with the file as its "
-              "last argument. "
+              "The command that edits descriptions, run with the file as its last argument. "
               "Chosen when config.toml is first written."},
     ConfigKey{"log_level", &Config::LogLevel,
-              "The least severe log lines shown on standard error: -1 trace, 0 "
-              "debug, 1 info, "
+              "The least severe log lines shown on standard error: -1 trace, 0 debug, 1 info, "
               "2 warnings, 3 errors, 4 fatal errors."},
     ConfigKey{"parent_height", &Config::ParentHeight,
               "How many levels above the cursor the tree view shows."},
@@ -27,31 +25,23 @@ constexpr std::array kKeys = {
     ConfigKey{"hours_per_day", &Config::HoursPerDay,
               "The hours in a day of work, for durations written in days."},
     ConfigKey{"default_tree_order", &Config::DefaultTreeOrdering,
-              "'desc' lists the newest items first; any other value, the "
-              "oldest first."},
+              "'desc' lists the newest items first; any other value, the oldest first."},
     ConfigKey{"day_start", &Config::DayStart,
-              "The hour (0 to 23, local time) at which the autoscheduler's "
-              "working day starts."},
+              "The hour (0 to 23, local time) at which the autoscheduler's working day starts."},
     ConfigKey{"day_end", &Config::DayEnd,
-              "The hour (0 to 23, local time) at which the autoscheduler's "
-              "working day ends; "
-              "the autoscheduler fails when it is not after the later of "
-              "day_start and now."},
+              "The hour (0 to 23, local time) at which the autoscheduler's working day ends; "
+              "the autoscheduler fails when it is not after the later of day_start and now."},
     ConfigKey{"integrity_check_every", &Config::IntegrityCheckEvery,
-              "Write transactions between two quick checks of the database "
-              "file; 0 turns them "
+              "Write transactions between two quick checks of the database file; 0 turns them "
               "off."},
     ConfigKey{"journal_entries", &Config::JournalEntries,
-              "How many changes the journal keeps for undo and history; 0 "
-              "turns it off and "
+              "How many changes the journal keeps for undo and history; 0 turns it off and "
               "forgets the journal at the next change."},
     ConfigKey{"public_key_fingerprint", &Security::PublicKeyFingerprint,
-              "The fingerprint of the SSH key registered with the account "
-              "server; written by "
+              "The fingerprint of the SSH key registered with the account server; written by "
               "register and change key."},
     ConfigKey{"private_key_location", &Security::PrivateKeyLocation,
-              "The file of that key's private half, used when no SSH agent "
-              "holds it."},
+              "The file of that key's private half, used when no SSH agent holds it."},
     ConfigKey{"email", &Security::Email,
               "The account's e-mail address; written by register and change email."},
 };

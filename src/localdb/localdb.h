@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "localdb/change_capture.h"
 #include "localdb/db_handle.h"
 #include "localdb/write_hook.h"
 #include "types/error.h"
@@ -77,6 +78,10 @@ class Db {
   // own work (the change journal); none until set. SetWriteHook replaces it.
   void SetWriteHook(WriteHook hook);
   const WriteHook* Hook() const;  // null when none
+
+  // The row changes captured on this handle (the journal's), which dbutils
+  // keeps in step with its transactions.
+  ChangeCapture& Capture();
 
   // What the handle owns; defined where it is opened.
   struct State;

@@ -174,16 +174,13 @@ TEST(E2EDataSafety, NewerOrDamagedDatabasesAreRefusedAndLeftUnchanged) {
   };
   const Case cases[] = {
       {"newer version", "PRAGMA user_version = 5",
-       "database.db has schema version 5, which is newer than this vintu "
-       "understands (4); the "
+       "database.db has schema version 5, which is newer than this vintu understands (4); the "
        "file was left unchanged"},
       {"missing table", "DROP TABLE cursors",
-       "database.db is damaged: table cursors is missing; the file was left "
-       "unchanged"},
+       "database.db is damaged: table cursors is missing; the file was left unchanged"},
       {"tables missing, no version",
        "PRAGMA user_version = 0; DROP TABLE tree; DROP TABLE intervals",
-       "database.db is damaged: table tree, intervals is missing; the file was "
-       "left unchanged"},
+       "database.db is damaged: table tree, intervals is missing; the file was left unchanged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -70,8 +70,7 @@ TEST(E2EStartup, BrokenConfigIsReportedWithoutLineBreakAndLeftAlone) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(
       "Cannot read config file, using default configs.Inital state clean.\n"
-      "Moved database.db to database.db.~1~ and config.toml to "
-      "config.toml.~1~.\n",
+      "Moved database.db to database.db.~1~ and config.toml to config.toml.~1~.\n",
       run.out);
   // Only clean moved it, unchanged.
   EXPECT_EQ("", ReadFile(dir.File("config.toml")));
@@ -247,8 +246,7 @@ TEST(E2ECommands, CleanMovesBothFilesAsideUnderNumberedNamesAndSucceedsTwice) {
   EXPECT_EQ(0, first.status);
   EXPECT_EQ(
       "Inital state clean.\n"
-      "Moved database.db to database.db.~1~ and config.toml to "
-      "config.toml.~1~.\n",
+      "Moved database.db to database.db.~1~ and config.toml to config.toml.~1~.\n",
       first.out);
   struct stat info {};
   EXPECT_NE(0, stat(dir.File("database.db").c_str(), &info));
@@ -261,8 +259,7 @@ TEST(E2ECommands, CleanMovesBothFilesAsideUnderNumberedNamesAndSucceedsTwice) {
   EXPECT_EQ(0, second.status);
   EXPECT_EQ(std::string(kCreated) +
                 "Inital state clean.\n"
-                "Moved database.db to database.db.~2~ and "
-                "config.toml to config.toml.~2~.\n",
+                "Moved database.db to database.db.~2~ and config.toml to config.toml.~2~.\n",
             second.out);
   EXPECT_EQ(database, ReadFile(dir.File("database.db.~1~")));
   EXPECT_EQ(settings, ReadFile(dir.File("config.toml.~1~")));

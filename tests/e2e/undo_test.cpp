@@ -21,13 +21,10 @@ using testutil::WriteFile;
 std::string Dump(const Scratch& s) {
   const std::vector<std::pair<std::string, std::string>> tables = {
       {"tree",
-       "id, parent_id, numeric_id, alias, title, status, logged, prio, "
-       "difficulty, estimate, "
-       "category, tag, message, flags, time_opened, time_closed, "
-       "created_at, updated_at"},
+       "id, parent_id, numeric_id, alias, title, status, logged, prio, difficulty, estimate, "
+       "category, tag, message, flags, time_opened, time_closed, created_at, updated_at"},
       {"address_space",
-       "id, parent_id, tln_id, numeric_id, object_type, "
-       "object_id, alias, special, created_at, "
+       "id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special, created_at, "
        "updated_at"},
       {"descs", "id, desc"},
       {"intervals", "id, opening_interval, closing_interval"},
@@ -190,15 +187,14 @@ TEST(E2EUndo, TheJournalKeepsTheNewestEntriesUpToItsLimit) {
   for (int i = 1; i <= 5; ++i) {
     ASSERT_EQ(0, s.Run({"add", "-t", "Item " + std::to_string(i)}).status);
   }
-  EXPECT_EQ("3,5,3", s.Query("SELECT count(*) || ',' || max(number) || ',' || min(number) FROM "
-                             "journal_entries"));
+  EXPECT_EQ("3,5,3", s.Query("SELECT count(*) || ',' || max(number) || ',' || min(number)"
+                             " FROM journal_entries"));
   EXPECT_EQ("3", s.Query("SELECT min(entry) FROM journal_rows"));
   auto undo = s.Run({"undo", "5"});
   EXPECT_EQ(0, undo.status);
   EXPECT_EQ(3u, std::count(undo.out.begin(), undo.out.end(), '\n')) << undo.out;
   EXPECT_EQ("Item 1,Item 2", s.Query("SELECT group_concat(title) FROM (SELECT "
-                                     "title FROM tree WHERE title LIKE "
-                                     "'Item %' ORDER BY title)"));
+                                     "title FROM tree WHERE title LIKE 'Item %' ORDER BY title)"));
   // The undo is an entry too: the oldest one left goes.
   EXPECT_EQ("4,6", s.Query("SELECT min(number) || ',' || max(number) FROM journal_entries"));
 }
@@ -211,14 +207,11 @@ TEST(E2EUndo, JournalEntriesZeroRecordsNothingAndForgetsTheJournal) {
   ASSERT_EQ(0, s.Run({"add", "-t", "Not recorded"}).status);
   ASSERT_EQ(0, s.Run({"update", "4", "-t", "Renamed"}).status);
   EXPECT_EQ("0", s.Query("SELECT (SELECT count(*) FROM journal_entries) + (SELECT "
-                         "count(*) FROM "
-                         "journal_rows) + (SELECT count(*) FROM journal_undid)"));
+                         "count(*) FROM journal_rows) + (SELECT count(*) FROM journal_undid)"));
   auto undo = s.Run({"undo"});
   EXPECT_EQ(1, undo.status);
-  EXPECT_EQ(
-      "Nothing to undo: the journal is off (journal_entries = 0 in "
-      "config.toml).\n",
-      undo.out);
+  EXPECT_EQ("Nothing to undo: the journal is off (journal_entries = 0 in config.toml).\n",
+            undo.out);
 }
 
 TEST(E2EUndo, AChangeTheFileNoLongerMatchesIsRefusedAndNothingChanges) {
@@ -238,8 +231,7 @@ TEST(E2EUndo, AChangeTheFileNoLongerMatchesIsRefusedAndNothingChanges) {
 TEST(E2EUndo, CheckFindsADamagedJournalAndRepairDropsItWithoutTouchingTheItems) {
   Scratch s;
   MakeItems(s);
-  ASSERT_EQ("", s.Exec("UPDATE journal_rows SET table_name = 'sqlite_schema' "
-                       "WHERE seq = 1"));
+  ASSERT_EQ("", s.Exec("UPDATE journal_rows SET table_name = 'sqlite_schema' WHERE seq = 1"));
   ASSERT_EQ("", s.Exec("UPDATE journal_rows SET image = '{\"id\": ' WHERE op = 'update'"));
   ASSERT_EQ("", s.Exec("INSERT INTO journal_rows (entry, table_name, op, row_id)"
                        " VALUES (99, 'tree', 'remove', 1)"));
@@ -247,17 +239,16 @@ TEST(E2EUndo, CheckFindsADamagedJournalAndRepairDropsItWithoutTouchingTheItems) 
 
   auto check = s.Run({"check"});
   EXPECT_EQ(1, check.status);
-  for (const char* line : {"journal: 1 row name a table that is not journaled\n",
-                           "journal: 1 row name no known change\n",
-                           "hold no image of their row that can be restored\n",
-                           "journal: 1 row belong to no entry\n"}) {
+  for (const char* line :
+       {"journal: 1 row names a table that is not journaled\n",
+        "journal: 1 row names no known change\n", "journal: 4 rows hold no restorable image\n",
+        "journal: 1 row belongs to no entry\n"}) {
     EXPECT_NE(std::string::npos, check.out.find(line)) << line << check.out;
   }
   auto repair = s.Run({"check", "--repair"});
   EXPECT_EQ(0, repair.status) << repair.out << repair.err;
   EXPECT_EQ(
-      "repaired: dropped the damaged change journal (5 entries); the "
-      "items are unchanged\nok\n",
+      "repaired: dropped the damaged change journal (5 entries); the items are unchanged\nok\n",
       repair.out);
   EXPECT_EQ(before, Dump(s));
   EXPECT_EQ("Nothing to undo\n", s.Run({"undo"}).out);

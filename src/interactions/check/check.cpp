@@ -112,29 +112,30 @@ std::string itemLabel(const integrity::ItemFacts& item) {
   return fmt::format("\"{}\" ({})", libs::safetext::Printable(item.Title), item.Id);
 }
 
-// "3 rows", "1 row".
-std::string rows(int64_t n) { return fmt::format("{} row{}", n, n == 1 ? "" : "s"); }
+// "3 rows name", "1 row names": `n` rows and the verb that agrees.
+std::string rowsThat(int64_t n, std::string_view verb) {
+  return fmt::format("{} row{} {}{}", n, n == 1 ? "" : "s", verb, n == 1 ? "s" : "");
+}
 
 // One line per kind of damage the change journal shows.
 std::vector<std::string> journalProblems(const store::journal::JournalDamage& d) {
   std::vector<std::string> out;
   if (d.UnknownTables > 0) {
-    out.push_back(
-        fmt::format("journal: {} name a table that is not journaled", rows(d.UnknownTables)));
+    out.push_back(fmt::format("journal: {} a table that is not journaled",
+                              rowsThat(d.UnknownTables, "name")));
   }
   if (d.UnknownChanges > 0) {
-    out.push_back(fmt::format("journal: {} name no known change", rows(d.UnknownChanges)));
+    out.push_back(fmt::format("journal: {} no known change", rowsThat(d.UnknownChanges, "name")));
   }
   if (d.BadImages > 0) {
-    out.push_back(fmt::format("journal: {} hold no image of their row that can be restored",
-                              rows(d.BadImages)));
+    out.push_back(fmt::format("journal: {} no restorable image", rowsThat(d.BadImages, "hold")));
   }
   if (d.RowsWithoutEntry > 0) {
-    out.push_back(fmt::format("journal: {} belong to no entry", rows(d.RowsWithoutEntry)));
+    out.push_back(fmt::format("journal: {} to no entry", rowsThat(d.RowsWithoutEntry, "belong")));
   }
   if (d.LinksWithoutEntry > 0) {
-    out.push_back(fmt::format("journal: {} undo link{} belong to no entry", d.LinksWithoutEntry,
-                              d.LinksWithoutEntry == 1 ? "" : "s"));
+    out.push_back(fmt::format("journal: {} undo link{} to no entry", d.LinksWithoutEntry,
+                              d.LinksWithoutEntry == 1 ? " belongs" : "s belong"));
   }
   return out;
 }

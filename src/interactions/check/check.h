@@ -25,9 +25,9 @@ namespace vintu::interactions::check {
 // stored more than once, a cursor that names nothing, search index rows that
 // differ from the items ("search index: N rows differ from the items") and,
 // the journal's damage ("journal: 3 rows name a table that is not
-// journaled", "... name no known change", "... hold no image of their row
-// that can be restored", "... belong to no entry", "journal: 2 undo links
-// belong to no entry") and, when SQLite finds the file whole, what FTS5's
+// journaled", "... name no known change", "... hold no restorable image",
+// "... belong to no entry", "journal: 2 undo links belong to no entry";
+// "1 row names", "1 undo link belongs") and, when SQLite finds the file whole, what FTS5's
 // check of the search index reports ("search index: <its error>"). Empty when
 // everything holds. Reads in one read transaction, then runs the index check in
 // a write transaction that is rolled back; stored texts are quoted with their

@@ -27,10 +27,12 @@ JournalEntry toEntry(const js::EntryRecord& r) {
   return e;
 }
 
-// Restores the rows of `entry` in reverse order.
+// Restores the rows of `entry` in reverse order. Errors: a row is not as the
+// entry left it, or none of its rows is there any more.
 Result<> takeBack(const dbutils::WriteTx& tx, int64_t entry) {
   auto rows = js::EntryRows(tx, entry);
   if (!rows) return std::unexpected(rows.error());
+  const size_t captured = js::CapturedChanges(tx).size();
   for (const js::RowImage& row : std::views::reverse(*rows)) {
     auto changed = js::Restore(tx, row);
     if (!changed) {
@@ -44,35 +46,40 @@ Result<> takeBack(const dbutils::WriteTx& tx, int64_t entry) {
                               entry, row.MovedTo, row.Table));
     }
   }
+  const auto& changes = js::CapturedChanges(tx);
+  if (std::none_of(changes.begin() + static_cast<std::ptrdiff_t>(captured), changes.end(),
+                   js::IsDataChange)) {
+    return Fail(
+        fmt::format("entry {} no longer matches the database: none of its rows is there", entry));
+  }
   return {};
 }
 
 // The address the cursor should stand on when `id`, where it stands, is
-// gone: the nearest ancestor that exists, following the parents the pending
-// entry `pending` recorded for the addresses it deleted; "you" when none.
-Result<std::string> nearestExisting(const dbutils::WriteTx& tx, int64_t pending, std::string id) {
+// gone: the nearest ancestor that exists, following the parents of the
+// addresses this transaction deleted; "you" when none.
+Result<std::string> nearestExisting(const dbutils::WriteTx& tx, std::string id) {
   std::set<std::string> seen;
   while (seen.insert(id).second) {
-    auto parent = js::DeletedAddressParent(tx, pending, id);
-    if (!parent) return std::unexpected(parent.error());
-    if (!*parent || (*parent)->empty()) break;
-    auto exists = as::GetThinAddress(tx, **parent);
+    auto parent = js::DeletedAddressParent(js::CapturedChanges(tx), id);
+    if (!parent || parent->empty()) break;
+    auto exists = as::GetThinAddress(tx, *parent);
     if (!exists) return std::unexpected(exists.error());
-    if (*exists) return **parent;
-    id = **parent;
+    if (*exists) return *parent;
+    id = *parent;
   }
   return as::Find(tx, "you", 0, "");
 }
 
 // Moves the cursor off an address that no longer exists.
-Result<> keepCursorOnAnAddress(const dbutils::WriteTx& tx, int64_t pending) {
+Result<> keepCursorOnAnAddress(const dbutils::WriteTx& tx) {
   auto cursor = as::LoadCursor(tx, as::kUserCursor);
   if (!cursor) return IsNoRows(cursor.error()) ? Result<>() : std::unexpected(cursor.error());
   if (cursor->empty()) return {};
   auto exists = as::GetThinAddress(tx, *cursor);
   if (!exists) return std::unexpected(exists.error());
   if (*exists) return {};
-  auto target = nearestExisting(tx, pending, *cursor);
+  auto target = nearestExisting(tx, *cursor);
   if (!target) return std::unexpected(target.error());
   return as::UpdateCursor(tx, *target, as::kUserCursor);
 }
@@ -86,27 +93,28 @@ Result<std::vector<JournalEntry>> Undo(localdb::Db& db, int64_t count) {
   if (!entries) return std::unexpected(entries.error());
   auto links = js::ListUndid(*tx);
   if (!links) return std::unexpected(links.error());
-  auto pending = js::Pending(*tx);
-  if (!pending) return std::unexpected(pending.error());
+  auto bounds = js::Bounds(*tx);
+  if (!bounds) return std::unexpected(bounds.error());
+  const int64_t pending = bounds->Newest + 1;  // this undo's entry
 
   std::vector<int64_t> numbers;
   for (const js::EntryRecord& e : *entries) numbers.push_back(e.Number);
-  numbers.push_back(pending->Number);  // this undo, in effect, hides what it takes back
+  numbers.push_back(pending);  // in effect, it hides what it takes back
   std::vector<JournalEntry> undone;
   for (int64_t i = 0; i < count; ++i) {
-    auto next = NewestInEffect(numbers, *links, pending->Number);
+    auto next = NewestInEffect(numbers, *links, pending);
     if (!next) break;
     auto taken = takeBack(*tx, *next);
     if (!taken) return std::unexpected(taken.error());
-    auto linked = js::AddUndid(*tx, pending->Number, *next);
+    auto linked = js::AddUndid(*tx, pending, *next);
     if (!linked) return std::unexpected(linked.error());
-    links->push_back({pending->Number, *next});
+    links->push_back({pending, *next});
     auto record = std::find_if(entries->begin(), entries->end(),
                                [&](const js::EntryRecord& e) { return e.Number == *next; });
     undone.push_back(toEntry(*record));
   }
   if (undone.empty()) return undone;  // rolled back: nothing was written
-  auto kept = keepCursorOnAnAddress(*tx, pending->Number);
+  auto kept = keepCursorOnAnAddress(*tx);
   if (!kept) return std::unexpected(kept.error());
   auto committed = tx->Commit();
   if (!committed) return std::unexpected(committed.error());

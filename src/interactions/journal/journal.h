@@ -25,6 +25,7 @@ namespace vintu::interactions::journal {
 // entry is taken back already. Errors, with nothing changed: an entry that
 // no longer matches the database ("entry N no longer matches the database:
 // <why>"), as when the file was changed outside vintu; store errors.
+// REQUIRES: the handle's write hook records (Hook with a keep above 0).
 Result<std::vector<JournalEntry>> Undo(localdb::Db& db, int64_t count);
 
 // The newest `count` entries, newest first, each marked Undone when it is

@@ -1,5 +1,6 @@
 #include "interactions/journal/recording.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -32,32 +33,25 @@ Result<> forgetAll(const dbutils::WriteTx& tx) {
 }
 
 Result<> openEntry(const dbutils::WriteTx& tx, const localdb::WriteHook& hook) {
-  if (hook.Keep <= 0) return {};
-  auto recording = js::Recording(tx);
-  if (!recording) return std::unexpected(recording.error());
-  if (*recording) return {};
-  return js::StartRecording(tx);
+  if (hook.Keep > 0) js::StartRecording(tx);
+  return {};
 }
 
 Result<> closeEntry(const dbutils::WriteTx& tx, const localdb::WriteHook& hook) {
-  auto pending = js::Pending(tx);
-  if (!pending) return std::unexpected(pending.error());
-  if (hook.Keep <= 0) {
-    if (pending->Oldest == 0 && pending->Rows == 0 && pending->Undid == 0) return {};
-    return forgetAll(tx);
-  }
-  if (pending->DataRows == 0) {
-    if (pending->Rows > 0) {
-      auto dropped = js::DeleteRowsOf(tx, pending->Number);
-      if (!dropped) return dropped;
-    }
-    if (pending->Undid > 0) return js::DeleteUndidOf(tx, pending->Number);
-    return {};
-  }
-  auto added = js::AddEntry(tx, {pending->Number, Now(), hook.CommandLine, pending->Rows});
+  auto bounds = js::Bounds(tx);
+  if (!bounds) return std::unexpected(bounds.error());
+  if (hook.Keep <= 0) return bounds->Oldest == 0 ? Result<>() : forgetAll(tx);
+  auto changes = js::TakeChanges(tx);
+  if (!changes) return std::unexpected(changes.error());
+  if (std::none_of(changes->begin(), changes->end(), js::IsDataChange)) return {};
+  const int64_t number = bounds->Newest + 1;
+  auto recorded = js::RecordRows(tx, number, *changes);
+  if (!recorded) return recorded;
+  auto added =
+      js::AddEntry(tx, {number, Now(), hook.CommandLine, static_cast<int64_t>(changes->size())});
   if (!added) return added;
-  const int64_t first_kept = pending->Number - hook.Keep + 1;
-  if (pending->Oldest == 0 || pending->Oldest >= first_kept) return {};
+  const int64_t first_kept = number - hook.Keep + 1;
+  if (bounds->Oldest == 0 || bounds->Oldest >= first_kept) return {};
   for (auto step : {js::DeleteEntriesBefore, js::DeleteRowsBefore, js::DeleteUndidBefore}) {
     auto done = step(tx, first_kept);
     if (!done) return done;

@@ -18,13 +18,12 @@ std::string CommandLineText(const std::vector<std::string>& args);
 
 // The hook that records the entries of `command_line`, keeping the newest
 // `keep` of them. Each outermost write transaction:
-// - begins by creating this connection's recording triggers once (TEMP, so
-//   reads and other programs pay nothing);
-// - when it commits, turns the rows it recorded into the entry numbered
-//   after the newest, with the time and `command_line`, unless it recorded
-//   none or only the cursor's (moving the cursor alone is no change), and
-//   removes the entries older than the newest `keep`, in the same
-//   transaction.
+// - begins by capturing the changes to the journaled tables (in memory, as
+//   SQLite makes them: reads and other programs pay nothing);
+// - when it commits, writes them as the entry numbered after the newest,
+//   with the time and `command_line`, unless it changed no row or only the
+//   cursor's (moving the cursor alone is no change), and removes the entries
+//   older than the newest `keep`, in the same transaction.
 // With `keep` 0 or less nothing is recorded, and a write forgets any journal
 // the file holds (it would no longer match the items).
 localdb::WriteHook Hook(std::string command_line, int64_t keep);

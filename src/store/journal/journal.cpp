@@ -1,7 +1,7 @@
 #include "store/journal/journal.h"
 
 #include <cstdint>
-#include <limits>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -10,43 +10,25 @@
 namespace vintu::store::journal {
 namespace {
 
-// The last trigger StartRecording creates: it exists exactly when they all do.
-std::string lastTriggerName() { return RecordingTriggerName(JournaledTables().back(), kDelete); }
-
-constexpr char kRecordingSql[] =
-    "SELECT EXISTS (SELECT 1 FROM temp.sqlite_schema WHERE type = 'trigger' "
-    "AND name = $1)";
-
-constexpr char kPendingSql[] =
-    "SELECT p.n,"
-    " (SELECT count(*) FROM journal_rows WHERE entry = p.n),"
-    " (SELECT count(*) FROM journal_rows WHERE entry = p.n AND table_name <> "
-    "$1),"
-    " (SELECT count(*) FROM journal_undid WHERE entry = p.n),"
-    " (SELECT IFNULL(min(number), 0) FROM journal_entries)"
-    " FROM (SELECT IFNULL(max(number), 0) + 1 AS n FROM journal_entries) p";
-
+constexpr char kBoundsSql[] =
+    "SELECT IFNULL(max(number), 0), IFNULL(min(number), 0) FROM journal_entries";
+// Unbound parameters are NULL: moved_to for a change that moved no row, the
+// image for an insert.
+constexpr char kRecordRowSql[] =
+    "INSERT INTO journal_rows (entry, table_name, op, row_id, moved_to, image)"
+    " VALUES ($1, $2, $3, $4, $5, $6)";
 constexpr char kAddEntrySql[] =
-    "INSERT INTO journal_entries (number, time, "
-    "command, row_count) VALUES ($1, $2, $3, $4)";
+    "INSERT INTO journal_entries (number, time, command, row_count) VALUES ($1, $2, $3, $4)";
 constexpr char kListEntriesSql[] =
-    "SELECT number, time, command, row_count "
-    "FROM journal_entries ORDER BY number DESC";
+    "SELECT number, time, command, row_count FROM journal_entries ORDER BY number DESC";
 constexpr char kAddUndidSql[] = "INSERT INTO journal_undid (entry, undid) VALUES ($1, $2)";
 constexpr char kListUndidSql[] = "SELECT entry, undid FROM journal_undid ORDER BY entry, undid";
 constexpr char kEntryRowsSql[] =
-    "SELECT seq, table_name, op, row_id, IFNULL(moved_to, row_id), image FROM "
-    "journal_rows"
+    "SELECT seq, table_name, op, row_id, IFNULL(moved_to, row_id), image FROM journal_rows"
     " WHERE entry = $1 ORDER BY seq";
-constexpr char kDeletedParentSql[] =
-    "SELECT image ->> '$.parent_id' FROM journal_rows WHERE entry = $1"
-    " AND table_name = 'address_space' AND op = 'delete' AND json_valid(image)"
-    " AND image ->> '$.id' = $2 ORDER BY seq DESC LIMIT 1";
 constexpr char kDeleteEntriesBeforeSql[] = "DELETE FROM journal_entries WHERE number < $1";
 constexpr char kDeleteRowsBeforeSql[] = "DELETE FROM journal_rows WHERE entry < $1";
 constexpr char kDeleteUndidBeforeSql[] = "DELETE FROM journal_undid WHERE entry < $1";
-constexpr char kDeleteRowsOfSql[] = "DELETE FROM journal_rows WHERE entry = $1";
-constexpr char kDeleteUndidOfSql[] = "DELETE FROM journal_undid WHERE entry = $1";
 
 RowImage readRowImage(const dbutils::Statement& stmt) {
   RowImage r;
@@ -78,10 +60,8 @@ std::string imageIsWhole() {
     }
     cases += fmt::format(" WHEN '{}' THEN json_type(image) = 'object'{}", t.Name, keys);
   }
-  return fmt::format(
-      "CASE WHEN json_valid(image) THEN CASE table_name{} ELSE "
-      "0 END ELSE 0 END",
-      cases);
+  return fmt::format("CASE WHEN json_valid(image) THEN CASE table_name{} ELSE 0 END ELSE 0 END",
+                     cases);
 }
 
 // Built from this file's constants and the whitelist only.
@@ -89,12 +69,11 @@ std::string damageSql() {
   return fmt::format(
       "SELECT"
       " (SELECT count(*) FROM journal_rows WHERE table_name NOT IN ({0})),"
-      " (SELECT count(*) FROM journal_rows WHERE op NOT IN ('{1}', '{2}', "
-      "'{3}')),"
+      " (SELECT count(*) FROM journal_rows WHERE op NOT IN ('{1}', '{2}', '{3}')),"
       " (SELECT count(*) FROM journal_rows WHERE typeof(row_id) <> 'integer'"
       "  OR (op IN ('{2}', '{3}') AND table_name IN ({0}) AND NOT ({4}))),"
-      " (SELECT count(*) FROM journal_rows WHERE entry NOT IN (SELECT number "
-      "FROM journal_entries)),"
+      " (SELECT count(*) FROM journal_rows WHERE entry NOT IN"
+      "  (SELECT number FROM journal_entries)),"
       " (SELECT count(*) FROM journal_undid WHERE entry NOT IN"
       "  (SELECT number FROM journal_entries))",
       tableList(), kInsert, kUpdate, kDelete, imageIsWhole());
@@ -102,25 +81,59 @@ std::string damageSql() {
 
 }  // namespace
 
-Result<bool> Recording(const dbutils::Tx& tx) {
-  return dbutils::Required(dbutils::QueryOne<bool>(tx, kRecordingSql, lastTriggerName()));
+void StartRecording(const dbutils::WriteTx& tx) {
+  const std::vector<localdb::WatchedTable> watched = WatchedTables();
+  dbutils::StartCapture(tx, watched);
 }
 
-Result<> StartRecording(const dbutils::WriteTx& tx) {
-  for (const JournaledTable& table : JournaledTables()) {
-    for (std::string_view op : {kInsert, kUpdate, kDelete}) {
-      auto made = dbutils::Exec(tx, RecordingTriggerSql(table, op));
-      if (!made) return made;
+Result<std::vector<localdb::CapturedChange>> TakeChanges(const dbutils::WriteTx& tx) {
+  return dbutils::TakeCaptured(tx);
+}
+
+const std::vector<localdb::CapturedChange>& CapturedChanges(const dbutils::WriteTx& tx) {
+  return dbutils::Captured(tx);
+}
+
+bool IsDataChange(const localdb::CapturedChange& change) {
+  return JournaledTables()[change.Table].Name != kCursorTable;
+}
+
+std::optional<std::string> DeletedAddressParent(const std::vector<localdb::CapturedChange>& changes,
+                                                std::string_view id) {
+  const JournaledTable* addresses = FindJournaledTable("address_space");
+  for (const localdb::CapturedChange& c : changes) {
+    if (JournaledTables()[c.Table].Name != addresses->Name ||
+        c.Kind != localdb::ChangeKind::kDelete) {
+      continue;
     }
+    // Declared columns: id first, parent_id second.
+    const auto* deleted = std::get_if<std::string>(&c.Old.at(0));
+    const auto* parent = std::get_if<std::string>(&c.Old.at(1));
+    if (deleted != nullptr && *deleted == id) return parent != nullptr ? *parent : "";
+  }
+  return std::nullopt;
+}
+
+Result<> RecordRows(const dbutils::WriteTx& tx, int64_t entry,
+                    const std::vector<localdb::CapturedChange>& changes) {
+  if (changes.empty()) return {};
+  auto stmt = dbutils::Statement::Prepare(tx, kRecordRowSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  for (const localdb::CapturedChange& c : changes) {
+    const JournaledTable& table = JournaledTables()[c.Table];
+    stmt->Reset();
+    dbutils::BindAll(*stmt, entry, table.Name, OpName(c.Kind), c.RowId);
+    if (c.NewRowId != c.RowId) stmt->BindInt(5, c.NewRowId);
+    if (!c.Old.empty()) stmt->BindText(6, ImageJson(table, c.Old));
+    auto done = stmt->Exec();
+    if (!done) return done;
   }
   return {};
 }
 
-Result<PendingFacts> Pending(const dbutils::Tx& tx) {
-  return dbutils::Required(dbutils::QueryOne(
-      tx, kPendingSql,
-      dbutils::ReadRecord<PendingFacts, int64_t, int64_t, int64_t, int64_t, int64_t>,
-      kCursorTable));
+Result<EntryBounds> Bounds(const dbutils::Tx& tx) {
+  return dbutils::Required(
+      dbutils::QueryOne(tx, kBoundsSql, dbutils::ReadRecord<EntryBounds, int64_t, int64_t>));
 }
 
 Result<> AddEntry(const dbutils::WriteTx& tx, const EntryRecord& entry) {
@@ -163,11 +176,6 @@ Result<int64_t> Restore(const dbutils::WriteTx& tx, const RowImage& row) {
   return dbutils::Changes(tx);
 }
 
-Result<std::optional<std::string>> DeletedAddressParent(const dbutils::Tx& tx, int64_t entry,
-                                                        std::string_view id) {
-  return dbutils::QueryOne<std::string>(tx, kDeletedParentSql, entry, id);
-}
-
 Result<> DeleteEntriesBefore(const dbutils::WriteTx& tx, int64_t number) {
   return dbutils::Exec(tx, kDeleteEntriesBeforeSql, number);
 }
@@ -178,14 +186,6 @@ Result<> DeleteRowsBefore(const dbutils::WriteTx& tx, int64_t number) {
 
 Result<> DeleteUndidBefore(const dbutils::WriteTx& tx, int64_t number) {
   return dbutils::Exec(tx, kDeleteUndidBeforeSql, number);
-}
-
-Result<> DeleteRowsOf(const dbutils::WriteTx& tx, int64_t entry) {
-  return dbutils::Exec(tx, kDeleteRowsOfSql, entry);
-}
-
-Result<> DeleteUndidOf(const dbutils::WriteTx& tx, int64_t entry) {
-  return dbutils::Exec(tx, kDeleteUndidOfSql, entry);
 }
 
 Result<JournalDamage> FindDamage(const dbutils::Tx& tx) {

@@ -1,9 +1,10 @@
 // The change journal's store: its entries (one per change a command
 // committed), the before-image of every row each one touched, and which
-// entries an undo took back. Rows are recorded by TEMP triggers that only a
-// process about to write creates (StartRecording), into the pending entry:
-// the one numbered after the newest, which becomes an entry when its
-// transaction closes it.
+// entries an undo took back. A process about to write starts recording: the
+// handle captures the changes to the journaled tables as they happen
+// (localdb/change_capture.h), and RecordRows writes them, in the same
+// transaction, as the rows of the pending entry: the one numbered after the
+// newest, which becomes an entry when its transaction closes it.
 #pragma once
 
 #include "localdb/database_layer.h"
@@ -21,23 +22,41 @@
 
 namespace vintu::store::journal {
 
-// True when this connection's recording triggers exist.
-Result<bool> Recording(const dbutils::Tx& tx);
+// Starts capturing the changes to the journaled tables in `tx`, until its
+// outermost transaction ends. Nothing is read or written.
+void StartRecording(const dbutils::WriteTx& tx);
 
-// Creates this connection's recording triggers on every journaled table
-// (TEMP: nothing is written to the file, and other connections do not
-// record). They go with `tx` when it rolls back.
-Result<> StartRecording(const dbutils::WriteTx& tx);
+// The changes captured in `tx` and not written yet, oldest first; an
+// update that changes no value is none. Errors: a journaled table's row
+// has another count of columns than the whitelist's ("table tree has 19
+// columns, not 18").
+Result<std::vector<localdb::CapturedChange>> TakeChanges(const dbutils::WriteTx& tx);
 
-// What the pending entry holds, and the oldest entry kept.
-struct PendingFacts {
-  int64_t Number = 0;    // the pending entry's number
-  int64_t Rows = 0;      // rows recorded into it
-  int64_t DataRows = 0;  // of those, rows of another table than the cursor's
-  int64_t Undid = 0;     // entries it records as taken back
-  int64_t Oldest = 0;    // the oldest entry's number; 0 when there is none
+// The changes TakeChanges would hand over, left in place.
+const std::vector<localdb::CapturedChange>& CapturedChanges(const dbutils::WriteTx& tx);
+
+// True for a change of another table than the cursor's.
+bool IsDataChange(const localdb::CapturedChange& change);
+
+// The parent the address `id` had when one of `changes` deleted it; none
+// when none of them did.
+std::optional<std::string> DeletedAddressParent(const std::vector<localdb::CapturedChange>& changes,
+                                                std::string_view id);
+
+// Writes `changes` (of TakeChanges) as rows of the entry `entry`, in their
+// order, each with the table's name, the change, the rowid (and where an
+// update moved it) and, for an update or delete, ImageJson of the row
+// before; one prepared statement, run once per row.
+Result<> RecordRows(const dbutils::WriteTx& tx, int64_t entry,
+                    const std::vector<localdb::CapturedChange>& changes);
+
+// The numbers of the newest and the oldest entry; 0 and 0 when there is
+// none. The pending entry is numbered Newest + 1.
+struct EntryBounds {
+  int64_t Newest = 0;
+  int64_t Oldest = 0;
 };
-Result<PendingFacts> Pending(const dbutils::Tx& tx);
+Result<EntryBounds> Bounds(const dbutils::Tx& tx);
 
 // One entry of the journal.
 struct EntryRecord {
@@ -85,20 +104,11 @@ Result<std::vector<RowImage>> EntryRows(const dbutils::Tx& tx, int64_t entry);
 // row that is in the way of a restored one).
 Result<int64_t> Restore(const dbutils::WriteTx& tx, const RowImage& row);
 
-// The parent, before entry `entry` deleted it, of the address `id`; none
-// when the entry did not delete it.
-Result<std::optional<std::string>> DeletedAddressParent(const dbutils::Tx& tx, int64_t entry,
-                                                        std::string_view id);
-
 // Deletes the entries numbered below `number`, the rows recorded for them
 // and their undo links (three statements, each its own operation).
 Result<> DeleteEntriesBefore(const dbutils::WriteTx& tx, int64_t number);
 Result<> DeleteRowsBefore(const dbutils::WriteTx& tx, int64_t number);
 Result<> DeleteUndidBefore(const dbutils::WriteTx& tx, int64_t number);
-
-// Deletes the rows recorded for `entry`, and its undo links.
-Result<> DeleteRowsOf(const dbutils::WriteTx& tx, int64_t entry);
-Result<> DeleteUndidOf(const dbutils::WriteTx& tx, int64_t entry);
 
 // What is wrong with the journal, counted: rows naming a table that is not
 // journaled or a change that is not one of the three; images that are not a

@@ -1,6 +1,8 @@
 #include "store/journal/journaled_tables.h"
 
 #include <array>
+#include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -11,7 +13,7 @@ constexpr std::string_view kTreeColumns[] = {
     "id",      "parent_id", "numeric_id",  "alias",       "title",      "status",
     "logged",  "prio",      "difficulty",  "estimate",    "category",   "tag",
     "message", "flags",     "time_opened", "time_closed", "created_at", "updated_at"};
-// numeric_id is the rowid.
+// numeric_id, the fourth declared column, is the rowid.
 constexpr std::string_view kAddressColumns[] = {"id",          "parent_id",  "tln_id",
                                                 "object_type", "object_id",  "alias",
                                                 "special",     "created_at", "updated_at"};
@@ -20,46 +22,53 @@ constexpr std::string_view kIntervalColumns[] = {"id", "opening_interval", "clos
 constexpr std::string_view kCursorColumns[] = {"type", "cursor"};
 
 constexpr std::array kTables = {
-    JournaledTable{"tree", kTreeColumns},         JournaledTable{"address_space", kAddressColumns},
-    JournaledTable{"descs", kDescColumns},        JournaledTable{"intervals", kIntervalColumns},
+    JournaledTable{"tree", kTreeColumns},
+    JournaledTable{"address_space", kAddressColumns, 3},
+    JournaledTable{"descs", kDescColumns},
+    JournaledTable{"intervals", kIntervalColumns},
     JournaledTable{kCursorTable, kCursorColumns},
 };
 
-// The pending entry: the one numbered after the newest.
-constexpr char kPendingEntrySql[] = "(SELECT IFNULL(max(number), 0) + 1 FROM journal_entries)";
-
-// "json_object('a', OLD."a", 'b', OLD."b")".
-std::string oldImage(const JournaledTable& table) {
-  std::string pairs;
-  for (std::string_view c : table.Columns) {
-    pairs += fmt::format("{}'{}', OLD.\"{}\"", pairs.empty() ? "" : ", ", c, c);
-  }
-  return fmt::format("json_object({})", pairs);
+int declaredColumns(const JournaledTable& t) {
+  return static_cast<int>(t.Columns.size()) + (t.RowIdAliasAt >= 0 ? 1 : 0);
 }
 
-// True when an update changed the row: its rowid or any column.
-std::string changed(const JournaledTable& table) {
-  std::string out = "OLD.rowid IS NOT NEW.rowid";
-  for (std::string_view c : table.Columns) {
-    out += fmt::format(" OR OLD.\"{}\" IS NOT NEW.\"{}\"", c, c);
+void appendString(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += fmt::format("\\u{:04x}", byte);
+    } else {
+      out += c;
+    }
   }
-  return out;
+  out += '"';
 }
 
-std::string quotedColumns(const JournaledTable& table) {
-  std::string out;
-  for (std::string_view c : table.Columns)
-    out += fmt::format("{}\"{}\"", out.empty() ? "" : ", ", c);
-  return out;
-}
-
-// "$2 ->> '$.a', $2 ->> '$.b'" for the image bound as `param`.
-std::string imageValues(const JournaledTable& table, std::string_view param) {
-  std::string out;
-  for (std::string_view c : table.Columns) {
-    out += fmt::format("{}{} ->> '$.{}'", out.empty() ? "" : ", ", param, c);
+void appendValue(std::string& out, const localdb::CapturedValue& value) {
+  if (const auto* i = std::get_if<int64_t>(&value)) {
+    out += fmt::format("{}", *i);
+  } else if (const auto* d = std::get_if<double>(&value)) {
+    // As SQLite's own JSON writes what JSON cannot hold.
+    if (std::isnan(*d)) {
+      out += "null";
+    } else if (std::isinf(*d)) {
+      out += *d > 0 ? "9e999" : "-9e999";
+    } else {
+      std::string number = fmt::format("{}", *d);
+      // A whole number written without a point would read back as an integer.
+      if (number.find_first_of(".eE") == std::string::npos) number += ".0";
+      out += number;
+    }
+  } else if (const auto* s = std::get_if<std::string>(&value)) {
+    appendString(out, *s);
+  } else {
+    out += "null";
   }
-  return out;
 }
 
 }  // namespace
@@ -73,45 +82,53 @@ const JournaledTable* FindJournaledTable(std::string_view name) {
   return nullptr;
 }
 
-std::string RecordingTriggerName(const JournaledTable& table, std::string_view op) {
-  return fmt::format("journal_{}_{}", table.Name, op);
+std::vector<localdb::WatchedTable> WatchedTables() {
+  std::vector<localdb::WatchedTable> out;
+  for (const JournaledTable& t : kTables) out.push_back({t.Name, declaredColumns(t)});
+  return out;
 }
 
-std::string RecordingTriggerSql(const JournaledTable& table, std::string_view op) {
-  const std::string name = RecordingTriggerName(table, op);
-  if (op == kInsert) {
-    return fmt::format(
-        "CREATE TEMP TRIGGER IF NOT EXISTS {} AFTER INSERT ON main.\"{}\" BEGIN"
-        " INSERT INTO journal_rows (entry, table_name, op, row_id)"
-        " VALUES ({}, '{}', '{}', NEW.rowid); END",
-        name, table.Name, kPendingEntrySql, table.Name, op);
+std::string_view OpName(localdb::ChangeKind kind) {
+  switch (kind) {
+    case localdb::ChangeKind::kInsert:
+      return kInsert;
+    case localdb::ChangeKind::kUpdate:
+      return kUpdate;
+    case localdb::ChangeKind::kDelete:
+      return kDelete;
   }
-  if (op == kUpdate) {
-    return fmt::format(
-        "CREATE TEMP TRIGGER IF NOT EXISTS {} AFTER UPDATE ON "
-        "main.\"{}\" WHEN {} BEGIN"
-        " INSERT INTO journal_rows (entry, table_name, op, "
-        "row_id, moved_to, image)"
-        " VALUES ({}, '{}', '{}', OLD.rowid, NULLIF(NEW.rowid, "
-        "OLD.rowid), {}); END",
-        name, table.Name, changed(table), kPendingEntrySql, table.Name, op, oldImage(table));
+  return kInsert;
+}
+
+std::string ImageJson(const JournaledTable& table, const std::vector<localdb::CapturedValue>& old) {
+  std::string out = "{";
+  size_t named = 0;
+  for (size_t i = 0; i < old.size() && named < table.Columns.size(); ++i) {
+    if (static_cast<int>(i) == table.RowIdAliasAt) continue;
+    if (named > 0) out += ',';
+    appendString(out, table.Columns[named++]);
+    out += ':';
+    appendValue(out, old[i]);
   }
-  return fmt::format(
-      "CREATE TEMP TRIGGER IF NOT EXISTS {} AFTER DELETE ON main.\"{}\" BEGIN"
-      " INSERT INTO journal_rows (entry, table_name, op, row_id, image)"
-      " VALUES ({}, '{}', '{}', OLD.rowid, {}); END",
-      name, table.Name, kPendingEntrySql, table.Name, op, oldImage(table));
+  return out + "}";
 }
 
 std::string RestoreSql(const JournaledTable& table, std::string_view op) {
   if (op == kInsert) return fmt::format("DELETE FROM \"{}\" WHERE rowid = $1", table.Name);
+  std::string values;
+  for (std::string_view c : table.Columns) {
+    values += fmt::format("{}$2 ->> '$.{}'", values.empty() ? "" : ", ", c);
+  }
   if (op == kUpdate) {
     std::string sets = "rowid = $1";
     for (std::string_view c : table.Columns) sets += fmt::format(", \"{}\" = $2 ->> '$.{}'", c, c);
     return fmt::format("UPDATE \"{}\" SET {} WHERE rowid = $3", table.Name, sets);
   }
-  return fmt::format("INSERT INTO \"{}\" (rowid, {}) VALUES ($1, {})", table.Name,
-                     quotedColumns(table), imageValues(table, "$2"));
+  std::string columns;
+  for (std::string_view c : table.Columns) {
+    columns += fmt::format("{}\"{}\"", columns.empty() ? "" : ", ", c);
+  }
+  return fmt::format("INSERT INTO \"{}\" (rowid, {}) VALUES ($1, {})", table.Name, columns, values);
 }
 
 }  // namespace vintu::store::journal

@@ -1,8 +1,9 @@
 // The tables the change journal records, with their named columns: the one
-// list from which every statement that records or restores a row is built,
-// so a table or column name never comes from the journal's own text. The
-// search index (derived from these tables, kept by its own triggers), the
-// numbered references, the estimators and the accounts are not journaled.
+// list from which every statement that restores a row is built and every
+// row image is written, so a table or column name never comes from the
+// journal's own text. The search index (derived from these tables, kept by
+// its own triggers), the numbered references, the estimators and the
+// accounts are not journaled.
 #pragma once
 
 #include "localdb/database_layer.h"
@@ -10,6 +11,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "localdb/change_capture.h"
 
 namespace vintu::store::journal {
 
@@ -20,9 +24,11 @@ inline constexpr std::string_view kDelete = "delete";
 
 struct JournaledTable {
   std::string_view Name;
-  // Every column but a rowid alias (address_space.numeric_id), which the
-  // journal keeps as the row's rowid.
+  // Every column in the order the table declares them, but a rowid alias
+  // (address_space.numeric_id), which the journal keeps as the row's rowid.
   std::span<const std::string_view> Columns;
+  // Where the rowid alias stands among the declared columns; -1: none.
+  int RowIdAliasAt = -1;
 };
 
 // The journaled tables: tree, address_space (addresses, aliases and the
@@ -33,17 +39,20 @@ std::span<const JournaledTable> JournaledTables();
 // The journaled table named `name`, or null for any other name.
 const JournaledTable* FindJournaledTable(std::string_view name);
 
+// The journaled tables as the change capture watches them, in the same order.
+std::vector<localdb::WatchedTable> WatchedTables();
+
 // The name of the table whose changes alone make no entry: the cursor's.
 inline constexpr std::string_view kCursorTable = "cursors";
 
-// The TEMP trigger that records `op` (kInsert, kUpdate or kDelete) on
-// `table` into the pending entry, the one numbered after the newest: an
-// insert as its rowid, an update (only one that changes a value) or a delete
-// as the rowid and a JSON object of the row's columns before the change.
-std::string RecordingTriggerSql(const JournaledTable& table, std::string_view op);
+// The change's kind as journal_rows.op stores it.
+std::string_view OpName(localdb::ChangeKind kind);
 
-// The name RecordingTriggerSql gives its trigger ("journal_tree_insert").
-std::string RecordingTriggerName(const JournaledTable& table, std::string_view op);
+// The JSON object of `old` (every declared column of a row of `table`, in
+// order) keyed by the column names, the rowid alias left out: numbers as
+// numbers (reals exactly), texts as strings (their bytes kept, quotes,
+// backslashes and control characters escaped), NULL as null.
+std::string ImageJson(const JournaledTable& table, const std::vector<localdb::CapturedValue>& old);
 
 // The statement that takes back `op` on `table`, with its parameters:
 // - kInsert: "DELETE ... WHERE rowid = $1" ($1 the row's rowid);

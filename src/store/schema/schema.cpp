@@ -78,9 +78,8 @@ constexpr const char* kCreateSearchTriggers[] = {
 // the table's name, the row's rowid (and, when an update moved the row, the
 // rowid it moved to), and its named columns before the change as a JSON
 // object (NULL for an insert). Nothing in it is SQL. "journal_undid" links
-// an undo's entry to each entry it took back. The recording triggers are
-// TEMP triggers of the writing process (store/journal), not part of the
-// schema.
+// an undo's entry to each entry it took back. The writing process captures
+// the rows (localdb/change_capture.h); no trigger records them.
 constexpr const char* kCreateJournal[] = {
     "CREATE TABLE IF NOT EXISTS journal_entries (\n"
     "  number INTEGER PRIMARY KEY,\n"
@@ -174,38 +173,28 @@ constexpr const char* kCreateIndexes[] = {
 
 // Each subquery opens one b-tree: a table by its first row (never through
 // an index), an index (the automatic ones of UNIQUE and PRIMARY KEY columns
-// included) by a lookup.
+// included) by a lookup. The journal's tables are left out: only a write
+// touches them, and a damaged one fails that write's transaction, which
+// then leaves the file unchanged, while reads never pay for them.
 constexpr char kProbeRootsSql[] =
-    "SELECT (SELECT 1 FROM tree NOT INDEXED LIMIT 1), (SELECT 1 FROM refs NOT "
-    "INDEXED LIMIT 1),"
+    "SELECT (SELECT 1 FROM tree NOT INDEXED LIMIT 1), (SELECT 1 FROM refs NOT INDEXED LIMIT 1),"
     " (SELECT 1 FROM address_space NOT INDEXED LIMIT 1),"
     " (SELECT 1 FROM estimators NOT INDEXED LIMIT 1),"
-    " (SELECT 1 FROM intervals NOT INDEXED LIMIT 1), (SELECT 1 FROM cursors "
-    "NOT INDEXED LIMIT 1),"
-    " (SELECT 1 FROM descs NOT INDEXED LIMIT 1), (SELECT 1 FROM "
-    "sqlite_sequence LIMIT 1),"
-    " (SELECT 1 FROM address_space WHERE id = $1), (SELECT 1 FROM "
-    "address_space WHERE parent_id = $1),"
-    " (SELECT 1 FROM address_space WHERE alias = $1), (SELECT 1 FROM tree "
-    "WHERE id = $1),"
-    " (SELECT 1 FROM tree WHERE parent_id = $1), (SELECT 1 FROM intervals "
-    "WHERE id = $1),"
-    " (SELECT 1 FROM cursors WHERE type = $1), (SELECT 1 FROM descs WHERE id = "
+    " (SELECT 1 FROM intervals NOT INDEXED LIMIT 1), (SELECT 1 FROM cursors NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM descs NOT INDEXED LIMIT 1), (SELECT 1 FROM sqlite_sequence LIMIT 1),"
+    " (SELECT 1 FROM address_space WHERE id = $1), (SELECT 1 FROM address_space WHERE parent_id = "
     "$1),"
+    " (SELECT 1 FROM address_space WHERE alias = $1), (SELECT 1 FROM tree WHERE id = $1),"
+    " (SELECT 1 FROM tree WHERE parent_id = $1), (SELECT 1 FROM intervals WHERE id = $1),"
+    " (SELECT 1 FROM cursors WHERE type = $1), (SELECT 1 FROM descs WHERE id = $1),"
     " (SELECT 1 FROM search_data LIMIT 1), (SELECT 1 FROM search_idx LIMIT 1),"
-    " (SELECT 1 FROM search_content LIMIT 1), (SELECT 1 FROM search_docsize "
-    "LIMIT 1),"
-    " (SELECT 1 FROM search_config LIMIT 1),"
-    " (SELECT 1 FROM journal_entries NOT INDEXED LIMIT 1),"
-    " (SELECT 1 FROM journal_rows NOT INDEXED LIMIT 1), (SELECT 1 FROM "
-    "journal_undid LIMIT 1),"
-    " (SELECT 1 FROM journal_rows WHERE entry = $1)";
+    " (SELECT 1 FROM search_content LIMIT 1), (SELECT 1 FROM search_docsize LIMIT 1),"
+    " (SELECT 1 FROM search_config LIMIT 1)";
 
 constexpr char kVersionSql[] = "PRAGMA user_version";
 constexpr char kExistingTablesSql[] =
     "SELECT name FROM sqlite_schema WHERE type = 'table' AND name IN "
-    "('tree', 'refs', 'address_space', 'estimators', 'intervals', 'cursors', "
-    "'descs', 'search',"
+    "('tree', 'refs', 'address_space', 'estimators', 'intervals', 'cursors', 'descs', 'search',"
     " 'journal_entries', 'journal_rows', 'journal_undid')";
 
 // PRAGMA takes no parameters; `version` is one of this file's constants.

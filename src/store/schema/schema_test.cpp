@@ -95,9 +95,9 @@ TEST_F(Schema, VersionThreeUpgradesToFourByAddingAnEmptyJournal) {
   ASSERT_TRUE(UpgradeStep(tx(), kJournalVersion - 1));
   EXPECT_EQ(kJournalVersion, Version(tx()).value());
   EXPECT_EQ(TableNames(kJournalVersion), ExistingTables(tx()).value());
-  EXPECT_EQ("0", Text("SELECT (SELECT count(*) FROM journal_entries) +"
-                      " (SELECT count(*) FROM journal_rows) + (SELECT count(*) "
-                      "FROM journal_undid)"));
+  EXPECT_EQ("0",
+            Text("SELECT (SELECT count(*) FROM journal_entries) +"
+                 " (SELECT count(*) FROM journal_rows) + (SELECT count(*) FROM journal_undid)"));
   EXPECT_EQ(before, Text("SELECT group_concat(id || alias) FROM address_space"));
 }
 
