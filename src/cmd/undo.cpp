@@ -27,9 +27,9 @@ constexpr char kUndoHelp[] =
     "view, the stored models and the account are not recorded. An undo is itself an entry: a "
     "second undo takes the first back (redo), and the changes it had taken back count as not taken "
     "back again. \"vintu history\" lists the entries. The journal keeps the newest journal_entries "
-    "changes (config.toml, default 1000); 0 turns it off. With nothing left to take back it prints "
-    "\"Nothing to undo\" and exits with status 1; when a change cannot be restored exactly (the "
-    "file was changed outside vintu), nothing is changed and the status is 1.";
+    "changes (config.toml, default 1000); 0 turns it off and forgets it. With nothing left to take "
+    "back it prints \"Nothing to undo\" and exits with status 1; when a change cannot be restored "
+    "exactly (the file was changed outside vintu), nothing is changed and the status is 1.";
 
 // The count `args` names: 1 when none; none after printing why.
 std::optional<int64_t> countOrReport(const std::vector<std::string>& args) {

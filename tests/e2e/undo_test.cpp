@@ -258,8 +258,33 @@ TEST(E2EUndo, CheckFindsADamagedJournalAndRepairDropsItWithoutTouchingTheItems) 
   EXPECT_EQ(before, Dump(s));
 }
 
-// A run either succeeds, or fails with status 1 and a message that ends its
-// line.
+TEST(E2EUndo, ADamagedJournalFailsEveryWriteAndLeavesTheFileUnchanged) {
+  Scratch s;
+  ASSERT_EQ(0, s.Run({"add", "-t", "Kept", "-a", "k"}).status);
+  // The root page of the journal's rows overwritten with garbage.
+  int64_t page =
+      std::stoll(s.Query("SELECT rootpage FROM sqlite_schema WHERE name = 'journal_rows'"));
+  int64_t size = std::stoll(s.Query("PRAGMA page_size"));
+  std::string bytes = testutil::ReadFile(s.File("database.db"));
+  ASSERT_GE(static_cast<int64_t>(bytes.size()), page * size);
+  for (int64_t i = 0; i < 64; ++i) bytes[(page - 1) * size + i] = '\xff';
+  WriteFile(s.File("database.db"), bytes);
+
+  // Writes that would not touch the journal are refused as well.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"add", "-t", "New"}, {"go", "k"}, {"update", "k", "-t", "Renamed"}, {"undo"}}) {
+    SCOPED_TRACE(args[0]);
+    auto run = s.Run(args);
+    EXPECT_EQ(1, run.status) << run.out;
+    EXPECT_NE(std::string::npos,
+              (run.out + run.err).find("database.db: database disk image is malformed"))
+        << run.out << run.err;
+  }
+  EXPECT_EQ(bytes, testutil::ReadFile(s.File("database.db")));  // byte for byte
+  EXPECT_EQ("vintu://you\n", s.Run({"pwd"}).out);            // reading the items goes on
+}
+
+// A run either succeeds, or fails with status 1 and a message that ends its line.
 bool EndedClearly(const RunResult& run) {
   if (run.status == 0) return true;
   return run.status == 1 && !run.out.empty() && run.out.back() == '\n';

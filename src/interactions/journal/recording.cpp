@@ -6,6 +6,7 @@
 
 #include "dbutils/transaction.h"
 #include "store/journal/journal.h"
+#include "store/schema/schema.h"
 
 namespace vintu::interactions::journal {
 namespace {
@@ -33,6 +34,10 @@ Result<> forgetAll(const dbutils::WriteTx& tx) {
 }
 
 Result<> openEntry(const dbutils::WriteTx& tx, const localdb::WriteHook& hook) {
+  // A damaged journal fails the write before it changes anything, whether
+  // it would touch the journal or not.
+  auto sound = store::schema::ProbeJournalRoots(tx);
+  if (!sound) return sound;
   if (hook.Keep > 0) js::StartRecording(tx);
   return {};
 }

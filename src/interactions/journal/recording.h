@@ -18,7 +18,9 @@ std::string CommandLineText(const std::vector<std::string>& args);
 
 // The hook that records the entries of `command_line`, keeping the newest
 // `keep` of them. Each outermost write transaction:
-// - begins by capturing the changes to the journaled tables (in memory, as
+// - begins by reading the roots of the journal's tables and index
+//   (schema::ProbeJournalRoots): a damaged one fails it before any write;
+// - then captures the changes to the journaled tables (in memory, as
 //   SQLite makes them: reads and other programs pay nothing);
 // - when it commits, writes them as the entry numbered after the newest,
 //   with the time and `command_line`, unless it changed no row or only the

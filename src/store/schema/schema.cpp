@@ -173,9 +173,8 @@ constexpr const char* kCreateIndexes[] = {
 
 // Each subquery opens one b-tree: a table by its first row (never through
 // an index), an index (the automatic ones of UNIQUE and PRIMARY KEY columns
-// included) by a lookup. The journal's tables are left out: only a write
-// touches them, and a damaged one fails that write's transaction, which
-// then leaves the file unchanged, while reads never pay for them.
+// included) by a lookup. The journal's tables have a probe of their own,
+// which only writes run.
 constexpr char kProbeRootsSql[] =
     "SELECT (SELECT 1 FROM tree NOT INDEXED LIMIT 1), (SELECT 1 FROM refs NOT INDEXED LIMIT 1),"
     " (SELECT 1 FROM address_space NOT INDEXED LIMIT 1),"
@@ -190,6 +189,11 @@ constexpr char kProbeRootsSql[] =
     " (SELECT 1 FROM search_data LIMIT 1), (SELECT 1 FROM search_idx LIMIT 1),"
     " (SELECT 1 FROM search_content LIMIT 1), (SELECT 1 FROM search_docsize LIMIT 1),"
     " (SELECT 1 FROM search_config LIMIT 1)";
+
+constexpr char kProbeJournalRootsSql[] =
+    "SELECT (SELECT 1 FROM journal_entries NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM journal_rows NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM journal_rows WHERE entry = -1), (SELECT 1 FROM journal_undid LIMIT 1)";
 
 constexpr char kVersionSql[] = "PRAGMA user_version";
 constexpr char kExistingTablesSql[] =
@@ -254,6 +258,12 @@ Result<int64_t> Version(const dbutils::Tx& tx) {
 
 Result<> ProbeRoots(const dbutils::Tx& tx) {
   auto probed = dbutils::QueryOne<int64_t>(tx, kProbeRootsSql, "\x01");  // no id, alias or type is this
+  if (!probed) return std::unexpected(probed.error());
+  return {};
+}
+
+Result<> ProbeJournalRoots(const dbutils::Tx& tx) {
+  auto probed = dbutils::QueryOne<int64_t>(tx, kProbeJournalRootsSql);
   if (!probed) return std::unexpected(probed.error());
   return {};
 }

@@ -39,12 +39,16 @@ Result<int64_t> Version(const dbutils::Tx& tx);
 Result<std::vector<std::string>> ExistingTables(const dbutils::Tx& tx);
 
 // Reads the root page of every table and index of kCurrentVersion but the
-// journal's (which only writes touch, inside their transaction), and a path
-// down from it, in one statement: a b-tree whose root SQLite finds
+// journal's (ProbeJournalRoots, which only writes need), and a path down
+// from it, in one statement: a b-tree whose root SQLite finds
 // malformed fails with its "database disk image is malformed" error (the
 // handle then marks the file damaged). Costs a few page reads whatever the
 // file's size. REQUIRES: a file of kCurrentVersion.
 Result<> ProbeRoots(const dbutils::Tx& tx);
+
+// ProbeRoots of the journal's tables and index. REQUIRES: a file of
+// kCurrentVersion.
+Result<> ProbeJournalRoots(const dbutils::Tx& tx);
 
 // Creates the tables of kCurrentVersion with their indexes and triggers and
 // records the version. Tables that already exist are kept as they are.
