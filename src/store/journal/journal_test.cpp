@@ -91,6 +91,27 @@ TEST_F(JournalStore, RecordsEveryChangeOfAJournaledTableAndRestoresTheRowsExactl
   EXPECT_EQ(0, search::CountStaleRows(tx()).value());
 }
 
+TEST_F(JournalStore, ADeletedRowComesBackWithEveryValueAsItWas) {
+  // Texts with quotes, a backslash, control characters, a byte that is not
+  // UTF-8 and digits; reals that need every digit; the unset time; NULL.
+  Run("INSERT INTO tree (rowid, id, parent_id, title, tag, message, logged, prio, estimate,"
+      " time_opened, alias) VALUES (77, 'x', NULL, 'say \"hi\" \\ it''s', char(1, 10, 9),"
+      " CAST(x'41ff42' AS TEXT), 0.1, 1e300, -2.5, -62135596800, '007')");
+  const std::string quoted =
+      "SELECT quote(rowid) || quote(id) || quote(parent_id) || quote(title) || quote(tag) ||"
+      " quote(message) || quote(logged) || quote(prio) || quote(estimate) || quote(time_opened) ||"
+      " quote(flags) || quote(alias) FROM tree WHERE rowid = 77";
+  const std::string before = QueryText(quoted);
+  StartRecording(tx());
+  Run("DELETE FROM tree WHERE rowid = 77");
+  ASSERT_EQ("", QueryText(quoted));
+  RecordPending();
+  TakeBackPending();
+  EXPECT_EQ(before, QueryText(quoted));
+  EXPECT_EQ("1", QueryText("SELECT logged = 0.1 AND prio = 1e300 AND typeof(alias) = 'text' AND"
+                           " hex(message) = '41FF42' FROM tree WHERE rowid = 77"));
+}
+
 TEST_F(JournalStore, AnUpdateThatChangesNoValueIsNotRecorded) {
   const std::string a = AddItem(you_id(), "Alpha");
   StartRecording(tx());
