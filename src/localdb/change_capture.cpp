@@ -109,6 +109,10 @@ void ChangeCapture::capture(sqlite3* db, int op, const char* table, int64_t old_
   if (op == SQLITE_INSERT) {
     change.Kind = ChangeKind::kInsert;
     change.RowId = change.NewRowId = new_rowid;
+    sqlite3_value* key = nullptr;
+    if (sqlite3_preupdate_new(db, 0, &key) == SQLITE_OK && key != nullptr) {
+      change.NewKey = copyValue(key);
+    }
     changes_.push_back(std::move(change));
     return;
   }

@@ -37,6 +37,7 @@ struct CapturedChange {
   int64_t RowId = 0;     // the row's rowid before the change (an insert's new rowid)
   int64_t NewRowId = 0;  // after it: differs from RowId only for an update that moved the row
   std::vector<CapturedValue> Old;  // every column before an update or delete; empty for an insert
+  CapturedValue NewKey;            // an insert's first column (the row's key), as inserted
 };
 
 class ChangeCapture {

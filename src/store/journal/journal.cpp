@@ -64,6 +64,19 @@ std::string imageIsWhole() {
                      cases);
 }
 
+// True (1) when `image` is a JSON object with its table's key.
+std::string imageHasKey() {
+  std::string cases;
+  for (const JournaledTable& t : JournaledTables()) {
+    cases += fmt::format(
+        " WHEN '{}' THEN json_type(image) = 'object' AND"
+        " json_type(image, '$.{}') IS NOT NULL",
+        t.Name, t.Columns.front());
+  }
+  return fmt::format("CASE WHEN json_valid(image) THEN CASE table_name{} ELSE 0 END ELSE 0 END",
+                     cases);
+}
+
 // Built from this file's constants and the whitelist only.
 std::string damageSql() {
   return fmt::format(
@@ -71,12 +84,13 @@ std::string damageSql() {
       " (SELECT count(*) FROM journal_rows WHERE table_name NOT IN ({0})),"
       " (SELECT count(*) FROM journal_rows WHERE op NOT IN ('{1}', '{2}', '{3}')),"
       " (SELECT count(*) FROM journal_rows WHERE typeof(row_id) <> 'integer'"
-      "  OR (op IN ('{2}', '{3}') AND table_name IN ({0}) AND NOT ({4}))),"
+      "  OR (op IN ('{2}', '{3}') AND table_name IN ({0}) AND NOT ({4}))"
+      "  OR (op = '{1}' AND table_name IN ({0}) AND NOT ({5}))),"
       " (SELECT count(*) FROM journal_rows WHERE entry NOT IN"
       "  (SELECT number FROM journal_entries)),"
       " (SELECT count(*) FROM journal_undid WHERE entry NOT IN"
       "  (SELECT number FROM journal_entries))",
-      tableList(), kInsert, kUpdate, kDelete, imageIsWhole());
+      tableList(), kInsert, kUpdate, kDelete, imageIsWhole(), imageHasKey());
 }
 
 }  // namespace
@@ -124,7 +138,7 @@ Result<> RecordRows(const dbutils::WriteTx& tx, int64_t entry,
     stmt->Reset();
     dbutils::BindAll(*stmt, entry, table.Name, OpName(c.Kind), c.RowId);
     if (c.NewRowId != c.RowId) stmt->BindInt(5, c.NewRowId);
-    if (!c.Old.empty()) stmt->BindText(6, ImageJson(table, c.Old));
+    stmt->BindText(6, c.Old.empty() ? KeyJson(table, c.NewKey) : ImageJson(table, c.Old));
     auto done = stmt->Exec();
     if (!done) return done;
   }
@@ -164,7 +178,17 @@ Result<int64_t> Restore(const dbutils::WriteTx& tx, const RowImage& row) {
   }
   Result<> done;
   if (row.Op == kInsert) {
-    done = dbutils::Exec(tx, RestoreSql(*table, kInsert), row.RowId);
+    done = dbutils::Exec(tx, RestoreSql(*table, kInsert), row.RowId, row.Image);
+    // Not there: gone with another row (an item's description with its
+    // item), or another row now holds its rowid and it lives elsewhere.
+    if (done && dbutils::Changes(tx) == 0) {
+      auto elsewhere = dbutils::QueryOne<bool>(tx, KeyExistsSql(*table), row.Image);
+      if (!elsewhere) return std::unexpected(elsewhere.error());
+      if (elsewhere->value_or(false)) {
+        return Fail(fmt::format("row {} of {} is no longer under its rowid", row.RowId, row.Table));
+      }
+      return 0;
+    }
   } else if (row.Op == kUpdate) {
     done = dbutils::Exec(tx, RestoreSql(*table, kUpdate), row.RowId, row.Image, row.MovedTo);
   } else if (row.Op == kDelete) {

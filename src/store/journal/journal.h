@@ -45,8 +45,9 @@ std::optional<std::string> DeletedAddressParent(const std::vector<localdb::Captu
 
 // Writes `changes` (of TakeChanges) as rows of the entry `entry`, in their
 // order, each with the table's name, the change, the rowid (and where an
-// update moved it) and, for an update or delete, ImageJson of the row
-// before; one prepared statement, run once per row.
+// update moved it) and the image: for an update or delete ImageJson of the
+// row before, for an insert KeyJson of the new row; one prepared statement,
+// run once per row.
 Result<> RecordRows(const dbutils::WriteTx& tx, int64_t entry,
                     const std::vector<localdb::CapturedChange>& changes);
 
@@ -99,9 +100,12 @@ Result<std::vector<RowImage>> EntryRows(const dbutils::Tx& tx, int64_t entry);
 
 // Takes back the change `row` records, by the statement RestoreSql builds
 // from the whitelist, and returns the count of rows it changed (an insert's
-// row may be gone already: 0). Errors: a table or change that is not
-// journaled ("the journal names no journaled table <name>"), SQLite's (a
-// row that is in the way of a restored one).
+// row may be gone already: 0; an updated row whose key changed: 0). Errors:
+// an inserted row that another row's rowid now hides ("row 5 of tree is no
+// longer under its rowid"); a table that is not journaled ("the
+// journal names no journaled table <name>"), a change that is none of the
+// three ("the journal names no change <op>"), SQLite's (a row in the way of
+// a restored one, an image that is not JSON).
 Result<int64_t> Restore(const dbutils::WriteTx& tx, const RowImage& row);
 
 // Deletes the entries numbered below `number`, the rows recorded for them
@@ -112,8 +116,8 @@ Result<> DeleteUndidBefore(const dbutils::WriteTx& tx, int64_t number);
 
 // What is wrong with the journal, counted: rows naming a table that is not
 // journaled or a change that is not one of the three; images that are not a
-// JSON object holding every column of their table; rows of no entry; links
-// of no entry.
+// JSON object holding every column of their table (an insert's: its key);
+// rows of no entry; links of no entry.
 struct JournalDamage {
   int64_t UnknownTables = 0;
   int64_t UnknownChanges = 0;

@@ -171,6 +171,25 @@ TEST_F(JournalStore, RestoreTakesTableAndColumnNamesFromTheWhitelistOnly) {
             QueryText("SELECT rowid || ':' || quote(id) || quote(desc) FROM descs"));
 }
 
+TEST_F(JournalStore, ARestoreNeverTouchesAnotherRowThatNowHasTheRowid) {
+  // As after a VACUUM, which may number an item table's rows anew: the
+  // journal's rowid 10 now holds "b", and "a" lives under rowid 11.
+  Run("INSERT INTO tree (rowid, id, title) VALUES (10, 'b', 'B'), (11, 'a', 'A')");
+  const std::string before = Rows();
+  auto inserted = Restore(tx(), {1, "tree", std::string(kInsert), 10, 10, R"({"id": "a"})"});
+  ASSERT_FALSE(inserted);
+  EXPECT_EQ("row 10 of tree is no longer under its rowid", inserted.error().text);
+  auto updated =
+      Restore(tx(), {1, "tree", std::string(kUpdate), 10, 10, R"({"id": "a", "title": "Old A"})"});
+  ASSERT_TRUE(updated) << updated.error().text;
+  EXPECT_EQ(0, *updated);
+  EXPECT_EQ(before, Rows());
+  // A row gone with another is no error.
+  auto gone = Restore(tx(), {1, "tree", std::string(kInsert), 12, 12, R"({"id": "c"})"});
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(0, *gone);
+}
+
 TEST_F(JournalStore, FindDamageCountsEachKindOfDamage) {
   EXPECT_FALSE(FindDamage(tx()).value().Any());
   ASSERT_TRUE(AddEntry(tx(), {1, Now(), "add", 3}));
@@ -188,7 +207,8 @@ TEST_F(JournalStore, FindDamageCountsEachKindOfDamage) {
   ASSERT_TRUE(damage) << damage.error().text;
   EXPECT_EQ(1, damage->UnknownTables);
   EXPECT_EQ(1, damage->UnknownChanges);
-  EXPECT_EQ(3, damage->BadImages);  // a missing column, no JSON, a rowid that is no number
+  // No key, a missing column, no JSON, a rowid that is no number, no key.
+  EXPECT_EQ(5, damage->BadImages);
   EXPECT_EQ(1, damage->RowsWithoutEntry);
   EXPECT_EQ(1, damage->LinksWithoutEntry);
 }

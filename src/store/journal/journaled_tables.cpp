@@ -113,8 +113,26 @@ std::string ImageJson(const JournaledTable& table, const std::vector<localdb::Ca
   return out + "}";
 }
 
+std::string KeyJson(const JournaledTable& table, const localdb::CapturedValue& key) {
+  std::string out = "{";
+  appendString(out, table.Columns.front());
+  out += ':';
+  appendValue(out, key);
+  return out + "}";
+}
+
+std::string KeyExistsSql(const JournaledTable& table) {
+  const std::string_view key = table.Columns.front();
+  return fmt::format("SELECT EXISTS (SELECT 1 FROM \"{}\" WHERE \"{}\" IS $1 ->> '$.{}')",
+                     table.Name, key, key);
+}
+
 std::string RestoreSql(const JournaledTable& table, std::string_view op) {
-  if (op == kInsert) return fmt::format("DELETE FROM \"{}\" WHERE rowid = $1", table.Name);
+  const std::string_view key = table.Columns.front();
+  if (op == kInsert) {
+    return fmt::format("DELETE FROM \"{}\" WHERE rowid = $1 AND \"{}\" IS $2 ->> '$.{}'",
+                       table.Name, key, key);
+  }
   std::string values;
   for (std::string_view c : table.Columns) {
     values += fmt::format("{}$2 ->> '$.{}'", values.empty() ? "" : ", ", c);
@@ -122,7 +140,8 @@ std::string RestoreSql(const JournaledTable& table, std::string_view op) {
   if (op == kUpdate) {
     std::string sets = "rowid = $1";
     for (std::string_view c : table.Columns) sets += fmt::format(", \"{}\" = $2 ->> '$.{}'", c, c);
-    return fmt::format("UPDATE \"{}\" SET {} WHERE rowid = $3", table.Name, sets);
+    return fmt::format("UPDATE \"{}\" SET {} WHERE rowid = $3 AND \"{}\" IS $2 ->> '$.{}'",
+                       table.Name, sets, key, key);
   }
   std::string columns;
   for (std::string_view c : table.Columns) {

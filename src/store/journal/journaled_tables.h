@@ -26,6 +26,8 @@ struct JournaledTable {
   std::string_view Name;
   // Every column in the order the table declares them, but a rowid alias
   // (address_space.numeric_id), which the journal keeps as the row's rowid.
+  // The first is the row's key (its id, the cursor's type): a restore checks
+  // that the row under the rowid is still the one the journal saw.
   std::span<const std::string_view> Columns;
   // Where the rowid alias stands among the declared columns; -1: none.
   int RowIdAliasAt = -1;
@@ -54,12 +56,22 @@ std::string_view OpName(localdb::ChangeKind kind);
 // backslashes and control characters escaped), NULL as null.
 std::string ImageJson(const JournaledTable& table, const std::vector<localdb::CapturedValue>& old);
 
-// The statement that takes back `op` on `table`, with its parameters:
-// - kInsert: "DELETE ... WHERE rowid = $1" ($1 the row's rowid);
+// The image of an inserted row: its key alone ({"id": ...}).
+std::string KeyJson(const JournaledTable& table, const localdb::CapturedValue& key);
+
+// The statement that takes back `op` on `table`, with its parameters; a
+// row whose key is not the image's is left alone:
+// - kInsert: "DELETE ... WHERE rowid = $1 AND <key> IS $2 ->> '$.<key>'"
+//   ($1 the row's rowid, $2 the image);
 // - kUpdate: "UPDATE ... SET rowid = $1, <each column> = $2 ->> '$.<column>'
-//   WHERE rowid = $3" ($1 the rowid before, $2 the image, $3 the rowid after);
+//   WHERE rowid = $3 AND <key> IS ..." ($1 the rowid before, $2 the image,
+//   $3 the rowid after);
 // - kDelete: "INSERT ... (rowid, <columns>) VALUES ($1, $2 ->> ...)" ($1 the
 //   rowid, $2 the image).
 std::string RestoreSql(const JournaledTable& table, std::string_view op);
+
+// "SELECT EXISTS (... WHERE <key> IS $1 ->> '$.<key>')": whether a row of
+// `table` has the key of the image $1.
+std::string KeyExistsSql(const JournaledTable& table);
 
 }  // namespace vintu::store::journal

@@ -77,7 +77,7 @@ constexpr const char* kCreateSearchTriggers[] = {
 // every row it inserted, updated or deleted, in the order of the changes:
 // the table's name, the row's rowid (and, when an update moved the row, the
 // rowid it moved to), and its named columns before the change as a JSON
-// object (NULL for an insert). Nothing in it is SQL. "journal_undid" links
+// object (for an insert: its key alone). Nothing in it is SQL. "journal_undid" links
 // an undo's entry to each entry it took back. The writing process captures
 // the rows (localdb/change_capture.h); no trigger records them.
 constexpr const char* kCreateJournal[] = {
