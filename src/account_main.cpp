@@ -13,6 +13,7 @@
 #include "colormgmt/terminal_width.h"
 #include "config/config.h"
 #include "interactions/init/init.h"
+#include "interactions/journal/recording.h"
 #include "logger/logger.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,11 @@ int main(int argc, char** argv) {
     return logger::ExitStatus(
         logger::Fatal(fmt::format("Could not init local DB: {}", db.error().Cause.text)));
   }
+  // Every change the command commits (autoscheduler -c) is recorded in the
+  // change journal.
+  db->SetWriteHook(
+      interactions::journal::Hook(interactions::journal::CommandLineText({argv + 1, argv + argc}),
+                                  settings.JournalEntries.value_or(0)));
   const clients::ClientOptions server = clients::StandardOptions(
       std::getenv("VINTU_SERVER"), std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS"));
   return logger::ExitStatus(cmd::Execute(argc, argv, settings,

@@ -14,6 +14,7 @@
 #include "colormgmt/terminal_width.h"
 #include "config/config.h"
 #include "interactions/init/init.h"
+#include "interactions/journal/recording.h"
 #include "localdb/localdb.h"
 #include "logger/logger.h"
 
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
   // "vintu check" runs SQLite's full integrity check itself, also on a file
   // the periodic quick check would refuse.
   if (purpose == init::Purpose::kCheck) db->SetIntegrityCheckEvery(0);
+  // Every change the command commits is recorded in the change journal.
+  db->SetWriteHook(
+      interactions::journal::Hook(interactions::journal::CommandLineText({argv + 1, argv + argc}),
+                                  settings.JournalEntries.value_or(0)));
   int status = cmd::Execute(argc, argv, settings,
                             colormgmt::Palette(colormgmt::DecideForThisProcess()),
                             colormgmt::DecideColumnsForThisProcess(), *db);

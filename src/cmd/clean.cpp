@@ -1,33 +1,34 @@
-#include <cerrno>
-#include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "cmd/commands.h"
 #include "config/config.h"
+#include "fileio/backup.h"
 #include "logger/logger.h"
 
 namespace vintu::cmd {
 namespace {
 
-// Removes `path`; a missing file is not an error.
-bool RemoveIfPresent(const std::string& path, Error* err) {
-  if (std::remove(path.c_str()) == 0 || errno == ENOENT) return true;
-  *err = ErrnoError("remove", path, errno);
-  return false;
-}
-
+// Moves the database and config.toml aside to their numbered-backup names,
+// so that the next run starts afresh and nothing is lost; prints both names.
 int RunClean(const config::Config& c) {
-  Error err;
-  if (!RemoveIfPresent(c.DBFilePath, &err)) {
-    return logger::Fatal("Could not remove database.", err);
-  }
-  if (!RemoveIfPresent(config::kConfigFileName, &err)) {
-    return logger::Fatal("Could not remove config.", err);
-  }
+  auto database = fileio::MoveAside(c.DBFilePath, {"-journal", "-wal", "-shm"});
+  if (!database) return logger::Fatal("Could not move the database aside.", database.error());
+  auto settings = fileio::MoveAside(config::kConfigFileName);
+  if (!settings) return logger::Fatal("Could not move the config aside.", settings.error());
   std::cout << "Inital state clean.\n";
+  std::string moved;
+  if (*database) moved = fmt::format("{} to {}", c.DBFilePath, **database);
+  if (*settings) {
+    moved += fmt::format("{}{} to {}", moved.empty() ? "" : " and ", config::kConfigFileName,
+                         **settings);
+  }
+  if (!moved.empty()) std::cout << fmt::format("Moved {}.\n", moved);
   return 0;
 }
 
@@ -37,6 +38,11 @@ void RegisterClean(CommandSet& set) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* app = set.Add(nullptr, "clean", "Dev only: deletes database and config files.",
                           [&set] { return RunClean(set.Settings()); });
+  set.SetLongHelp(app,
+                  "Dev only: deletes database and config files. The next run starts afresh, and "
+                  "nothing is lost: they are moved aside to their numbered-backup names "
+                  "(database.db.~1~, config.toml.~1~, the first number free), which the command "
+                  "prints.");
   AnyArgs(app, args.get());
 }
 

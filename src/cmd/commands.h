@@ -31,10 +31,12 @@ void RegisterCompletion(CommandSet& set);
 void RegisterDev(CommandSet& set);
 void RegisterGo(CommandSet& set);
 void RegisterHelp(CommandSet& set);
+void RegisterHistory(CommandSet& set);
 void RegisterPwd(CommandSet& set);
 void RegisterQ(CommandSet& set);
 void RegisterSet(CommandSet& set);
 void RegisterStats(CommandSet& set);
+void RegisterUndo(CommandSet& set);
 
 // Registers every command of the table above in `set`, with `companion`
 // handling the commands of the companion program (none in vintu itself).

@@ -118,7 +118,7 @@ std::string configuration() {
       ".SH CONFIGURATION\n"
       "config.toml, in the working directory, holds these keys. A key that is missing takes "
       "its default; so does a text left empty or a number set to 0, except "
-      "integrity_check_every.\n";
+      "integrity_check_every and journal_entries.\n";
   bool security = false;
   for (const config::ConfigKey& key : config::ConfigKeys()) {
     if (config::InSecurityTable(key) && !security) {

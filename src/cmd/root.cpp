@@ -152,6 +152,7 @@ void RegisterAll(CommandSet& set, const CompanionHandlers& companion) {
   RegisterFind(set);
   RegisterGo(set);
   RegisterHelp(set);
+  RegisterHistory(set);
   RegisterImport(set);
   RegisterMove(set);
   RegisterPwd(set);
@@ -160,6 +161,7 @@ void RegisterAll(CommandSet& set, const CompanionHandlers& companion) {
   RegisterSet(set);
   RegisterShowAgg(set);
   RegisterStats(set);
+  RegisterUndo(set);
   RegisterUpdate(set);
 }
 

@@ -32,6 +32,7 @@ Config BuiltInDefaults() {
   c.DayStart = 9;
   c.DayEnd = 5;
   c.IntegrityCheckEvery = 500;
+  c.JournalEntries = 1000;
   return c;
 }
 
@@ -118,6 +119,7 @@ Config MergeConfigs(const Config& a, const Config& b) {
   m.DayStart = PickInt(a.DayStart, b.DayStart);
   m.DayEnd = PickInt(a.DayEnd, b.DayEnd);
   m.IntegrityCheckEvery = b.IntegrityCheckEvery ? b.IntegrityCheckEvery : a.IntegrityCheckEvery;
+  m.JournalEntries = b.JournalEntries ? b.JournalEntries : a.JournalEntries;
   m.Security = b.Security;
   return m;
 }

@@ -37,6 +37,10 @@ struct Config {
   // the database file; 0 (or less) turns them off. Unlike the numbers above,
   // 0 is a value here: only an absent key means the default.
   std::optional<int64_t> IntegrityCheckEvery;
+  // journal_entries: how many changes the journal keeps for `vintu undo`;
+  // 0 (or less) turns it off. As above, only an absent key means the
+  // default.
+  std::optional<int64_t> JournalEntries;
   config::Security Security;        // [Security]
 
   // True exactly when DefaultTreeOrdering is "desc" (case-sensitive).

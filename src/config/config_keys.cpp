@@ -34,6 +34,9 @@ constexpr std::array kKeys = {
     ConfigKey{"integrity_check_every", &Config::IntegrityCheckEvery,
               "Write transactions between two quick checks of the database file; 0 turns them "
               "off."},
+    ConfigKey{"journal_entries", &Config::JournalEntries,
+              "How many changes the journal keeps for undo and history; 0 turns it off and "
+              "forgets the journal at the next change."},
     ConfigKey{"public_key_fingerprint", &Security::PublicKeyFingerprint,
               "The fingerprint of the SSH key registered with the account server; written by "
               "register and change key."},

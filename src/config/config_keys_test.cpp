@@ -32,9 +32,16 @@ TEST(ConfigKeys, NamesEveryKeyThatConfigTomlHolds) {
 
 TEST(ConfigKeys, DefaultsReadAsInTheFile) {
   const std::pair<std::string_view, std::string> cases[] = {
-      {"database", "'database.db'"}, {"editor", ""},  {"log_level", "3"},
-      {"default_tree_order", "'desc'"}, {"day_start", "9"}, {"day_end", "5"},
-      {"hours_per_day", "24"},       {"integrity_check_every", "500"}, {"email", ""},
+      {"database", "'database.db'"},
+      {"editor", ""},
+      {"log_level", "3"},
+      {"default_tree_order", "'desc'"},
+      {"day_start", "9"},
+      {"day_end", "5"},
+      {"hours_per_day", "24"},
+      {"integrity_check_every", "500"},
+      {"journal_entries", "1000"},
+      {"email", ""},
   };
   for (const auto& [name, want] : cases) {
     SCOPED_TRACE(name);

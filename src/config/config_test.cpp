@@ -29,6 +29,7 @@ constexpr char kDefaultText[] =
     "day_start = 9\n"
     "day_end = 5\n"
     "integrity_check_every = 500\n"
+    "journal_entries = 1000\n"
     "\n"
     "[Security]\n"
     "public_key_fingerprint = ''\n"

@@ -262,16 +262,17 @@ std::string EncodeConfig(const Config& c) {
       "day_start = {}\n"
       "day_end = {}\n"
       "{}"
+      "{}"
       "\n"
       "[Security]\n"
       "public_key_fingerprint = {}\n"
       "private_key_location = {}\n"
       "email = {}\n",
-      Quote(c.DBFilePath), Quote(c.Editor), c.LogLevel, c.ParentHeight, c.ChildDepth,
-      c.DaysPerWeek, c.HoursPerDay, Quote(c.DefaultTreeOrdering), c.DayStart, c.DayEnd,
-      c.IntegrityCheckEvery
-          ? fmt::format("integrity_check_every = {}\n", *c.IntegrityCheckEvery)
-          : std::string(),
+      Quote(c.DBFilePath), Quote(c.Editor), c.LogLevel, c.ParentHeight, c.ChildDepth, c.DaysPerWeek,
+      c.HoursPerDay, Quote(c.DefaultTreeOrdering), c.DayStart, c.DayEnd,
+      c.IntegrityCheckEvery ? fmt::format("integrity_check_every = {}\n", *c.IntegrityCheckEvery)
+                            : std::string(),
+      c.JournalEntries ? fmt::format("journal_entries = {}\n", *c.JournalEntries) : std::string(),
       Quote(c.Security.PublicKeyFingerprint), Quote(c.Security.PrivateKeyLocation),
       Quote(c.Security.Email));
 }

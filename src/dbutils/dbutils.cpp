@@ -48,9 +48,11 @@ int Statement::ColumnCount() const { return sqlite3_column_count(stmt_.get()); }
 
 Result<bool> Statement::Step() {
   if (bind_rc_ != SQLITE_OK) return Fail(sqlite3_errstr(bind_rc_));
+  if (sqlite3_stmt_busy(stmt_.get()) == 0) capture_mark_ = db_->Capture().Mark();
   int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  if (sqlite3_stmt_readonly(stmt_.get()) == 0) db_->Capture().ForgetSince(capture_mark_);
   return std::unexpected(LastError(*db_));
 }
 
@@ -60,6 +62,12 @@ Result<> Statement::Exec() {
     if (!row) return std::unexpected(row.error());
     if (!*row) return {};
   }
+}
+
+void Statement::Reset() {
+  sqlite3_reset(stmt_.get());
+  sqlite3_clear_bindings(stmt_.get());
+  bind_rc_ = SQLITE_OK;
 }
 
 std::string GetString(const Statement& stmt, int col) {

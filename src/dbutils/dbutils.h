@@ -51,9 +51,13 @@ class Statement {
   int ColumnCount() const;
 
   // Advances to the next row: true when a row is ready, false when done.
+  // When a write fails, the changes captured while it ran are forgotten:
+  // SQLite took them back.
   Result<bool> Step();
   // Runs the statement to completion, discarding any rows.
   Result<> Exec();
+  // Makes the statement ready to run again, its parameters unbound.
+  void Reset();
 
   sqlite3_stmt* get() const { return stmt_.get(); }
 
@@ -66,6 +70,7 @@ class Statement {
   localdb::Db* db_;
   std::unique_ptr<sqlite3_stmt, StmtFinalize> stmt_;
   int bind_rc_ = SQLITE_OK;
+  uint64_t capture_mark_ = 0;  // the captured changes' mark when the statement started
 };
 
 std::string GetString(const Statement& stmt, int col);

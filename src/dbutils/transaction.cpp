@@ -80,22 +80,65 @@ Result<WriteTx> WriteTx::Begin(localdb::Db& db) {
   auto begun = TxStatements::Run(db, nested ? kSavepoint : "BEGIN IMMEDIATE");
   if (!begun) return std::unexpected(begun.error());
   WriteTx tx(db, nested);
+  tx.capture_mark_ = db.Capture().Mark();
   if (!nested) {
     auto sound = TxStatements::CheckIntegrityWhenDue(db);
     if (!sound) return std::unexpected(sound.error());
+    if (const localdb::WriteHook* hook = db.Hook(); hook && hook->Open) {
+      auto opened = hook->Open(tx, *hook);
+      if (!opened) return std::unexpected(opened.error());
+    }
   }
   return tx;
+}
+
+Result<> WriteTx::Commit() {
+  if (!open_) return Fail("transaction already finished");
+  if (const localdb::WriteHook* hook = db_->Hook(); !nested_ && hook && hook->Close) {
+    auto closed = hook->Close(*this, *hook);
+    if (!closed) return closed;
+  }
+  return Tx::Commit();
 }
 
 Result<Tx> Tx::BeginRead(localdb::Db& db) {
   bool nested = inTransaction(db);
   auto begun = TxStatements::Run(db, nested ? kSavepoint : "BEGIN");
   if (!begun) return std::unexpected(begun.error());
-  return Tx(db, nested);
+  Tx tx(db, nested);
+  tx.capture_mark_ = db.Capture().Mark();
+  return tx;
 }
 
-Tx::Tx(Tx&& other) noexcept : db_(other.db_), nested_(other.nested_), open_(other.open_) {
+Tx::Tx(Tx&& other) noexcept
+    : db_(other.db_),
+      nested_(other.nested_),
+      open_(other.open_),
+      capture_mark_(other.capture_mark_) {
   other.open_ = false;
+}
+
+void Tx::EndCapture(bool rolled_back) {
+  localdb::ChangeCapture& capture = db_->Capture();
+  if (!nested_) {
+    capture.Stop();
+  } else if (rolled_back) {
+    capture.ForgetSince(capture_mark_);
+  }
+}
+
+void StartCapture(const WriteTx& tx, std::span<const localdb::WatchedTable> tables) {
+  tx.Database().Capture().Start(tx.Database().Handle(), tables);
+}
+
+Result<std::vector<localdb::CapturedChange>> TakeCaptured(const WriteTx& tx) {
+  localdb::ChangeCapture& capture = tx.Database().Capture();
+  if (!capture.Fault().empty()) return Fail(capture.Fault());
+  return capture.Take();
+}
+
+const std::vector<localdb::CapturedChange>& Captured(const WriteTx& tx) {
+  return tx.Database().Capture().Changes();
 }
 
 Tx::~Tx() { Rollback(); }
@@ -105,12 +148,14 @@ Result<> Tx::Commit() {
   auto done = TxStatements::Run(*db_, nested_ ? "RELEASE vintu_tx" : "COMMIT");
   if (!done) return done;
   open_ = false;
+  EndCapture(false);
   return {};
 }
 
 void Tx::Rollback() {
   if (!open_) return;
   open_ = false;
+  EndCapture(true);
   if (nested_) {
     rollback(*db_, "ROLLBACK TO vintu_tx; RELEASE vintu_tx");
   } else if (inTransaction(*db_)) {

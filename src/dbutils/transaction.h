@@ -15,6 +15,13 @@
 // - An outermost WriteTx::Begin runs SQLite's quick check first once in every
 //   Db::IntegrityCheckEvery() write transactions (counted by the file's
 //   change counter, across processes), and refuses a damaged file.
+// - An outermost WriteTx runs the handle's write hook (Db::Hook, the change
+//   journal) when it has one: Open right after it begins, Close when it
+//   commits, before COMMIT; either failing fails the transaction. Nested
+//   write transactions and read transactions never run it.
+// - The row changes captured on the handle (localdb/change_capture.h) follow
+//   the transactions: those of a savepoint that rolls back are forgotten
+//   with it, and capturing stops when the outermost transaction ends.
 // - Tx::BeginRead outside any transaction runs a deferred BEGIN: one
 //   consistent snapshot for a group of reads. Inside any transaction it joins
 //   it with a savepoint.
@@ -22,7 +29,10 @@
 
 #include "localdb/database_layer.h"
 
+#include <cstdint>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "localdb/localdb.h"
 #include "types/error.h"
@@ -53,21 +63,44 @@ class Tx {
 
  private:
   friend class Statement;
+  friend class WriteTx;
   friend int64_t Changes(const Tx& tx);
+  friend void StartCapture(const WriteTx& tx, std::span<const localdb::WatchedTable> tables);
+  friend Result<std::vector<localdb::CapturedChange>> TakeCaptured(const WriteTx& tx);
+  friend const std::vector<localdb::CapturedChange>& Captured(const WriteTx& tx);
   localdb::Db& Database() const { return *db_; }
+  // Ends the transaction's part in the captured changes: forgets those of a
+  // savepoint that rolled back, stops capturing when the outermost ended.
+  void EndCapture(bool rolled_back);
 
   localdb::Db* db_;
   bool nested_;
   bool open_ = true;
+  uint64_t capture_mark_ = 0;  // the capture's mark when the transaction began
 };
 
 class WriteTx : public Tx {
  public:
   static Result<WriteTx> Begin(localdb::Db& db);
 
+  // Tx::Commit, after the handle's write hook closes an outermost
+  // transaction; a failing hook leaves the transaction open, to be rolled
+  // back.
+  Result<> Commit();
+
  private:
   using Tx::Tx;
 };
+
+// Starts capturing the row changes `tx`'s handle makes to `tables`
+// (localdb::ChangeCapture::Start) until its outermost transaction ends.
+void StartCapture(const WriteTx& tx, std::span<const localdb::WatchedTable> tables);
+
+// The changes captured in `tx` so far and not handed over yet, oldest first.
+// Errors: the capture's fault (a watched table's row of another width).
+Result<std::vector<localdb::CapturedChange>> TakeCaptured(const WriteTx& tx);
+// The same, left in place.
+const std::vector<localdb::CapturedChange>& Captured(const WriteTx& tx);
 
 // Runs `work(tx)` (which returns a Result) in a transaction of its own, begun
 // by `begin` (WriteTx::Begin or Tx::BeginRead), and commits it when `work`

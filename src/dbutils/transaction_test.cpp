@@ -47,6 +47,52 @@ class TransactionTest : public ::testing::Test {
   std::optional<localdb::Db> db_;
 };
 
+// A write hook that leaves its marks in t: 100 when a transaction opens,
+// 200 when it closes; a hook whose command line is "refuse" fails to close.
+Result<> markOpen(const WriteTx& tx, const localdb::WriteHook&) {
+  return Exec(tx, "INSERT INTO t (v) VALUES (100)");
+}
+Result<> markClose(const WriteTx& tx, const localdb::WriteHook& hook) {
+  if (hook.CommandLine == "refuse") return Fail("refused");
+  return Exec(tx, "INSERT INTO t (v) VALUES (200)");
+}
+
+TEST_F(TransactionTest, TheWriteHookRunsAroundEachOutermostWriteTransactionOnly) {
+  db().SetWriteHook({"cmd", 1, &markOpen, &markClose});
+  {
+    auto read = Tx::BeginRead(db());
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->Commit());
+  }
+  EXPECT_EQ("", Values());
+  {
+    auto outer = WriteTx::Begin(db());
+    ASSERT_TRUE(outer);
+    auto inner = WriteTx::Begin(db());
+    ASSERT_TRUE(inner);
+    Run("INSERT INTO t (v) VALUES (1)");
+    ASSERT_TRUE(inner->Commit());
+    ASSERT_TRUE(outer->Commit());
+  }
+  EXPECT_EQ("1,100,200", Values());
+  {
+    auto dropped = WriteTx::Begin(db());
+    ASSERT_TRUE(dropped);
+    Run("INSERT INTO t (v) VALUES (2)");
+  }
+  EXPECT_EQ("1,100,200", Values());
+  db().SetWriteHook({"refuse", 1, &markOpen, &markClose});
+  {
+    auto refused = WriteTx::Begin(db());
+    ASSERT_TRUE(refused);
+    Run("INSERT INTO t (v) VALUES (3)");
+    auto committed = refused->Commit();
+    ASSERT_FALSE(committed);
+    EXPECT_EQ("refused", committed.error().text);
+  }
+  EXPECT_EQ("1,100,200", Values());
+}
+
 TEST_F(TransactionTest, CommitsOnceAndRollsBackUnlessCommitted) {
   {
     auto tx = WriteTx::Begin(db());

@@ -31,6 +31,8 @@ struct Db::State {
   std::string path;
   std::optional<Error> damage;
   int64_t integrity_check_every = 0;
+  std::optional<WriteHook> hook;
+  ChangeCapture capture;  // declared last: it stops before the handle closes
 };
 
 namespace {
@@ -156,5 +158,11 @@ void Db::MarkDamaged(const Error& error) {
 }
 
 const Error* Db::Damage() const { return state_->damage ? &*state_->damage : nullptr; }
+
+void Db::SetWriteHook(WriteHook hook) { state_->hook = std::move(hook); }
+
+const WriteHook* Db::Hook() const { return state_->hook ? &*state_->hook : nullptr; }
+
+ChangeCapture& Db::Capture() { return state_->capture; }
 
 }  // namespace vintu::localdb

@@ -1,7 +1,8 @@
 // The SQLite database a process works on: opened once by the program's entry
 // point, owned there and passed down to whatever reads or writes it. The
 // handle also remembers whether its file was found damaged, so that nothing
-// more is written to it.
+// more is written to it, and carries what its write transactions run besides
+// their own work (the change journal's write hook).
 #pragma once
 
 #include "localdb/database_layer.h"
@@ -12,7 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "localdb/change_capture.h"
 #include "localdb/db_handle.h"
+#include "localdb/write_hook.h"
 #include "types/error.h"
 
 namespace vintu::localdb {
@@ -70,6 +73,15 @@ class Db {
 
   // The error recorded by MarkDamaged, or null while the file seems sound.
   const Error* Damage() const;
+
+  // What every outermost write transaction on this handle runs besides its
+  // own work (the change journal); none until set. SetWriteHook replaces it.
+  void SetWriteHook(WriteHook hook);
+  const WriteHook* Hook() const;  // null when none
+
+  // The row changes captured on this handle (the journal's), which dbutils
+  // keeps in step with its transactions.
+  ChangeCapture& Capture();
 
   // What the handle owns; defined where it is opened.
   struct State;

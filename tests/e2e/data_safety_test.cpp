@@ -108,26 +108,47 @@ std::string DataRows(const Scratch& s, bool descs_apart) {
 
 TEST(E2EDataSafety, OlderDatabasesAreUpgradedInPlaceWithTheirDataUnchanged) {
   const std::string version1 = ReadFile(std::string(VINTU_SOURCE_DIR) + "/tests/e2e/version1.sql");
+  // A file of version 3 or 2 is made from the version-1 file upgraded by
+  // this vintu, taking away what the later versions added.
+  const std::vector<std::string> to_version3 = {
+      "DROP TABLE journal_entries", "DROP TABLE journal_rows", "DROP TABLE journal_undid",
+      "PRAGMA user_version = 3"};
+  std::vector<std::string> to_version2 = to_version3;
+  for (const char* sql :
+       {"DROP TABLE search", "DROP VIEW search_rows", "DROP TRIGGER search_tree_insert",
+        "DROP TRIGGER search_tree_update", "DROP TRIGGER search_tree_delete",
+        "DROP TRIGGER search_address_insert", "DROP TRIGGER search_address_update",
+        "DROP TRIGGER search_address_delete", "DROP TRIGGER search_desc_insert",
+        "DROP TRIGGER search_desc_update", "DROP TRIGGER search_desc_delete",
+        "PRAGMA user_version = 2"}) {
+    to_version2.push_back(sql);
+  }
   struct Case {
     const char* name;
+    bool upgraded_first;  // run this vintu once before planting
     std::vector<std::string> plant;
   };
   const Case cases[] = {
-      {"version 1, as the previous release left it", {}},
+      {"version 1, as the previous release left it", false, {}},
       // As an older vintu left it: no recorded version and no lookup indexes.
-      {"version 0", {"PRAGMA user_version = 0", "DROP INDEX address_space_parent_id"}},
+      {"version 0", false, {"PRAGMA user_version = 0", "DROP INDEX address_space_parent_id"}},
+      {"version 2: descriptions apart", true, to_version2},
+      {"version 3: the search index", true, to_version3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch s;
     ASSERT_EQ("", s.ReplaceDatabase(version1));
-    for (const std::string& sql : c.plant) ASSERT_EQ("", s.Exec(sql));
-    const std::string before = DataRows(s, false);
+    if (c.upgraded_first) {
+      ASSERT_EQ(0, s.Run({"pwd"}).status);
+    }
+    for (const std::string& sql : c.plant) ASSERT_EQ("", s.Exec(sql)) << sql;
+    const std::string before = DataRows(s, c.upgraded_first);
 
     auto run = s.Run({"pwd"});
     EXPECT_EQ(0, run.status) << run.out << run.err;
     EXPECT_EQ("vintu://you/rel\n", run.out);
-    EXPECT_EQ("3", s.Query("PRAGMA user_version"));
+    EXPECT_EQ("4", s.Query("PRAGMA user_version"));
     EXPECT_EQ("1", s.Query("SELECT count(*) FROM sqlite_schema WHERE name = "
                            "'address_space_parent_id'"));
     EXPECT_EQ(before, DataRows(s, true));
@@ -140,6 +161,14 @@ TEST(E2EDataSafety, OlderDatabasesAreUpgradedInPlaceWithTheirDataUnchanged) {
     EXPECT_NE(std::string::npos, found.out.find("you/rel")) << found.out;
     auto view = s.Run({});
     EXPECT_NE(std::string::npos, view.out.find("https://example.com/plan")) << view.out;
+    // The journal starts empty; the first change is the first entry, and
+    // taking it back leaves the upgraded data as it was.
+    EXPECT_EQ("0", s.Query("SELECT count(*) FROM journal_entries"));
+    const std::string viewed = DataRows(s, true);  // the view saved its references
+    ASSERT_EQ(0, s.Run({"update", "//you/rel", "-t", "Renamed"}).status);
+    auto undo = s.Run({"undo"});
+    EXPECT_EQ(0, undo.status) << undo.out;
+    EXPECT_EQ(viewed, DataRows(s, true));
   }
 }
 
@@ -150,8 +179,8 @@ TEST(E2EDataSafety, NewerOrDamagedDatabasesAreRefusedAndLeftUnchanged) {
     const char* message;
   };
   const Case cases[] = {
-      {"newer version", "PRAGMA user_version = 4",
-       "database.db has schema version 4, which is newer than this vintu understands (3); the "
+      {"newer version", "PRAGMA user_version = 5",
+       "database.db has schema version 5, which is newer than this vintu understands (4); the "
        "file was left unchanged"},
       {"missing table", "DROP TABLE cursors",
        "database.db is damaged: table cursors is missing; the file was left unchanged"},

@@ -68,8 +68,13 @@ TEST(E2EStartup, BrokenConfigIsReportedWithoutLineBreakAndLeftAlone) {
   WriteFile(dir.File("config.toml"), "log_level = [\n");
   auto run = RunVintu(dir.path(), {"clean"});
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ("Cannot read config file, using default configs.Inital state clean.\n", run.out);
-  EXPECT_EQ("", ReadFile(dir.File("config.toml")));  // clean removed it, and only clean
+  EXPECT_EQ(
+      "Cannot read config file, using default configs.Inital state clean.\n"
+      "Moved database.db to database.db.~1~ and config.toml to config.toml.~1~.\n",
+      run.out);
+  // Only clean moved it, unchanged.
+  EXPECT_EQ("", ReadFile(dir.File("config.toml")));
+  EXPECT_EQ("log_level = [\n", ReadFile(dir.File("config.toml.~1~")));
 }
 
 TEST(E2EStartup, WrongTypeInConfigFallsBackToDefaults) {
@@ -237,19 +242,33 @@ TEST(E2ECommandLine, CompletionScriptsNameEveryCommand) {
   EXPECT_EQ(1, RunVintu(dir.path(), {"completion", "tcsh"}).status);
 }
 
-TEST(E2ECommands, CleanRemovesBothFilesAndSucceedsTwice) {
+TEST(E2ECommands, CleanMovesBothFilesAsideUnderNumberedNamesAndSucceedsTwice) {
   ScopedTempDir dir;
-  ASSERT_EQ(0, RunVintu(dir.path(), {"set"}, NoEditor()).status);
+  ASSERT_EQ(0, RunVintu(dir.path(), {"add", "-t", "Kept"}, NoEditor()).status);
+  const std::string database = ReadFile(dir.File("database.db"));
+  const std::string settings = ReadFile(dir.File("config.toml"));
   auto first = RunVintu(dir.path(), {"clean"});
   EXPECT_EQ(0, first.status);
-  EXPECT_EQ("Inital state clean.\n", first.out);
+  EXPECT_EQ(
+      "Inital state clean.\n"
+      "Moved database.db to database.db.~1~ and config.toml to config.toml.~1~.\n",
+      first.out);
   struct stat info {};
   EXPECT_NE(0, stat(dir.File("database.db").c_str(), &info));
   EXPECT_NE(0, stat(dir.File("config.toml").c_str(), &info));
+  EXPECT_EQ(database, ReadFile(dir.File("database.db.~1~")));  // byte for byte
+  EXPECT_EQ(settings, ReadFile(dir.File("config.toml.~1~")));
 
+  // The next run starts afresh; the next clean takes the next free number.
   auto second = RunVintu(dir.path(), {"clean"}, NoEditor());
   EXPECT_EQ(0, second.status);
-  EXPECT_EQ(std::string(kCreated) + "Inital state clean.\n", second.out);
+  EXPECT_EQ(std::string(kCreated) +
+                "Inital state clean.\n"
+                "Moved database.db to database.db.~2~ and config.toml to config.toml.~2~.\n",
+            second.out);
+  EXPECT_EQ(database, ReadFile(dir.File("database.db.~1~")));
+  EXPECT_EQ(settings, ReadFile(dir.File("config.toml.~1~")));
+  EXPECT_EQ(0, stat(dir.File("database.db.~2~").c_str(), &info));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "interactions/check/check.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "store/address_space/address_space.h"
 #include "store/address_space/queue.h"
 #include "store/integrity/integrity.h"
+#include "store/journal/journal.h"
 #include "store/search/search.h"
 #include "store/tree/tree.h"
 #include "types/tree_record.h"
@@ -110,6 +112,45 @@ std::string itemLabel(const integrity::ItemFacts& item) {
   return fmt::format("\"{}\" ({})", libs::safetext::Printable(item.Title), item.Id);
 }
 
+// "3 rows name", "1 row names": `n` rows and the verb that agrees.
+std::string rowsThat(int64_t n, std::string_view verb) {
+  return fmt::format("{} row{} {}{}", n, n == 1 ? "" : "s", verb, n == 1 ? "s" : "");
+}
+
+// One line per kind of damage the change journal shows.
+std::vector<std::string> journalProblems(const store::journal::JournalDamage& d) {
+  std::vector<std::string> out;
+  if (d.UnknownTables > 0) {
+    out.push_back(fmt::format("journal: {} a table that is not journaled",
+                              rowsThat(d.UnknownTables, "name")));
+  }
+  if (d.UnknownChanges > 0) {
+    out.push_back(fmt::format("journal: {} no known change", rowsThat(d.UnknownChanges, "name")));
+  }
+  if (d.BadImages > 0) {
+    out.push_back(fmt::format("journal: {} no restorable image", rowsThat(d.BadImages, "hold")));
+  }
+  if (d.RowsWithoutEntry > 0) {
+    out.push_back(fmt::format("journal: {} to no entry", rowsThat(d.RowsWithoutEntry, "belong")));
+  }
+  if (d.LinksWithoutEntry > 0) {
+    out.push_back(fmt::format("journal: {} undo link{} to no entry", d.LinksWithoutEntry,
+                              d.LinksWithoutEntry == 1 ? " belongs" : "s belong"));
+  }
+  return out;
+}
+
+// Forgets the whole journal: every entry, recorded row and undo link.
+Result<> dropJournal(const dbutils::WriteTx& tx) {
+  constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
+  for (auto step : {store::journal::DeleteEntriesBefore, store::journal::DeleteRowsBefore,
+                    store::journal::DeleteUndidBefore}) {
+    auto done = step(tx, kAll);
+    if (!done) return done;
+  }
+  return {};
+}
+
 // The problems of "you", the queue and the cursor; empty when all are sound.
 Result<std::vector<std::string>> queueAndCursorProblems(const dbutils::Tx& tx) {
   std::vector<std::string> problems;
@@ -181,6 +222,10 @@ Result<std::vector<std::string>> treeProblems(const dbutils::Tx& tx) {
   if (*stale > 0) {
     problems.push_back(fmt::format("search index: {} rows differ from the items", *stale));
   }
+  auto journal = store::journal::FindDamage(tx);
+  if (!journal) return std::unexpected(journal.error());
+  std::vector<std::string> damage = journalProblems(*journal);
+  problems.insert(problems.end(), damage.begin(), damage.end());
   return problems;
 }
 
@@ -229,6 +274,8 @@ Result<std::vector<std::string>> Repair(localdb::Db& db) {
   if (!begun) return std::unexpected(begun.error());
   const dbutils::WriteTx& tx = *begun;
   std::vector<std::string> done;
+  // Read before the repairs below record themselves in the journal.
+  auto journal_damage = store::journal::FindDamage(tx);
 
   // A cursor stored twice is read past its index; a damaged index is
   // rebuilt from its table. Damage beyond the indexes is not repaired here.
@@ -360,6 +407,18 @@ Result<std::vector<std::string>> Repair(localdb::Db& db) {
       if (!moved) return std::unexpected(moved.error());
       done.push_back("returned the cursor \"user\" to you");
     }
+  }
+
+  if (!journal_damage) return std::unexpected(journal_damage.error());
+  if (journal_damage->Any()) {
+    auto entries = store::journal::ListEntries(tx);
+    if (!entries) return std::unexpected(entries.error());
+    auto dropped = dropJournal(tx);
+    if (!dropped) return std::unexpected(dropped.error());
+    done.push_back(
+        fmt::format("dropped the damaged change journal ({} "
+                    "entr{}); the items are unchanged",
+                    entries->size(), entries->size() == 1 ? "y" : "ies"));
   }
 
   // Last, so that the index follows every repair above.

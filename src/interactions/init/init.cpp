@@ -23,7 +23,7 @@ namespace schema = store::schema;
 // What start-up needs to know about the file.
 struct FileState {
   int64_t version = 0;
-  std::vector<std::string> tables;  // which of the six exist
+  std::vector<std::string> tables;  // which of the known tables exist
   int64_t cursor_rows = 0;          // rows of the cursor "user", read from the table itself
   bool cursor = false;              // the cursor "user" found through the table's index
   bool you = false;                 // the top-level namespace "you"
@@ -31,14 +31,12 @@ struct FileState {
   bool addresses = false;           // any address at all
 };
 
-// The tables of the file's version that it lacks, in creation order. Tables
-// of later versions do not stand in for them.
-std::vector<std::string> missingTables(const FileState& s) {
-  std::vector<std::string> missing;
-  for (const std::string& name : schema::TableNames(s.version)) {
-    if (std::find(s.tables.begin(), s.tables.end(), name) == s.tables.end()) {
-      missing.push_back(name);
-    }
+// The tables of schema `version` that `tables` lacks, as "a, b"; "" when none.
+std::string missingTables(int64_t version, const std::vector<std::string>& tables) {
+  std::string missing;
+  for (const std::string& name : schema::TableNames(version)) {
+    if (std::find(tables.begin(), tables.end(), name) != tables.end()) continue;
+    missing += missing.empty() ? name : ", " + name;
   }
   return missing;
 }
@@ -51,7 +49,7 @@ Result<FileState> readState(const dbutils::Tx& tx) {
   auto tables = schema::ExistingTables(tx);
   if (!tables) return std::unexpected(tables.error());
   state.tables = std::move(*tables);
-  if (!missingTables(state).empty()) return state;
+  if (!missingTables(state.version, state.tables).empty()) return state;
   auto rows = as::CountCursorRows(tx, as::kUserCursor);
   if (!rows) return std::unexpected(rows.error());
   state.cursor_rows = *rows;
@@ -73,7 +71,7 @@ Result<FileState> readState(const dbutils::Tx& tx) {
 bool isNew(const FileState& s) { return s.tables.empty() && s.version == 0; }
 
 bool hasSchema(const FileState& s) {
-  return s.version == schema::kCurrentVersion && s.tables.size() == schema::TableNames().size();
+  return s.version == schema::kCurrentVersion && missingTables(s.version, s.tables).empty();
 }
 
 // The tables of the current version without a single row: a first run that
@@ -109,10 +107,9 @@ Result<> checkUsable(const localdb::Db& db, const FileState& s) {
         "the file was left unchanged",
         path, s.version, schema::kCurrentVersion));
   }
-  const std::vector<std::string> lacking = missingTables(s);
-  if (isNew(s) || lacking.empty()) return {};
-  std::string missing;
-  for (const std::string& name : lacking) missing += missing.empty() ? name : ", " + name;
+  if (isNew(s)) return {};
+  const std::string missing = missingTables(s.version, s.tables);
+  if (missing.empty()) return {};
   return std::unexpected(Damaged(fmt::format(
       "{} is damaged: table {} is missing; the file was left unchanged", path, missing)));
 }

@@ -110,6 +110,39 @@ constexpr char kReindexSql[] =
     " INSERT OR REPLACE INTO search (rowid, title, alias, tag, body)"
     " SELECT numeric_id, title, alias, tag, body FROM search_rows WHERE id = {0};";
 
+// Version 4 (kJournalVersion): the change journal. "journal_entries" holds
+// one row per change a command committed (its number, Unix time, command
+// line and the count of rows it touched); "journal_rows" the before-image of
+// every row it inserted, updated or deleted, in the order of the changes:
+// the table's name, the row's rowid (and, when an update moved the row, the
+// rowid it moved to), and its named columns before the change as a JSON
+// object (for an insert: its key alone). Nothing in it is SQL. "journal_undid" links
+// an undo's entry to each entry it took back. The writing process captures
+// the rows (localdb/change_capture.h); no trigger records them.
+constexpr const char* kCreateJournal[] = {
+    "CREATE TABLE IF NOT EXISTS journal_entries (\n"
+    "  number INTEGER PRIMARY KEY,\n"
+    "  time INTEGER NOT NULL,\n"
+    "  command TEXT NOT NULL,\n"
+    "  row_count INTEGER NOT NULL\n"
+    ")",
+    "CREATE TABLE IF NOT EXISTS journal_rows (\n"
+    "  seq INTEGER PRIMARY KEY,\n"
+    "  entry INTEGER NOT NULL,\n"
+    "  table_name TEXT NOT NULL,\n"
+    "  op TEXT NOT NULL,\n"
+    "  row_id INTEGER NOT NULL,\n"
+    "  moved_to INTEGER,\n"
+    "  image TEXT\n"
+    ")",
+    "CREATE INDEX IF NOT EXISTS journal_rows_entry ON journal_rows(entry)",
+    "CREATE TABLE IF NOT EXISTS journal_undid (\n"
+    "  entry INTEGER NOT NULL,\n"
+    "  undid INTEGER NOT NULL,\n"
+    "  PRIMARY KEY (entry, undid)\n"
+    ") WITHOUT ROWID",
+};
+
 constexpr const char* kCreateTables[] = {
     "CREATE TABLE IF NOT EXISTS tree (\n"
     "  id TEXT,\n"
@@ -179,14 +212,16 @@ constexpr const char* kCreateIndexes[] = {
 
 // Each subquery opens one b-tree: a table by its first row (never through
 // an index), an index (the automatic ones of UNIQUE and PRIMARY KEY columns
-// included) by a lookup.
+// included) by a lookup. The journal's tables have a probe of their own,
+// which only writes run.
 constexpr char kProbeRootsSql[] =
     "SELECT (SELECT 1 FROM tree NOT INDEXED LIMIT 1), (SELECT 1 FROM refs NOT INDEXED LIMIT 1),"
     " (SELECT 1 FROM address_space NOT INDEXED LIMIT 1),"
     " (SELECT 1 FROM estimators NOT INDEXED LIMIT 1),"
     " (SELECT 1 FROM intervals NOT INDEXED LIMIT 1), (SELECT 1 FROM cursors NOT INDEXED LIMIT 1),"
     " (SELECT 1 FROM descs NOT INDEXED LIMIT 1), (SELECT 1 FROM sqlite_sequence LIMIT 1),"
-    " (SELECT 1 FROM address_space WHERE id = $1), (SELECT 1 FROM address_space WHERE parent_id = $1),"
+    " (SELECT 1 FROM address_space WHERE id = $1), (SELECT 1 FROM address_space WHERE parent_id = "
+    "$1),"
     " (SELECT 1 FROM address_space WHERE alias = $1), (SELECT 1 FROM tree WHERE id = $1),"
     " (SELECT 1 FROM tree WHERE parent_id = $1), (SELECT 1 FROM intervals WHERE id = $1),"
     " (SELECT 1 FROM cursors WHERE type = $1), (SELECT 1 FROM descs WHERE id = $1),"
@@ -194,10 +229,16 @@ constexpr char kProbeRootsSql[] =
     " (SELECT 1 FROM search_content LIMIT 1), (SELECT 1 FROM search_docsize LIMIT 1),"
     " (SELECT 1 FROM search_config LIMIT 1)";
 
+constexpr char kProbeJournalRootsSql[] =
+    "SELECT (SELECT 1 FROM journal_entries NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM journal_rows NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM journal_rows WHERE entry = -1), (SELECT 1 FROM journal_undid LIMIT 1)";
+
 constexpr char kVersionSql[] = "PRAGMA user_version";
 constexpr char kExistingTablesSql[] =
     "SELECT name FROM sqlite_schema WHERE type = 'table' AND name IN "
-    "('tree', 'refs', 'address_space', 'estimators', 'intervals', 'cursors', 'descs', 'search')";
+    "('tree', 'refs', 'address_space', 'estimators', 'intervals', 'cursors', 'descs', 'search',"
+    " 'journal_entries', 'journal_rows', 'journal_undid')";
 
 // PRAGMA takes no parameters; `version` is one of this file's constants.
 Result<> setVersion(const dbutils::WriteTx& tx, int64_t version) {
@@ -227,6 +268,14 @@ Result<> createSearchUpkeep(const dbutils::WriteTx& tx) {
   return {};
 }
 
+Result<> createJournal(const dbutils::WriteTx& tx) {
+  for (const char* sql : kCreateJournal) {
+    auto done = dbutils::Exec(tx, sql);
+    if (!done) return done;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::vector<std::string> TableNames(int64_t version) {
@@ -234,6 +283,9 @@ std::vector<std::string> TableNames(int64_t version) {
                                     "estimators", "intervals", "cursors"};
   if (version >= 2) names.push_back("descs");
   if (version >= 3) names.push_back("search");
+  if (version >= kJournalVersion) {
+    names.insert(names.end(), {"journal_entries", "journal_rows", "journal_undid"});
+  }
   return names;
 }
 
@@ -245,6 +297,12 @@ Result<int64_t> Version(const dbutils::Tx& tx) {
 
 Result<> ProbeRoots(const dbutils::Tx& tx) {
   auto probed = dbutils::QueryOne<int64_t>(tx, kProbeRootsSql, "\x01");  // no id, alias or type is this
+  if (!probed) return std::unexpected(probed.error());
+  return {};
+}
+
+Result<> ProbeJournalRoots(const dbutils::Tx& tx) {
+  auto probed = dbutils::QueryOne<int64_t>(tx, kProbeJournalRootsSql);
   if (!probed) return std::unexpected(probed.error());
   return {};
 }
@@ -272,6 +330,8 @@ Result<> Create(const dbutils::WriteTx& tx) {
   if (!triggered) return triggered;
   auto upkept = createSearchUpkeep(tx);
   if (!upkept) return upkept;
+  auto journal = createJournal(tx);
+  if (!journal) return journal;
   return setVersion(tx, kCurrentVersion);
 }
 
@@ -298,6 +358,11 @@ Result<> UpgradeStep(const dbutils::WriteTx& tx, int64_t from) {
     auto filled = dbutils::Exec(tx, kFillSearch);
     if (!filled) return filled;
     return setVersion(tx, 3);
+  }
+  if (from == kJournalVersion - 1) {
+    auto journal = createJournal(tx);
+    if (!journal) return journal;
+    return setVersion(tx, kJournalVersion);
   }
   return Fail(fmt::format("no upgrade from schema version {}", from));
 }

@@ -49,7 +49,7 @@ class Schema : public ::testing::Test {
   std::optional<dbutils::WriteTx> tx_;
 };
 
-TEST_F(Schema, SevenTablesWithTheirColumnsInOrder) {
+TEST_F(Schema, EveryTableWithItsColumnsInOrder) {
   EXPECT_EQ(0, Version(tx()).value());
   EXPECT_TRUE(ExistingTables(tx()).value().empty());
   ASSERT_TRUE(Create(tx()));
@@ -72,6 +72,34 @@ TEST_F(Schema, SevenTablesWithTheirColumnsInOrder) {
   EXPECT_EQ("id TEXT, opening_interval INTEGER, closing_interval INTEGER", Columns("intervals"));
   EXPECT_EQ("type TEXT, cursor TEXT", Columns("cursors"));
   EXPECT_EQ("id TEXT, desc TEXT", Columns("descs"));
+  EXPECT_EQ("number INTEGER, time INTEGER, command TEXT, row_count INTEGER",
+            Columns("journal_entries"));
+  EXPECT_EQ(
+      "seq INTEGER, entry INTEGER, table_name TEXT, op TEXT, row_id INTEGER, "
+      "moved_to INTEGER, image TEXT",
+      Columns("journal_rows"));
+  EXPECT_EQ("entry INTEGER, undid INTEGER", Columns("journal_undid"));
+}
+
+TEST_F(Schema, VersionThreeUpgradesToFourByAddingAnEmptyJournal) {
+  ASSERT_TRUE(Create(tx()));
+  for (const char* drop : {"DROP TABLE journal_entries", "DROP TABLE journal_rows",
+                           "DROP TABLE journal_undid", "PRAGMA user_version = 3"}) {
+    RunSql(drop);
+  }
+  EXPECT_EQ(TableNames(3), ExistingTables(tx()).value());
+  RunSql(
+      "INSERT INTO address_space (id, parent_id, alias, object_type) VALUES"
+      " ('a', '', 'alpha', 'tree')");
+  const std::string before = Text("SELECT group_concat(id || alias) FROM address_space");
+
+  ASSERT_TRUE(UpgradeStep(tx(), kJournalVersion - 1));
+  EXPECT_EQ(kJournalVersion, Version(tx()).value());
+  EXPECT_EQ(TableNames(kJournalVersion), ExistingTables(tx()).value());
+  EXPECT_EQ("0",
+            Text("SELECT (SELECT count(*) FROM journal_entries) +"
+                 " (SELECT count(*) FROM journal_rows) + (SELECT count(*) FROM journal_undid)"));
+  EXPECT_EQ(before, Text("SELECT group_concat(id || alias) FROM address_space"));
 }
 
 TEST_F(Schema, VersionOneUpgradesToTwoByMovingTheDescriptions) {
@@ -112,7 +140,9 @@ TEST_F(Schema, VersionTwoUpgradesToThreeByIndexingEveryItem) {
     RunSql("DROP TRIGGER " + triggers.substr(at, end - at));
     at = end + 1;
   }
-  for (const char* drop : {"DROP TABLE search", "DROP VIEW search_rows", "PRAGMA user_version = 2"}) {
+  for (const char* drop :
+       {"DROP TABLE search", "DROP VIEW search_rows", "DROP TABLE journal_entries",
+        "DROP TABLE journal_rows", "DROP TABLE journal_undid", "PRAGMA user_version = 2"}) {
     RunSql(drop);
   }
   EXPECT_EQ("", Text("SELECT group_concat(name) FROM sqlite_schema WHERE name LIKE 'search%'"));
@@ -125,7 +155,7 @@ TEST_F(Schema, VersionTwoUpgradesToThreeByIndexingEveryItem) {
 
   ASSERT_TRUE(UpgradeStep(tx(), 2));
   EXPECT_EQ(3, Version(tx()).value());
-  EXPECT_EQ(TableNames(), ExistingTables(tx()).value());
+  EXPECT_EQ(TableNames(3), ExistingTables(tx()).value());
   auto found = [this](const std::string& words) {
     return dbutils::QueryOne<std::string>(
                tx(), "SELECT group_concat(title, ',') FROM search WHERE search MATCH $1", words)
@@ -152,7 +182,7 @@ TEST_F(Schema, VersionZeroUpgradesToOneByAddingTheIndexes) {
 
   auto unknown = UpgradeStep(tx(), kCurrentVersion);
   ASSERT_FALSE(unknown);
-  EXPECT_EQ("no upgrade from schema version 3", unknown.error().text);
+  EXPECT_EQ("no upgrade from schema version 4", unknown.error().text);
 }
 
 }  // namespace
