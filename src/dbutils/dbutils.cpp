@@ -106,7 +106,11 @@ Result<> KeepPagesInMemory(const Tx& tx, int64_t kib) {
 Error LastError(localdb::Db& db) {
   sqlite3* handle = db.Handle();
   int code = sqlite3_errcode(handle);
-  if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
+  // A virtual table that finds its own data inconsistent (the search
+  // index's shadow tables) reports SQLITE_CORRUPT_VTAB: the file is sound
+  // and the index can be built again from its rows, so that is no damage.
+  if ((code != SQLITE_CORRUPT && code != SQLITE_NOTADB) ||
+      sqlite3_extended_errcode(handle) == SQLITE_CORRUPT_VTAB) {
     return Error{ErrorCode::kOther, sqlite3_errmsg(handle)};
   }
   const std::string& path = db.Path();

@@ -96,7 +96,8 @@ Result<> KeepPagesInMemory(const Tx& tx, int64_t kib);
 // file corrupt or not a database, the text is prefixed with the file's path
 // ("database.db: database disk image is malformed") and the handle is marked
 // damaged: from then on every Prepare fails with that same error, so nothing
-// more is read from or written to the file.
+// more is read from or written to the file. A virtual table's report of its
+// own data (SQLITE_CORRUPT_VTAB) is an ordinary error: the file is sound.
 Error LastError(localdb::Db& db);
 
 }  // namespace vintu::dbutils
