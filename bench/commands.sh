@@ -31,15 +31,7 @@ for n in ${SIZES:-1000 10000 100000}; do
   # and the queue's two rows).
   sqlite3 database.db <<SQL
 BEGIN;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $n)
-INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, alias,
-                           special, created_at, updated_at)
-SELECT 'item-' || i,
-       CASE WHEN (i - 1) / 50 = 0 THEN (SELECT cursor FROM cursors WHERE type = 'user')
-            ELSE 'item-' || ((i - 1) / 50) END,
-       (SELECT cursor FROM cursors WHERE type = 'user'), NULL, 'tree', '', '', 0,
-       1700000000 + i, 1700000000 + i
-FROM n;
+$(bench_addresses_sql "$n")
 INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, logged, prio, difficulty,
                   estimate, category, tag, message, flags, time_opened, time_closed,
                   created_at, updated_at)

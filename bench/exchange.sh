@@ -31,15 +31,7 @@ INSERT INTO words(w) VALUES ('plan'),('draft'),('review'),('test'),('deploy'),('
   ('index'),('query'),('cache'),('page'),('tree'),('queue'),('timer'),('chart'),('model'),
   ('fit'),('sign'),('key'),('agent'),('server'),('client'),('event'),('calendar'),('day'),
   ('week'),('note'),('link'),('table'),('list'),('box');
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $n)
-INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, alias,
-                           special, created_at, updated_at)
-SELECT 'item-' || i,
-       CASE WHEN (i - 1) / 50 = 0 THEN (SELECT cursor FROM cursors WHERE type = 'user')
-            ELSE 'item-' || ((i - 1) / 50) END,
-       (SELECT cursor FROM cursors WHERE type = 'user'), NULL, 'tree', '', '', 0,
-       1700000000 + i, 1700000000 + i
-FROM n;
+$(bench_addresses_sql "$n")
 INSERT INTO descs (id, desc)
 SELECT id, '# Notes on ' || (SELECT w FROM words WHERE k = 1 + numeric_id % 40) || char(10) ||
        char(10) || 'We ' || (SELECT w FROM words WHERE k = 1 + (numeric_id * 7) % 40) ||
