@@ -112,7 +112,8 @@ TEST_F(Schema, VersionTwoUpgradesToThreeByIndexingEveryItem) {
     RunSql("DROP TRIGGER " + triggers.substr(at, end - at));
     at = end + 1;
   }
-  for (const char* drop : {"DROP TABLE search", "DROP VIEW search_rows", "PRAGMA user_version = 2"}) {
+  for (const char* drop :
+       {"DROP TABLE search", "DROP VIEW search_rows", "PRAGMA user_version = 2"}) {
     RunSql(drop);
   }
   EXPECT_EQ("", Text("SELECT group_concat(name) FROM sqlite_schema WHERE name LIKE 'search%'"));
