@@ -381,7 +381,8 @@ TEST(E2EDataSafety, CheckFindsWhatCommandsTripOverAndRepairMendsIt) {
         "namespace: there is no top-level namespace \"you\""},
        {"created a new top-level namespace \"you\"", "moved 1 \"you\" under Recovered ("}},
       {"an item missing from the search index",
-       {"DELETE FROM search WHERE rowid = (SELECT numeric_id FROM address_space WHERE alias = 'a')"},
+       {"DELETE FROM search WHERE rowid ="
+        " (SELECT numeric_id FROM address_space WHERE alias = 'a')"},
        {"search index: 1 rows differ from the items"},
        {"rebuilt the search index"}},
       {"the search index's own data damaged",

@@ -126,7 +126,8 @@ constexpr char kCreateNodesSql[] =
     "INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, logged, prio, "
     "difficulty, estimate, category, tag, message, flags, time_opened, time_closed, created_at, "
     "updated_at)"
-    " SELECT value ->> 0, value ->> 1, (SELECT numeric_id FROM address_space WHERE id = value ->> 0),"
+    " SELECT value ->> 0, value ->> 1,"
+    " (SELECT numeric_id FROM address_space WHERE id = value ->> 0),"
     " value ->> 2, value ->> 3, value ->> 4, value ->> 5, value ->> 6, value ->> 7, value ->> 8,"
     " value ->> 9, value ->> 10, value ->> 11, value ->> 12, value ->> 13, value ->> 14,"
     " value ->> 15, value ->> 16 FROM json_each($1)";
