@@ -74,9 +74,14 @@ TEST(E2EDataSafety, OverlappingCopiesAndDeletesLeaveNoOrphans) {
   ASSERT_EQ(0, s.Run({"add", "-t", "S1", "-a", "s1", "s"}).status);
   ASSERT_EQ(0, s.Run({"add", "-t", "S2", "s/s1"}).status);
   ASSERT_EQ(0, s.Run({"add", "-t", "T", "-a", "t"}).status);
+  ASSERT_EQ(0, s.Run({"add", "-t", "U", "-a", "u"}).status);
+  // Copies read subtrees that deletes are taking apart, and write where
+  // deletes remove. The copies flow one way (s into t, t into u), so a
+  // delete that misses leaves a bounded remainder: crossing copies (t back
+  // into s) would compound every miss into a tree that doubles each round.
   EXPECT_EQ(0, RaceRounds(s,
-                          {{{"cp", "-R", "//you/s", "//you/t"}, {"cp", "-R", "//you/t", "//you/s"}},
-                           {{"del", "-R", "//you/t/s"}, {"del", "-R", "//you/s/t"}}},
+                          {{{"cp", "-R", "//you/s", "//you/t"}, {"cp", "-R", "//you/t", "//you/u"}},
+                           {{"del", "-R", "//you/t/s"}, {"del", "-R", "//you/u/t"}}},
                           testutil::StressRounds(25)));
   auto check = s.Run({"check"});
   EXPECT_EQ("ok\n", check.out);
