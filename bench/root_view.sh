@@ -5,14 +5,7 @@
 # `vintu` (output to /dev/null) with hyperfine; PROFILE=1 also writes a
 # callgrind profile of one run to bench/out/root_view.callgrind.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-command -v hyperfine >/dev/null || { echo "bench: install hyperfine" >&2; exit 1; }
-source "$root/scripts/trees.sh"
-"$root/scripts/build.sh" "$root/build" "${release_options[@]}"
-vintu="$root/build/vintu"
-out="$root/bench/out"
-mkdir -p "$out"
+source "$(dirname "$0")/common.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

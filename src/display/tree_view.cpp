@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -46,6 +47,14 @@ std::string PadRight(std::string_view text, size_t width) {
 // Each append* function writes what the function of the same name without
 // the prefix returns, straight into `out`: a whole view is built in one
 // buffer, without a temporary string per field.
+
+// What `append` writes, as a string of its own.
+template <class... Args>
+std::string appended(void (*append)(std::string&, Args...), std::type_identity_t<Args>... args) {
+  std::string out;
+  append(out, args...);
+  return out;
+}
 
 void appendInt(std::string& out, int64_t value) {
   char digits[24];
@@ -159,15 +168,11 @@ void appendLine(std::string& out, std::string_view cursor_id,
 }  // namespace
 
 std::string RenderEnhancedDuration(Duration duration, const WorkWeek& week) {
-  std::string text;
-  appendEnhancedDuration(text, duration, week);
-  return text;
+  return appended(appendEnhancedDuration, duration, week);
 }
 
 std::string Summary(const Tree& tree, const ViewStyle& style) {
-  std::string out;
-  appendSummary(out, tree, style);
-  return out;
+  return appended(appendSummary, tree, style);
 }
 
 std::string AggregatedStatsDisplay(const Tree& tree, const ViewStyle& style) {
@@ -178,21 +183,15 @@ std::string AggregatedStatsDisplay(const Tree& tree, const ViewStyle& style) {
 }
 
 std::string AliasOrNum(const Tree& tree, const ViewStyle& style) {
-  std::string out;
-  appendAliasOrNum(out, tree, style);
-  return out;
+  return appended(appendAliasOrNum, tree, style);
 }
 
 std::string Tag(const Tree& tree, const ViewStyle& style) {
-  std::string out;
-  appendTag(out, tree, style);
-  return out;
+  return appended(appendTag, tree, style);
 }
 
 std::string RenderItem(std::string_view cursor_id, const Tree& tree, const ViewStyle& style) {
-  std::string out;
-  appendItem(out, cursor_id, tree, style);
-  return out;
+  return appended(appendItem, cursor_id, tree, style);
 }
 
 std::string RunningTimer(const Tree& tree, const ViewStyle& style) {
@@ -203,9 +202,7 @@ std::string RunningTimer(const Tree& tree, const ViewStyle& style) {
 
 std::string RenderLine(std::string_view cursor_id, const std::vector<const Tree*>& parents,
                        const Tree& tree, const ViewStyle& style) {
-  std::string out;
-  appendLine(out, cursor_id, parents, tree, style);
-  return out;
+  return appended(appendLine, cursor_id, parents, tree, style);
 }
 
 namespace {
