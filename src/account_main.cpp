@@ -33,10 +33,10 @@ int main(int argc, char** argv) {
         logger::Fatal(fmt::format("Could not init local DB: {}", db.error().Cause.text)));
   }
   // Every change the command commits (autoscheduler -c) is recorded in the
-  // change journal.
+  // change journal, after every b-tree's root is read.
   db->SetWriteHook(
       interactions::journal::Hook(interactions::journal::CommandLineText({argv + 1, argv + argc}),
-                                  settings.JournalEntries.value_or(0)));
+                                  settings.JournalEntries.value_or(0), true));
   const clients::ClientOptions server = clients::StandardOptions(
       std::getenv("VINTU_SERVER"), std::getenv("VINTU_TEST_CALENDAR_TIMEOUT_MS"));
   return logger::ExitStatus(cmd::Execute(argc, argv, settings,

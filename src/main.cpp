@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   // otherwise).
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  localdb::UseFromOneThreadOnly();
   if (cmd::IsCompanionCommand(cmd::FirstCommandWord(argc, argv))) {
     return logger::ExitStatus(cmd::ExecCompanion(argv));
   }
@@ -58,10 +59,15 @@ int main(int argc, char** argv) {
   // "vintu check" runs SQLite's full integrity check itself, also on a file
   // the periodic quick check would refuse.
   if (purpose == init::Purpose::kCheck) db->SetIntegrityCheckEvery(0);
-  // Every change the command commits is recorded in the change journal.
+  // Every change the command commits is recorded in the change journal, and
+  // its first write reads every b-tree's root: a damaged one that the command
+  // might never read is found before anything is written. ("vintu check"
+  // reads every page itself, and its repairs must not be stopped by the
+  // damage they mend.)
   db->SetWriteHook(
       interactions::journal::Hook(interactions::journal::CommandLineText({argv + 1, argv + argc}),
-                                  settings.JournalEntries.value_or(0)));
+                                  settings.JournalEntries.value_or(0),
+                                  purpose == init::Purpose::kCommand));
   int status = cmd::Execute(argc, argv, settings,
                             colormgmt::Palette(colormgmt::DecideForThisProcess()),
                             colormgmt::DecideColumnsForThisProcess(), *db);

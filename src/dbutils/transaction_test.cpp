@@ -58,7 +58,7 @@ Result<> markClose(const WriteTx& tx, const localdb::WriteHook& hook) {
 }
 
 TEST_F(TransactionTest, TheWriteHookRunsAroundEachOutermostWriteTransactionOnly) {
-  db().SetWriteHook({"cmd", 1, &markOpen, &markClose});
+  db().SetWriteHook({.CommandLine = "cmd", .Keep = 1, .Open = &markOpen, .Close = &markClose});
   {
     auto read = Tx::BeginRead(db());
     ASSERT_TRUE(read);
@@ -81,7 +81,8 @@ TEST_F(TransactionTest, TheWriteHookRunsAroundEachOutermostWriteTransactionOnly)
     Run("INSERT INTO t (v) VALUES (2)");
   }
   EXPECT_EQ("1,100,200", Values());
-  db().SetWriteHook({"refuse", 1, &markOpen, &markClose});
+  db().SetWriteHook(
+      {.CommandLine = "refuse", .Keep = 1, .Open = &markOpen, .Close = &markClose});
   {
     auto refused = WriteTx::Begin(db());
     ASSERT_TRUE(refused);

@@ -80,6 +80,11 @@ Result<> checkWritable(const std::string& path) {
 
 }  // namespace
 
+bool UseFromOneThreadOnly() {
+  return sqlite3_config(SQLITE_CONFIG_SINGLETHREAD) == SQLITE_OK &&
+         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+}
+
 Db::Db(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Db::Db(Db&&) noexcept = default;
 Db& Db::operator=(Db&&) noexcept = default;

@@ -20,6 +20,12 @@
 
 namespace vintu::localdb {
 
+// Sets SQLite up for a process that uses it from one thread only: no
+// mutexes and no memory statistics, which SQLite otherwise pays on every
+// allocation. Must run before any other SQLite call of the process; returns
+// false when SQLite was already in use (nothing is then changed).
+bool UseFromOneThreadOnly();
+
 class Db {
  public:
   // Makes sure the file at `path` exists (creating it empty with permission

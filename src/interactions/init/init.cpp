@@ -199,12 +199,6 @@ std::expected<localdb::Db, InitFailure> InitDatabase(const config::Config& setti
       if (problem && purpose == Purpose::kCommand) {
         return failed(refuseDamaged(db, *problem).error());
       }
-      // A malformed b-tree that the command might never read is found
-      // before anything is written.
-      if (purpose == Purpose::kCommand) {
-        auto probed = schema::ProbeRoots(*read);
-        if (!probed) return failed(probed.error());
-      }
       auto done = read->Commit();
       if (!done) return failed(done.error());
       return std::move(*opened);

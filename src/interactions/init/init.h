@@ -47,10 +47,10 @@ struct InitFailure {
 // kCommand, a file whose cursor "user" is missing, stored twice or not found
 // through its index, or whose namespace "you" or queue root is missing
 // ("<file> is damaged: <what>; run \"vintu check --repair\" to mend it; the
-// file was left unchanged"). A file SQLite reports corrupt fails with its
-// error, naming the file, also when the damage is in the root of a table or
-// index that the command might not read (schema::ProbeRoots). Every failure
-// is returned; a failed InitSelfNamespace is marked PlainLine.
+// file was left unchanged"). A file SQLite reports corrupt in what this
+// reads fails with its error, naming the file (the roots of the b-trees it
+// does not read are read before a command's first write: journal::Hook).
+// Every failure is returned; a failed InitSelfNamespace is marked PlainLine.
 // The file is settings.DBFilePath, checked every
 // settings.IntegrityCheckEvery write transactions.
 std::expected<localdb::Db, InitFailure> InitDatabase(const config::Config& settings,

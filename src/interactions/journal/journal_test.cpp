@@ -37,7 +37,7 @@ class Journal : public ::testing::Test {
     });
     ASSERT_TRUE(made) << made.error().text;
     ASSERT_TRUE(q::InitQ(*db_));
-    db_->SetWriteHook(Hook("cmd", keep));
+    db_->SetWriteHook(Hook("cmd", keep, true));
   }
   void SetUp() override { Open(1000); }
 
@@ -110,7 +110,7 @@ TEST_F(Journal, KeepsTheNewestEntriesAndNothingWhenKeepIsZero) {
   EXPECT_EQ("2,3", Text("SELECT group_concat(number) FROM journal_entries"));
   EXPECT_EQ("2", Text("SELECT min(entry) FROM journal_rows"));
 
-  db().SetWriteHook(Hook("cmd", 0));
+  db().SetWriteHook(Hook("cmd", 0, true));
   Add("Four");
   EXPECT_EQ("0", Text("SELECT (SELECT count(*) FROM journal_entries) +"
                       " (SELECT count(*) FROM journal_rows)"));

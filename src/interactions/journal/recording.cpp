@@ -34,9 +34,10 @@ Result<> forgetAll(const dbutils::WriteTx& tx) {
 }
 
 Result<> openEntry(const dbutils::WriteTx& tx, const localdb::WriteHook& hook) {
-  // A damaged journal fails the write before it changes anything, whether
-  // it would touch the journal or not.
-  auto sound = store::schema::ProbeJournalRoots(tx);
+  // A damaged b-tree fails the write before it changes anything, whether it
+  // would touch that b-tree or not.
+  auto sound = hook.ProbeEveryRoot ? store::schema::ProbeRoots(tx)
+                                   : store::schema::ProbeJournalRoots(tx);
   if (!sound) return sound;
   if (hook.Keep > 0) js::StartRecording(tx);
   return {};
@@ -81,8 +82,12 @@ std::string CommandLineText(const std::vector<std::string>& args) {
   return out;
 }
 
-localdb::WriteHook Hook(std::string command_line, int64_t keep) {
-  return localdb::WriteHook{std::move(command_line), keep, &openEntry, &closeEntry};
+localdb::WriteHook Hook(std::string command_line, int64_t keep, bool probe_every_root) {
+  return localdb::WriteHook{.CommandLine = std::move(command_line),
+                            .Keep = keep,
+                            .ProbeEveryRoot = probe_every_root,
+                            .Open = &openEntry,
+                            .Close = &closeEntry};
 }
 
 }  // namespace vintu::interactions::journal

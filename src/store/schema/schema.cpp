@@ -212,8 +212,8 @@ constexpr const char* kCreateIndexes[] = {
 
 // Each subquery opens one b-tree: a table by its first row (never through
 // an index), an index (the automatic ones of UNIQUE and PRIMARY KEY columns
-// included) by a lookup. The journal's tables have a probe of their own,
-// which only writes run.
+// included) by a lookup. The journal's tables also have a probe of their
+// own, for the runs that probe nothing else.
 constexpr char kProbeRootsSql[] =
     "SELECT (SELECT 1 FROM tree NOT INDEXED LIMIT 1), (SELECT 1 FROM refs NOT INDEXED LIMIT 1),"
     " (SELECT 1 FROM address_space NOT INDEXED LIMIT 1),"
@@ -227,7 +227,10 @@ constexpr char kProbeRootsSql[] =
     " (SELECT 1 FROM cursors WHERE type = $1), (SELECT 1 FROM descs WHERE id = $1),"
     " (SELECT 1 FROM search_data LIMIT 1), (SELECT 1 FROM search_idx LIMIT 1),"
     " (SELECT 1 FROM search_content LIMIT 1), (SELECT 1 FROM search_docsize LIMIT 1),"
-    " (SELECT 1 FROM search_config LIMIT 1)";
+    " (SELECT 1 FROM search_config LIMIT 1),"
+    " (SELECT 1 FROM journal_entries NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM journal_rows NOT INDEXED LIMIT 1),"
+    " (SELECT 1 FROM journal_rows WHERE entry = -1), (SELECT 1 FROM journal_undid LIMIT 1)";
 
 constexpr char kProbeJournalRootsSql[] =
     "SELECT (SELECT 1 FROM journal_entries NOT INDEXED LIMIT 1),"

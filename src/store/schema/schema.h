@@ -38,15 +38,14 @@ Result<int64_t> Version(const dbutils::Tx& tx);
 // Which of the tables of TableNames() exist, in creation order.
 Result<std::vector<std::string>> ExistingTables(const dbutils::Tx& tx);
 
-// Reads the root page of every table and index of kCurrentVersion but the
-// journal's (ProbeJournalRoots, which only writes need), and a path down
-// from it, in one statement: a b-tree whose root SQLite finds
+// Reads the root page of every table and index of kCurrentVersion, and a
+// path down from it, in one statement: a b-tree whose root SQLite finds
 // malformed fails with its "database disk image is malformed" error (the
 // handle then marks the file damaged). Costs a few page reads whatever the
 // file's size. REQUIRES: a file of kCurrentVersion.
 Result<> ProbeRoots(const dbutils::Tx& tx);
 
-// ProbeRoots of the journal's tables and index. REQUIRES: a file of
+// ProbeRoots of the journal's tables and index only. REQUIRES: a file of
 // kCurrentVersion.
 Result<> ProbeJournalRoots(const dbutils::Tx& tx);
 
