@@ -120,14 +120,44 @@ CommandSet::CommandSet(const std::string& use, const std::string& short_help,
 CLI::App* CommandSet::Add(CLI::App* parent, const std::string& use,
                           const std::string& short_help, Handler handler) {
   if (parent == nullptr) parent = root_.get();
-  const bool wanted = Wanted(parent, FirstWord(use));
-  CLI::App* app = wanted ? parent->add_subcommand(FirstWord(use), short_help)
-                         : parent->add_subcommand(
-                               std::make_shared<ListedApp>(short_help, FirstWord(use)));
+  const std::string name = FirstWord(use);
+  if (!Wanted(parent, name)) {
+    if (parent == root_.get()) {
+      top_.push_back({nullptr, name, short_help, use});
+      any_recorded_ = true;
+    }
+    return nullptr;
+  }
+  CLI::App* app = parent->add_subcommand(name, short_help);
   app->formatter(formatter_);
   uses_[app] = use;
   if (handler) handlers_[app] = std::move(handler);
-  return wanted ? app : nullptr;
+  if (parent == root_.get()) top_.push_back({app, name, short_help, use});
+  return app;
+}
+
+void CommandSet::ListAll() const {
+  if (!any_recorded_) return;
+  any_recorded_ = false;
+  // Built commands leave the tree and come back in their place, so the
+  // order is the order of Add whichever command this run built.
+  std::vector<std::shared_ptr<CLI::App>> kept;
+  for (const TopCommand& top : top_) {
+    if (top.app == nullptr) continue;
+    kept.push_back(root_->get_subcommand_ptr(top.app));
+    root_->remove_subcommand(top.app);
+  }
+  auto next_kept = kept.begin();
+  for (const TopCommand& top : top_) {
+    if (top.app != nullptr) {
+      root_->add_subcommand(*next_kept++);
+      continue;
+    }
+    CLI::App* app = root_->add_subcommand(std::make_shared<ListedApp>(top.short_help, top.name));
+    app->formatter(formatter_);
+    uses_[app] = top.use;
+  }
+  top_.clear();
 }
 
 bool CommandSet::Wanted(const CLI::App* parent, const std::string& name) const {
@@ -143,10 +173,12 @@ CommandSet::~CommandSet() = default;
 void CommandSet::SetHandler(CLI::App* app, Handler handler) { handlers_[app] = std::move(handler); }
 
 std::string CommandSet::Help(const CLI::App* app) const {
+  ListAll();
   return formatter_->make_help(app, "", CLI::AppFormatMode::Normal);
 }
 
 std::vector<std::string> CommandSet::CommandNames() const {
+  ListAll();
   std::vector<std::string> names;
   for (const CLI::App* sub : root_->get_subcommands({})) {
     if (!sub->get_group().empty()) names.push_back(sub->get_name());
@@ -180,6 +212,7 @@ void ExactArgs(CLI::App* app, std::vector<std::string>* args, std::size_t n) {
 }
 
 std::string CommandSet::UsageLine(const CLI::App* app) const {
+  ListAll();
   std::string prefix;
   for (const CLI::App* p = app->get_parent(); p != nullptr; p = p->get_parent()) {
     prefix = p->get_name() + " " + prefix;
@@ -199,12 +232,15 @@ int CommandSet::Run() {
   try {
     root_->parse(reversed);
   } catch (const CLI::CallForHelp&) {
+    ListAll();
     std::cout << Selected(root_.get())->help();
     return 0;
   } catch (const CLI::CallForAllHelp&) {
+    ListAll();
     std::cout << root_->help("", CLI::AppFormatMode::All);
     return 0;
   } catch (const CLI::ParseError& e) {
+    ListAll();
     CLI::App* failed = Selected(root_.get());
     if (std::string flag = unknownFlag(failed); !flag.empty()) {
       std::cout.flush();
@@ -220,6 +256,7 @@ int CommandSet::Run() {
   auto it = handlers_.find(selected);
   if (it == handlers_.end()) {
     // A command without a handler of its own (a group such as "change") shows its help.
+    ListAll();
     std::cout << selected->help();
     return 0;
   }

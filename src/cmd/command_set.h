@@ -40,6 +40,10 @@ class CommandSet {
   CommandSet(const CommandSet&) = delete;
   CommandSet& operator=(const CommandSet&) = delete;
 
+  // The root of the command tree. Until something lists the commands (Help,
+  // UsageLine, CommandNames, or Run printing a help text), the tree holds
+  // only the commands this run parses; "help" and "completion" runs hold
+  // them all.
   CLI::App* Root() { return root_.get(); }
   const config::Config& Settings() const { return settings_; }
   const colormgmt::Palette& Colors() const { return colors_; }
@@ -54,10 +58,13 @@ class CommandSet {
 
   // Adds the command whose usage line is `use` (first word: its name) under
   // `parent` (the root when null) and returns it, ready for its flags and
-  // arguments. Building a command's flags is start-up work every run pays,
-  // so only the command named on the command line gets them (every command
-  // does for "help" and "completion"): for any other command Add returns
-  // null, and the helpers below do nothing with a null command.
+  // arguments. Building commands is start-up work every run pays, so only
+  // the command named on the command line is built (every command is for
+  // "help" and "completion"): any other top-level command is only recorded,
+  // and entered into the tree, flagless and in the order added, when
+  // something lists the commands; a command under one that is not built is
+  // dropped. For those Add returns null, and the helpers below do nothing
+  // with a null command.
   CLI::App* Add(CLI::App* parent, const std::string& use, const std::string& short_help,
                 Handler handler = nullptr);
   // Sets the handler of an existing command (the root's, for instance).
@@ -92,9 +99,21 @@ class CommandSet {
   // of them for "help" and "completion").
   bool Wanted(const CLI::App* parent, const std::string& name) const;
 
+  // Enters the recorded top-level commands into the tree, in the order they
+  // were added; once.
+  void ListAll() const;
+
+  // A top-level command in the order of Add: built (`app`), or only recorded.
+  struct TopCommand {
+    CLI::App* app = nullptr;
+    std::string name;
+    std::string short_help;
+    std::string use;
+  };
+
   std::shared_ptr<CLI::Formatter> formatter_;
   std::unique_ptr<CLI::App> root_;
-  std::map<const CLI::App*, std::string> uses_;
+  mutable std::map<const CLI::App*, std::string> uses_;  // ListAll adds to it
   std::map<const CLI::App*, Handler> handlers_;
   std::map<const CLI::App*, std::string> long_help_;
   std::vector<std::string> args_;
@@ -104,6 +123,8 @@ class CommandSet {
   int columns_;
   std::string first_word_;  // the first argument that is not a flag
   bool want_all_ = false;
+  mutable std::vector<TopCommand> top_;  // emptied by ListAll
+  mutable bool any_recorded_ = false;    // a command of top_ is not in the tree yet
 };
 
 // `app` accepts any number of positional arguments, collected into `args`.

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <memory>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -64,16 +66,18 @@ int ExecCompanion(char** argv) {
 
 void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHandlers& handlers,
                        const std::vector<CompanionCommand>& table) {
+  // The commands built so far, by path; a parent comes before its children
+  // in the table.
+  std::map<std::string_view, CLI::App*> built;
   for (const CompanionCommand& c : table) {
     std::string_view path = c.Path;
     std::string_view top = path.substr(0, path.find(' '));
     if (top != name) continue;
-    // The parent exists in the tree (listed first) even when Add returned null for it.
     CLI::App* parent = set.Root();
-    std::string_view rest = path;
-    for (size_t space = rest.find(' '); space != std::string_view::npos; space = rest.find(' ')) {
-      parent = parent->get_subcommand(std::string(rest.substr(0, space)));
-      rest.remove_prefix(space + 1);
+    if (size_t space = path.rfind(' '); space != std::string_view::npos) {
+      auto it = built.find(path.substr(0, space));
+      if (it == built.end()) continue;  // its parent is not built in this run
+      parent = it->second;
     }
     auto call = std::make_shared<CompanionCall>();
     call->Settings = &set.Settings();
@@ -89,6 +93,7 @@ void RegisterCompanion(CommandSet& set, std::string_view name, const CompanionHa
       };
     }
     CLI::App* app = set.Add(parent, c.Use, c.Short, run);
+    if (app != nullptr) built[path] = app;
     AnyArgs(app, &call->Args);
     for (const CompanionFlag& flag : c.Flags) {
       std::string names = flag.Names;

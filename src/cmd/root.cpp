@@ -58,15 +58,16 @@ std::optional<int64_t> IntegerArgOrReport(const std::string& arg, const char* fa
 }
 
 // The tree around the cursor, or the reference behind "*N". A first word
-// close to a command's name gets a hint before the view's own handling.
-int RunRoot(localdb::Db& db, const RootFlags& flags, const std::vector<std::string>& commands,
+// close to the name of one of `commands` gets a hint before the view's own
+// handling.
+int RunRoot(localdb::Db& db, const RootFlags& flags, const CommandSet& commands,
             const config::Config& c, colormgmt::Palette colors, int columns) {
   const std::vector<std::string>& args = flags.args;
   if (!args.empty() && !args.front().empty() && args.front().front() == '*') {
     return PrintRef(db, args.front());
   }
   if ((args.size() == 1 || args.size() == 2) && !parsers::ParseInteger(args.front())) {
-    if (auto meant = Suggest(args.front(), commands)) {
+    if (auto meant = Suggest(args.front(), commands.CommandNames())) {
       std::cout << fmt::format("unknown command \"{}\"; did you mean \"{}\"?\n", args.front(),
                                *meant)
                 << std::flush;
@@ -128,7 +129,7 @@ void RegisterRoot(CommandSet& set) {
               "Order project in descending created order rather than ascending created order.");
   CommandSet* commands = &set;
   set.SetHandler(root, [flags, commands, &set] {
-    return RunRoot(set.Database(), *flags, commands->CommandNames(), commands->Settings(), commands->Colors(),
+    return RunRoot(set.Database(), *flags, *commands, commands->Settings(), commands->Colors(),
                    commands->Columns());
   });
 }
