@@ -96,6 +96,16 @@ Duration GetDuration(const Statement& stmt, int col) { return Duration{GetInt(st
 
 int64_t Changes(const Tx& tx) { return sqlite3_changes64(tx.Database().Handle()); }
 
+Result<bool> TableExists(const Tx& tx, const std::string& name) {
+  localdb::Db& db = tx.Database();
+  if (const Error* damage = db.Damage()) return std::unexpected(*damage);
+  const int rc = sqlite3_table_column_metadata(db.Handle(), "main", name.c_str(), nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return true;
+  if (rc == SQLITE_ERROR) return false;  // "no such table"
+  return std::unexpected(LastError(db));
+}
+
 Result<> KeepPagesInMemory(const Tx& tx, int64_t kib) {
   // PRAGMA takes no parameters; a number is all that is spliced in.
   auto stmt = Statement::Prepare(tx, fmt::format("PRAGMA cache_size = -{}", kib));

@@ -85,6 +85,12 @@ bool IsNull(const Statement& stmt, int col);
 // Rows changed by the most recent INSERT, UPDATE or DELETE in `tx`.
 int64_t Changes(const Tx& tx);
 
+// Whether the file of `tx` holds a table named `name` (a view is none), as
+// the schema SQLite holds tells, without a statement: the file's schema once
+// a statement of `tx` has read the file. Errors: the schema cannot be read
+// (a damaged file marks the handle, as LastError).
+Result<bool> TableExists(const Tx& tx, const std::string& name);
+
 // Lets the connection of `tx` keep up to `kib` KiB of database pages in
 // memory from now on (PRAGMA cache_size; the default is 2 MiB), for an
 // operation that reads or writes rows all over a large file: with the

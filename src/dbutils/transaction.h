@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,7 @@ class Tx {
   friend class Statement;
   friend class WriteTx;
   friend int64_t Changes(const Tx& tx);
+  friend Result<bool> TableExists(const Tx& tx, const std::string& name);
   friend void StartCapture(const WriteTx& tx, std::span<const localdb::WatchedTable> tables);
   friend Result<std::vector<localdb::CapturedChange>> TakeCaptured(const WriteTx& tx);
   friend const std::vector<localdb::CapturedChange>& Captured(const WriteTx& tx);

@@ -7,6 +7,7 @@
 
 #include "dbutils/query.h"
 #include "localdb/localdb.h"
+#include "testutil/scoped_temp_dir.h"
 
 namespace vintu::store::schema {
 namespace {
@@ -48,6 +49,34 @@ class Schema : public ::testing::Test {
   std::optional<localdb::Db> db_;
   std::optional<dbutils::WriteTx> tx_;
 };
+
+// A view or an index named like a table is no table; a virtual table is.
+TEST_F(Schema, ExistingTablesCountsTablesOnly) {
+  RunSql("CREATE VIEW tree AS SELECT 1 AS id");
+  RunSql("CREATE TABLE other (id TEXT)");
+  RunSql("CREATE INDEX refs ON other(id)");
+  RunSql("CREATE VIRTUAL TABLE search USING fts5(title)");
+  EXPECT_EQ(std::vector<std::string>{"search"}, ExistingTables(tx()).value());
+}
+
+// The answer is the file's as the transaction sees it, also when another
+// connection changed the schema after this one last read it.
+TEST(SchemaFile, ExistingTablesSeesAnotherConnectionsNewTable) {
+  testutil::ScopedTempDir dir;
+  auto reader = localdb::Db::OpenFileForTesting(dir.File("db"));
+  auto writer = localdb::Db::OpenFileForTesting(dir.File("db"));
+  ASSERT_TRUE(reader && writer);
+  auto existing = [&] {
+    auto tx = dbutils::Tx::BeginRead(*reader);
+    return tx ? ExistingTables(*tx).value() : std::vector<std::string>{"no transaction"};
+  };
+  EXPECT_TRUE(existing().empty());
+  {
+    auto tx = dbutils::WriteTx::Begin(*writer);
+    ASSERT_TRUE(tx && dbutils::Exec(*tx, "CREATE TABLE cursors (type TEXT)") && tx->Commit());
+  }
+  EXPECT_EQ(std::vector<std::string>{"cursors"}, existing());
+}
 
 TEST_F(Schema, EveryTableWithItsColumnsInOrder) {
   EXPECT_EQ(0, Version(tx()).value());
