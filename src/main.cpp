@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
                             colormgmt::Palette(colormgmt::DecideForThisProcess()),
                             colormgmt::DecideColumnsForThisProcess(), *db);
   // A damaged file ends every command as a failure, whatever it printed.
-  if (const Error* damage = db->Damage(); damage && status != logger::kFatalStatus) {
-    logger::Errorf("The database is damaged: {}", damage->text);
-    return 1;
-  }
-  return logger::ExitStatus(status);
+  const Error* damage = db->Damage();
+  const bool damaged = damage != nullptr && status != logger::kFatalStatus;
+  if (damaged) logger::Errorf("The database is damaged: {}", damage->text);
+  localdb::Db::LeaveOpenForExit(std::move(*db));
+  return damaged ? 1 : logger::ExitStatus(status);
 }

@@ -90,6 +90,12 @@ Db::Db(Db&&) noexcept = default;
 Db& Db::operator=(Db&&) noexcept = default;
 Db::~Db() = default;
 
+void Db::LeaveOpenForExit(Db db) {
+  // Reachable from here until the exit; never freed.
+  [[maybe_unused]] static State* volatile left_open = nullptr;
+  left_open = db.state_.release();
+}
+
 Result<Db> Db::Open(const std::string& path, int64_t integrity_check_every) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {

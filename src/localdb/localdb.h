@@ -92,6 +92,14 @@ class Db {
   // What the handle owns; defined where it is opened.
   struct State;
 
+  // Hands the handle to the process's exit, which closes the file: with no
+  // transaction open nothing is pending (every commit is already on disk),
+  // and closing would only free what SQLite parsed, 0.13M instructions of
+  // every command. What the handle owns stays reachable, so leak checkers do
+  // not report it. REQUIRES: no statement or transaction open; the process
+  // exits next.
+  static void LeaveOpenForExit(Db db);
+
  private:
   explicit Db(std::unique_ptr<State> state);
 
