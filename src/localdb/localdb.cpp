@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "localdb/kept_journal_vfs.h"
 #include "logger/logger.h"
 
 namespace vintu::localdb {
@@ -37,9 +38,10 @@ struct Db::State {
 
 namespace {
 
-Result<std::unique_ptr<Db::State>> open(const std::string& path, int flags) {
+Result<std::unique_ptr<Db::State>> open(const std::string& path, int flags,
+                                        const char* vfs = nullptr) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, vfs);
   SqliteHandle handle(raw);
   if (rc != SQLITE_OK) {
     return Fail(raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
@@ -106,18 +108,23 @@ Result<Db> Db::Open(const std::string& path, int64_t integrity_check_every) {
     close(fd);
   }
   if (auto writable = checkWritable(path); !writable) return std::unexpected(writable.error());
-  auto state = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  auto state = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, KeptJournalVfs());
   if (!state) return std::unexpected(state.error());
   (*state)->integrity_check_every = integrity_check_every;
-  // A commit is durable when it returns: the rollback journal is truncated
-  // and synced at the commit, where deleting it would leave the commit to
-  // the directory's next write-back (a power cut before it brings the
-  // journal back and rolls the commit back). The empty journal file stays
-  // beside the database; it is never taken for one to roll back. As many
-  // syncs per commit as deleting it (four with synchronous=FULL, SQLite's
-  // default here).
-  sqlite3_exec((*state)->handle.get(), "PRAGMA journal_mode = TRUNCATE", nullptr, nullptr,
-               nullptr);
+  // A commit is durable when it returns: the rollback journal's header is
+  // zeroed and synced at the commit, where deleting the journal would leave
+  // the commit to the directory's next write-back (a power cut before it
+  // brings the journal back and rolls the commit back). The journal file
+  // stays beside the database, its header zeroed: never taken for one to
+  // roll back, and opened again by the next commit without the directory
+  // sync of a new file (KeptJournalVfs). Rewriting a header in place syncs
+  // no change of the file's size, as truncating it did; the journal is
+  // truncated to 1 MiB after a commit that grew it past that. Four syncs
+  // per commit with synchronous=FULL, SQLite's default here: the journal,
+  // the database, the header.
+  sqlite3_exec((*state)->handle.get(),
+               "PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 1048576", nullptr,
+               nullptr, nullptr);
   return Db(std::move(*state));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "config/config.h"
 #include "dbutils/query.h"
 #include "interactions/q/q.h"
@@ -116,16 +118,41 @@ TEST_F(FirstRunTest, AnEmptyFileBecomesANewDatabase) {
   EXPECT_EQ(3, Count("address_space"));
 }
 
-// A commit is durable when it returns: the journal is truncated and synced
-// (not deleted, which leaves the commit to the directory's write-back), and
-// every commit is synced in full.
-TEST_F(FirstRunTest, CommitsTruncateTheJournalAndSyncInFull) {
+// A commit is durable when it returns: the journal's header is zeroed and
+// synced (the journal is not deleted, which leaves the commit to the
+// directory's write-back), the journal is kept to 1 MiB, and every commit is
+// synced in full.
+TEST_F(FirstRunTest, CommitsKeepTheJournalAndSyncInFull) {
   auto db = InitDatabase(config::DefaultConfig());
   ASSERT_TRUE(db);
   auto tx = dbutils::Tx::BeginRead(*db);
   ASSERT_TRUE(tx);
-  EXPECT_EQ("truncate", testutil::QueryText(*tx, "PRAGMA journal_mode"));
+  EXPECT_EQ("persist", testutil::QueryText(*tx, "PRAGMA journal_mode"));
+  EXPECT_EQ(1 << 20, testutil::QueryInt(*tx, "PRAGMA journal_size_limit"));
   EXPECT_EQ(2, testutil::QueryInt(*tx, "PRAGMA synchronous"));  // FULL
+}
+
+// The journal a commit leaves is opened again by the next; one that went
+// away (moved with the database by "vintu clean") is made again. Either way
+// a commit lands, and what is left is never rolled back.
+TEST_F(FirstRunTest, CommitsLandWithTheJournalKeptOrGone) {
+  auto db = InitDatabase(config::DefaultConfig());
+  ASSERT_TRUE(db);
+  auto insert = [&](const char* sql) {
+    auto tx = dbutils::WriteTx::Begin(*db);
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(dbutils::Exec(*tx, sql));
+    ASSERT_TRUE(tx->Commit());
+  };
+  insert("INSERT INTO estimators (model_type) VALUES ('kept')");
+  ASSERT_TRUE(std::filesystem::exists("database.db-journal"));
+  ASSERT_TRUE(std::filesystem::remove("database.db-journal"));
+  insert("INSERT INTO estimators (model_type) VALUES ('made again')");
+  EXPECT_TRUE(std::filesystem::exists("database.db-journal"));
+  insert("INSERT INTO estimators (model_type) VALUES ('kept again')");
+  EXPECT_EQ("kept,made again,kept again",
+            Text("SELECT group_concat(model_type, ',') FROM (SELECT model_type FROM estimators "
+                 "ORDER BY rowid)"));
 }
 
 TEST_F(FirstRunTest, ADatabaseInAMissingDirectoryIsAnError) {
