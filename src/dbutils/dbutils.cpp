@@ -96,6 +96,10 @@ Duration GetDuration(const Statement& stmt, int col) { return Duration{GetInt(st
 
 int64_t Changes(const Tx& tx) { return sqlite3_changes64(tx.Database().Handle()); }
 
+int MaxParameters(const Tx& tx) {
+  return sqlite3_limit(tx.Database().Handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+}
+
 Result<> KeepPagesInMemory(const Tx& tx, int64_t kib) {
   // PRAGMA takes no parameters; a number is all that is spliced in.
   auto stmt = Statement::Prepare(tx, fmt::format("PRAGMA cache_size = -{}", kib));

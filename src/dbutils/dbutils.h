@@ -85,6 +85,9 @@ bool IsNull(const Statement& stmt, int col);
 // Rows changed by the most recent INSERT, UPDATE or DELETE in `tx`.
 int64_t Changes(const Tx& tx);
 
+// How many parameters one statement may have on the connection of `tx`.
+int MaxParameters(const Tx& tx);
+
 // Lets the connection of `tx` keep up to `kib` KiB of database pages in
 // memory from now on (PRAGMA cache_size; the default is 2 MiB), for an
 // operation that reads or writes rows all over a large file: with the

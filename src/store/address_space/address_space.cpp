@@ -25,9 +25,12 @@ constexpr char kInsertChildSql[] =
     "RETURNING numeric_id";
 constexpr char kInsertChildrenSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
-    "alias, special, created_at, updated_at)"
-    " SELECT value ->> 0, value ->> 1, value ->> 2, NULL, value ->> 3, value ->> 4, value ->> 5,"
-    " value ->> 6, $1, $1 FROM json_each($2) ORDER BY key";
+    "alias, special, created_at, updated_at) VALUES ($1, $2, $3, NULL, $4, $5, $6, $7, $8, $8)";
+// Numbers come from AUTOINCREMENT: above the sequence and every number in
+// use.
+constexpr char kLastNumberSql[] =
+    "SELECT max(IFNULL((SELECT seq FROM sqlite_sequence WHERE name = 'address_space'), 0),"
+    " IFNULL((SELECT max(numeric_id) FROM address_space), 0))";
 constexpr char kInsertTopSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
     "alias, special, created_at, updated_at) VALUES ($1, '', $2, NULL, $3, $4, $5, $6, $7, $8)";
@@ -116,14 +119,16 @@ Result<AddressSpaceRecord> CreateAddress(const dbutils::WriteTx& tx, AddressSpac
 
 Result<> CreateAddresses(const dbutils::WriteTx& tx,
                          const std::vector<AddressSpaceRecord>& addresses) {
-  std::vector<std::vector<dbutils::JsonCell>> rows;
-  rows.reserve(addresses.size());
-  for (const AddressSpaceRecord& a : addresses) {
-    rows.push_back({a.Id, a.ParentId, a.TlnId, a.ObjectType, a.ObjectId, a.Alias, a.Special});
-  }
-  auto list = dbutils::ToJsonRows(rows);
-  if (!list) return std::unexpected(list.error());
-  return dbutils::Exec(tx, kInsertChildrenSql, Now(), *list);
+  const Time now = Now();
+  return dbutils::ExecEach(tx, kInsertChildrenSql, addresses,
+                           [now](dbutils::Statement& stmt, const AddressSpaceRecord& a) {
+                             dbutils::BindAll(stmt, a.Id, a.ParentId, a.TlnId, a.ObjectType,
+                                              a.ObjectId, a.Alias, a.Special, now);
+                           });
+}
+
+Result<int64_t> LastNumber(const dbutils::Tx& tx) {
+  return Required(QueryOne<int64_t>(tx, kLastNumberSql));
 }
 
 Result<int64_t> CreateAddressId(const dbutils::WriteTx& tx, AddressSpaceRecord address) {
