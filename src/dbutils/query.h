@@ -140,24 +140,6 @@ auto QueryOne(const Tx& tx, std::string_view sql, const Args&... args) {
   return QueryOne(tx, sql, &ReadColumns<Cols...>, args...);
 }
 
-// Runs `sql` once for each element of `rows`, the statement prepared once:
-// `bind_row(stmt, element)` binds the element's values (with BindAll) before
-// each run. Stops at the first error, which the caller's transaction takes
-// back.
-template <class Rows, class BindRow>
-Result<> ExecEach(const WriteTx& tx, std::string_view sql, const Rows& rows,
-                  const BindRow& bind_row) {
-  auto stmt = Statement::Prepare(tx, sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  for (const auto& row : rows) {
-    stmt->Reset();
-    bind_row(*stmt, row);
-    auto done = stmt->Exec();
-    if (!done) return done;
-  }
-  return {};
-}
-
 // Binds `args` to the parameters numbered from `first`; returns the number
 // after the last.
 template <class... Args>

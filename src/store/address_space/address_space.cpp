@@ -23,9 +23,11 @@ constexpr char kInsertChildSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
     "alias, special, created_at, updated_at) VALUES ($1, $2, $3, NULL, $4, $5, $6, $7, $8, $9) "
     "RETURNING numeric_id";
-constexpr char kInsertChildrenSql[] =
+constexpr char kInsertChildrenHeadSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
-    "alias, special, created_at, updated_at) VALUES ($1, $2, $3, NULL, $4, $5, $6, $7, $8, $8)";
+    "alias, special, created_at, updated_at) VALUES ";
+constexpr char kInsertChildrenRowSql[] = "(?, ?, ?, NULL, ?, ?, ?, ?, ?, ?)";
+constexpr int kInsertChildrenRowParams = 9;
 // Numbers come from AUTOINCREMENT: above the sequence and every number in
 // use.
 constexpr char kLastNumberSql[] =
@@ -120,11 +122,12 @@ Result<AddressSpaceRecord> CreateAddress(const dbutils::WriteTx& tx, AddressSpac
 Result<> CreateAddresses(const dbutils::WriteTx& tx,
                          const std::vector<AddressSpaceRecord>& addresses) {
   const Time now = Now();
-  return dbutils::ExecEach(tx, kInsertChildrenSql, addresses,
-                           [now](dbutils::Statement& stmt, const AddressSpaceRecord& a) {
-                             dbutils::BindAll(stmt, a.Id, a.ParentId, a.TlnId, a.ObjectType,
-                                              a.ObjectId, a.Alias, a.Special, now);
-                           });
+  return dbutils::InsertRows(
+      tx, kInsertChildrenHeadSql, kInsertChildrenRowSql, "", kInsertChildrenRowParams, addresses,
+      [now](dbutils::Statement& stmt, int first, const AddressSpaceRecord& a) {
+        return dbutils::BindFrom(stmt, first, a.Id, a.ParentId, a.TlnId, a.ObjectType, a.ObjectId,
+                                 a.Alias, a.Special, now, now);
+      });
 }
 
 Result<int64_t> LastNumber(const dbutils::Tx& tx) {

@@ -50,8 +50,8 @@ Result<> UpdateCursor(const dbutils::WriteTx& tx, std::string_view cursor_id, st
 // Errors: the parent does not exist (NoRows, nothing inserted); insert errors.
 Result<AddressSpaceRecord> CreateAddress(const dbutils::WriteTx& tx, AddressSpaceRecord address);
 
-// Inserts `addresses` as child addresses through one statement prepared
-// once, in the order given, so that their numbers increase in that order.
+// Inserts `addresses` as child addresses, many to a statement, in the order
+// given, so that their numbers increase in that order.
 // Each record's Id, ParentId, TlnId, ObjectType, ObjectId, Alias and Special
 // are written as they are; both times are now. Errors: a duplicate id
 // (UNIQUE constraint); database errors. REQUIRES: every ParentId set.

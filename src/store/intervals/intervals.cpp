@@ -11,6 +11,10 @@ namespace {
 
 constexpr char kCreateIntervalSql[] =
     "INSERT INTO intervals (id, opening_interval, closing_interval) VALUES ($1, $2, $3)";
+constexpr char kCreateIntervalsHeadSql[] =
+    "INSERT INTO intervals (id, opening_interval, closing_interval) VALUES ";
+constexpr char kCreateIntervalsRowSql[] = "(?, ?, ?)";
+constexpr int kCreateIntervalsRowParams = 3;
 constexpr char kGetIntervalSql[] =
     "SELECT id, opening_interval, closing_interval FROM intervals WHERE id = $1";
 constexpr char kSetOpeningSql[] = "UPDATE intervals SET opening_interval = $1 WHERE id = $2";
@@ -38,10 +42,11 @@ Result<> CreateInterval(const dbutils::WriteTx& tx, std::string_view id) {
 }
 
 Result<> CreateIntervals(const dbutils::WriteTx& tx, const std::vector<IntervalRecord>& timers) {
-  return dbutils::ExecEach(tx, kCreateIntervalSql, timers,
-                           [](dbutils::Statement& stmt, const IntervalRecord& t) {
-                             dbutils::BindAll(stmt, t.Id, t.OpeningInterval, t.ClosingInterval);
-                           });
+  return dbutils::InsertRows(
+      tx, kCreateIntervalsHeadSql, kCreateIntervalsRowSql, "", kCreateIntervalsRowParams, timers,
+      [](dbutils::Statement& stmt, int first, const IntervalRecord& t) {
+        return dbutils::BindFrom(stmt, first, t.Id, t.OpeningInterval, t.ClosingInterval);
+      });
 }
 
 Result<std::vector<IntervalRecord>> ListIntervals(const dbutils::Tx& tx,

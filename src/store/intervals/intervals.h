@@ -25,7 +25,7 @@ struct IntervalRecord {
 // (UNIQUE constraint), or any other store error.
 Result<> CreateInterval(const dbutils::WriteTx& tx, std::string_view id);
 
-// Inserts the rows of `timers` through one statement prepared once. Errors:
+// Inserts the rows of `timers`, many to a statement. Errors:
 // a row that exists already (UNIQUE constraint); database errors.
 Result<> CreateIntervals(const dbutils::WriteTx& tx, const std::vector<IntervalRecord>& timers);
 

@@ -132,7 +132,9 @@ constexpr char kCreateNodesHeadSql[] =
 constexpr char kCreateNodesRowSql[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr char kCreateNodesTailSql[] = ")";
 constexpr int kCreateNodesRowParams = 17;
-constexpr char kCreateDescSql[] = "INSERT INTO descs (id, desc) VALUES ($1, $2)";
+constexpr char kCreateDescsHeadSql[] = "INSERT INTO descs (id, desc) VALUES ";
+constexpr char kCreateDescsRowSql[] = "(?, ?)";
+constexpr int kCreateDescsRowParams = 2;
 constexpr char kUpdateDescSql[] =
     "INSERT INTO descs (id, desc) SELECT id, $1 FROM tree WHERE id = $2 LIMIT 1"
     " ON CONFLICT (id) DO UPDATE SET desc = excluded.desc";
@@ -182,16 +184,15 @@ Result<> CreateNodes(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& 
 }
 
 Result<> CreateDescs(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records) {
-  auto stmt = dbutils::Statement::Prepare(tx, kCreateDescSql);
-  if (!stmt) return std::unexpected(stmt.error());
+  std::vector<const TreeRecord*> described;
   for (const TreeRecord& r : records) {
-    if (r.Desc.empty()) continue;
-    stmt->Reset();
-    dbutils::BindAll(*stmt, r.Id, r.Desc);
-    auto done = stmt->Exec();
-    if (!done) return done;
+    if (!r.Desc.empty()) described.push_back(&r);
   }
-  return {};
+  return dbutils::InsertRows(tx, kCreateDescsHeadSql, kCreateDescsRowSql, "", kCreateDescsRowParams,
+                             described,
+                             [](dbutils::Statement& stmt, int first, const TreeRecord* r) {
+                               return dbutils::BindFrom(stmt, first, r->Id, r->Desc);
+                             });
 }
 
 Result<> UpdateDesc(const dbutils::WriteTx& tx, std::string_view id, std::string_view desc) {

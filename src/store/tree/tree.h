@@ -67,10 +67,9 @@ Result<> DeleteNodes(const dbutils::WriteTx& tx, const std::vector<std::string>&
 // Errors: database errors.
 Result<> CreateNodes(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records);
 
-// Inserts the descriptions of the `records` that have one (Id, Desc)
-// through one statement prepared once, whether or not their items exist
-// yet. Errors: a description stored already (UNIQUE constraint); database
-// errors.
+// Inserts the descriptions of the `records` that have one (Id, Desc), many
+// to a statement, whether or not their items exist yet. Errors: a description stored already
+// (UNIQUE constraint); database errors.
 Result<> CreateDescs(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records);
 
 // Sets the description of the item `id` to `desc`, which may be empty. A
