@@ -115,6 +115,26 @@ Member memberOf(std::string_view key) {
   return Member::kUnknown;
 }
 
+// The text field of `item` that the member `key` holds; none for a member
+// of another kind.
+std::string* textMember(ExchangeItem& item, std::string_view key) {
+  TreeRecord& r = item.Record;
+  switch (memberOf(key)) {
+    case Member::kTitle:
+      return &r.Title;
+    case Member::kAlias:
+      return &r.Alias;
+    case Member::kDescription:
+      return &r.Desc;
+    case Member::kTag:
+      return &r.Tag;
+    case Member::kMessage:
+      return &r.Message;
+    default:
+      return nullptr;
+  }
+}
+
 // Fills `item` from its member `key` whose value `v` is a single value (for
 // an object or an array, the reader passes an empty one of that kind).
 // "timer" and "children" are read member by member; here only their kind is
@@ -122,13 +142,7 @@ Member memberOf(std::string_view key) {
 Result<> readMember(ExchangeItem& item, const std::string& key, json& v) {
   const Member m = memberOf(key);
   TreeRecord& r = item.Record;
-  std::string* text = m == Member::kTitle         ? &r.Title
-                      : m == Member::kAlias       ? &r.Alias
-                      : m == Member::kDescription ? &r.Desc
-                      : m == Member::kTag         ? &r.Tag
-                      : m == Member::kMessage     ? &r.Message
-                                                  : nullptr;
-  if (text) {
+  if (std::string* text = textMember(item, key)) {
     auto s = readString(v);
     if (!s) return std::unexpected(s.error());
     *text = std::move(*s);
@@ -237,6 +251,14 @@ class Reader : public nlohmann::json_sax<json> {
     return value(v);
   }
   bool string(string_t& s) override {
+    // The texts of an item, most of what a document holds, go straight to
+    // their fields.
+    if (!frames_.empty() && frames_.back().kind == Kind::kItem) {
+      if (std::string* text = textMember(*frames_.back().item, frames_.back().key)) {
+        *text = std::move(s);
+        return true;
+      }
+    }
     json v = std::move(s);
     return value(v);
   }

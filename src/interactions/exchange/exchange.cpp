@@ -131,16 +131,17 @@ void plan(std::vector<ExchangeItem>& items, const AddressSpaceRecord& parent,
           ImportOutcome& outcome, Planned& planned) {
   for (size_t i = 0; i < items.size(); ++i) {
     ExchangeItem& item = items[i];
-    std::string at = fmt::format("{}[{}]", path, i);
+    // The item's path, written only where a message or its children need it.
+    auto at = [&path, i] { return fmt::format("{}[{}]", path, i); };
     TreeRecord record = std::move(item.Record);
     if (!record.Alias.empty() && aliases.Taken(record.Alias)) {
       if (!rename_aliases) {
         outcome.Conflicts.push_back(fmt::format(
-            "alias \"{}\" of {} is taken by a sibling at the destination", record.Alias, at));
+            "alias \"{}\" of {} is taken by a sibling at the destination", record.Alias, at()));
       } else {
         std::string renamed = aliases.FreeVariant(record.Alias);
         outcome.Renamed.push_back(
-            fmt::format("alias \"{}\" of {} became \"{}\"", record.Alias, at, renamed));
+            fmt::format("alias \"{}\" of {} became \"{}\"", record.Alias, at(), renamed));
         record.Alias = renamed;
       }
     }
@@ -161,7 +162,8 @@ void plan(std::vector<ExchangeItem>& items, const AddressSpaceRecord& parent,
     planned.addresses.push_back(address);
     planned.records.push_back(std::move(record));
     ++outcome.Created;
-    plan(item.Children, address, at + ".children", SiblingAliases({}), rename_aliases, outcome,
+    if (item.Children.empty()) continue;
+    plan(item.Children, address, at() + ".children", SiblingAliases({}), rename_aliases, outcome,
          planned);
   }
 }
