@@ -157,11 +157,11 @@ inline constexpr size_t kMaxRowsPerInsert = 1000;
 // (VALUES "), then `row` ("(?, ?)", its parameters anonymous) once per row,
 // as many rows as the connection's parameter limit and kMaxRowsPerInsert
 // allow, then `tail` (")"); the statement of a full batch is prepared once.
-// (A subquery belongs in `head`: written once per row, each would hold a
-// cursor of its own while the rows are inserted.) `bind_row(stmt, first, element)` binds the
-// element's `row_params` values from the parameter number `first`
-// (BindFrom) and returns the number after them. Stops at the first error,
-// which the caller's transaction takes back.
+// A subquery belongs in `head`: written once per row, each would hold a
+// cursor of its own while the rows are inserted. `bind_row(stmt, first,
+// element)` binds the element's `row_params` values from the parameter
+// number `first` (BindFrom) and returns the number after them. Stops at the
+// first error, which the caller's transaction takes back.
 template <class Rows, class BindRow>
 Result<> InsertRows(const WriteTx& tx, std::string_view head, std::string_view row,
                     std::string_view tail, int row_params, const Rows& rows,

@@ -49,9 +49,10 @@ struct ImportOutcome {
 // and the item times; queue membership is not imported. An alias already
 // used by a sibling (an existing child of `parent_id` or an earlier imported
 // sibling) is a conflict; with `rename_aliases` it gets the first free
-// suffix "-2", "-3", ... instead. All in one write transaction of a few
-// statements whatever the number of items: with conflicts, or on error,
-// nothing is written. Errors: no such parent (NoRows); database errors.
+// suffix "-2", "-3", ... instead. All in one write transaction, its rows
+// written many to a statement with the triggers off and the new items then
+// indexed in one statement: with conflicts, or on error, nothing is
+// written. Errors: no such parent (NoRows); database errors.
 Result<ImportOutcome> Import(localdb::Db& db, std::vector<vintu::exchange::ExchangeItem> items,
                              std::string_view parent_id, bool rename_aliases);
 
