@@ -100,13 +100,6 @@ int MaxParameters(const Tx& tx) {
   return sqlite3_limit(tx.Database().Handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
 }
 
-Result<> KeepPagesInMemory(const Tx& tx, int64_t kib) {
-  // PRAGMA takes no parameters; a number is all that is spliced in.
-  auto stmt = Statement::Prepare(tx, fmt::format("PRAGMA cache_size = -{}", kib));
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->Exec();
-}
-
 Error LastError(localdb::Db& db) {
   sqlite3* handle = db.Handle();
   int code = sqlite3_errcode(handle);

@@ -25,9 +25,6 @@ namespace {
 
 namespace as = store::address_space;
 
-// The page cache of an import: enough for the whole file at 100,000 items,
-// whose indexes it writes in no useful order (ids are random).
-constexpr int64_t kPageCacheKib = 256 * 1024;
 using vintu::exchange::ExchangeItem;
 
 // Where an address stands in its subtree.
@@ -219,8 +216,6 @@ Result<ImportOutcome> Import(localdb::Db& db, std::vector<ExchangeItem> items,
                              std::string_view parent_id, bool rename_aliases) {
   auto tx = dbutils::WriteTx::Begin(db);
   if (!tx) return std::unexpected(tx.error());
-  auto cached = dbutils::KeepPagesInMemory(*tx, kPageCacheKib);
-  if (!cached) return std::unexpected(cached.error());
   auto parent = as::GetAddress(*tx, parent_id);
   if (!parent) return std::unexpected(parent.error());
   auto siblings = as::ListChildren(*tx, parent_id);
@@ -234,7 +229,7 @@ Result<ImportOutcome> Import(localdb::Db& db, std::vector<ExchangeItem> items,
   const size_t count = static_cast<size_t>(vintu::exchange::Count(items));
   // Taken from the back, so in increasing order: each index on ids then
   // grows at one place instead of at random ones, which writes far fewer
-  // pages.
+  // pages, and SQLite's default page cache suffices.
   planned.ids = NewUuids(count);
   std::sort(planned.ids.begin(), planned.ids.end(), std::greater<>());
   planned.addresses.reserve(count);
