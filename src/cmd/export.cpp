@@ -39,7 +39,7 @@ int RunExport(localdb::Db& db, const ExportFlags& flags, const config::Config& s
     std::cout << fmt::format("Could not read the items: {}\n", items.error().text);
     return 1;
   }
-  if (exchange::Depth(*items) > exchange::kMaxDepth) {
+  if (items->Depth > exchange::kMaxDepth) {
     std::cout << fmt::format(
         "Could not export: the items nest deeper than {} "
         "levels, which import refuses; export "
@@ -47,12 +47,29 @@ int RunExport(localdb::Db& db, const ExportFlags& flags, const config::Config& s
         exchange::kMaxDepth);
     return 1;
   }
-  std::string text = exchange::RenderExport(*items, settings.Week());
+  auto writeTo = [&](exchange::ExportWriter::Sink sink) -> Result<> {
+    exchange::ExportWriter writer(settings.Week(), std::move(sink));
+    for (const auto& [index, depth] : items->Order) {
+      auto added = writer.Add(items->Items[index], depth);
+      if (!added) return added;
+    }
+    return writer.Finish();
+  };
   if (!Given(flags.output_given) || flags.output == "-") {
-    std::cout << text;
-    return 0;
+    auto written = writeTo([](std::string_view piece) -> Result<> {
+      if (!std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
+        return Fail("write standard output: failed");
+      }
+      return {};
+    });
+    if (written) return 0;
+    std::cerr << fmt::format("Could not write the export: {}\n", written.error().text);
+    return 1;
   }
-  auto written = fileio::WriteFileReplacing(flags.output, text, kExportFileMode);
+  auto file = fileio::ReplacingWriter::Open(flags.output, kExportFileMode);
+  Result<> written = file ? writeTo([&file](std::string_view piece) { return file->Write(piece); })
+                          : std::unexpected(file.error());
+  if (written) written = file->Commit();
   if (!written) {
     std::cout << fmt::format("Could not write the export: {}\n", written.error().text);
     return 1;

@@ -2,6 +2,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -46,7 +47,8 @@ int RunImport(localdb::Db& db, const ImportFlags& flags) {
   auto target = TargetOrReport(db, rest, "Cannot load cursor: {}\n",
                                "Failed to parse address given: {}\n");
   if (!target) return 1;
-  auto outcome = interactions::exchange::Import(db, *items, *target, flags.rename_aliases);
+  auto outcome =
+      interactions::exchange::Import(db, std::move(*items), *target, flags.rename_aliases);
   if (!outcome) {
     std::cout << fmt::format("Could not import: {}\n", outcome.error().text);
     return 1;

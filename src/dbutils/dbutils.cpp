@@ -106,11 +106,8 @@ Result<bool> TableExists(const Tx& tx, const std::string& name) {
   return std::unexpected(LastError(db));
 }
 
-Result<> KeepPagesInMemory(const Tx& tx, int64_t kib) {
-  // PRAGMA takes no parameters; a number is all that is spliced in.
-  auto stmt = Statement::Prepare(tx, fmt::format("PRAGMA cache_size = -{}", kib));
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->Exec();
+int MaxParameters(const Tx& tx) {
+  return sqlite3_limit(tx.Database().Handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
 }
 
 Error LastError(localdb::Db& db) {

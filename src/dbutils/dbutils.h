@@ -91,12 +91,8 @@ int64_t Changes(const Tx& tx);
 // (a damaged file marks the handle, as LastError).
 Result<bool> TableExists(const Tx& tx, const std::string& name);
 
-// Lets the connection of `tx` keep up to `kib` KiB of database pages in
-// memory from now on (PRAGMA cache_size; the default is 2 MiB), for an
-// operation that reads or writes rows all over a large file: with the
-// pages it visits kept, it reads each once and spills none mid-transaction.
-// Memory is taken only as pages are read.
-Result<> KeepPagesInMemory(const Tx& tx, int64_t kib);
+// How many parameters one statement may have on the connection of `tx`.
+int MaxParameters(const Tx& tx);
 
 // The handle's current error message as an Error. When SQLite reports the
 // file corrupt or not a database, the text is prefixed with the file's path

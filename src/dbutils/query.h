@@ -10,6 +10,7 @@
 
 #include "localdb/database_layer.h"
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -137,6 +138,63 @@ template <class... Cols, class... Args>
   requires(sizeof...(Cols) > 0)
 auto QueryOne(const Tx& tx, std::string_view sql, const Args&... args) {
   return QueryOne(tx, sql, &ReadColumns<Cols...>, args...);
+}
+
+// Binds `args` to the parameters numbered from `first`; returns the number
+// after the last.
+template <class... Args>
+int BindFrom(Statement& stmt, int first, const Args&... args) {
+  int index = first - 1;
+  (Bind(stmt, ++index, args), ...);
+  return index + 1;
+}
+
+// The most rows InsertRows writes in one statement.
+inline constexpr size_t kMaxRowsPerInsert = 1000;
+
+// Inserts one row per element of `rows` (in their order) with statements of
+// many rows each: `head` ("INSERT INTO t (a, b) SELECT column1, column2 FROM
+// (VALUES "), then `row` ("(?, ?)", its parameters anonymous) once per row,
+// as many rows as the connection's parameter limit and kMaxRowsPerInsert
+// allow, then `tail` (")"); the statement of a full batch is prepared once.
+// A subquery belongs in `head`: written once per row, each would hold a
+// cursor of its own while the rows are inserted. `bind_row(stmt, first,
+// element)` binds the element's `row_params` values from the parameter
+// number `first` (BindFrom) and returns the number after them. Stops at the
+// first error, which the caller's transaction takes back.
+template <class Rows, class BindRow>
+Result<> InsertRows(const WriteTx& tx, std::string_view head, std::string_view row,
+                    std::string_view tail, int row_params, const Rows& rows,
+                    const BindRow& bind_row) {
+  const size_t per_statement =
+      std::clamp<size_t>(static_cast<size_t>(MaxParameters(tx) / row_params), 1, kMaxRowsPerInsert);
+  auto sqlFor = [&](size_t count) {
+    std::string sql(head);
+    sql.reserve(head.size() + count * (row.size() + 2) + tail.size());
+    for (size_t k = 0; k < count; ++k) {
+      if (k > 0) sql += ", ";
+      sql += row;
+    }
+    sql += tail;
+    return sql;
+  };
+  std::optional<Statement> full;
+  for (size_t at = 0; at < rows.size(); at += per_statement) {
+    const size_t count = std::min(per_statement, rows.size() - at);
+    std::optional<Statement> part;
+    std::optional<Statement>& stmt = count == per_statement ? full : part;
+    if (!stmt) {
+      auto prepared = Statement::Prepare(tx, sqlFor(count));
+      if (!prepared) return std::unexpected(prepared.error());
+      stmt.emplace(std::move(*prepared));
+    }
+    stmt->Reset();
+    int next = 1;
+    for (size_t k = 0; k < count; ++k) next = bind_row(*stmt, next, rows[at + k]);
+    auto done = stmt->Exec();
+    if (!done) return done;
+  }
+  return {};
 }
 
 // Calls `visit` on every row, in the statement's order: for a caller that

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -161,6 +162,36 @@ void Tx::Rollback() {
   } else if (inTransaction(*db_)) {
     rollback(*db_, "ROLLBACK");
   }
+}
+
+namespace {
+
+Result<> setTriggers(localdb::Db& db, int on) {
+  int now = -1;
+  if (sqlite3_db_config(db.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, on, &now) != SQLITE_OK ||
+      now != on) {
+    return Fail(on ? "could not turn the triggers back on" : "could not turn the triggers off");
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<TriggersOff> TriggersOff::Begin(const WriteTx& tx) {
+  auto off = setTriggers(tx.Database(), 0);
+  if (!off) return std::unexpected(off.error());
+  return TriggersOff(&tx.Database());
+}
+
+TriggersOff::TriggersOff(TriggersOff&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+TriggersOff::~TriggersOff() {
+  if (db_) (void)setTriggers(*db_, 1);
+}
+
+Result<> TriggersOff::End() {
+  localdb::Db* db = std::exchange(db_, nullptr);
+  return db ? setTriggers(*db, 1) : Result<>();
 }
 
 }  // namespace vintu::dbutils

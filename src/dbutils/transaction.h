@@ -67,6 +67,8 @@ class Tx {
   friend class WriteTx;
   friend int64_t Changes(const Tx& tx);
   friend Result<bool> TableExists(const Tx& tx, const std::string& name);
+  friend int MaxParameters(const Tx& tx);
+  friend class TriggersOff;
   friend void StartCapture(const WriteTx& tx, std::span<const localdb::WatchedTable> tables);
   friend Result<std::vector<localdb::CapturedChange>> TakeCaptured(const WriteTx& tx);
   friend const std::vector<localdb::CapturedChange>& Captured(const WriteTx& tx);
@@ -92,6 +94,26 @@ class WriteTx : public Tx {
 
  private:
   using Tx::Tx;
+};
+
+// While it lives, the connection of `tx` runs no trigger (statements
+// prepared meanwhile are built without them): for a bulk write whose
+// triggers' work the caller does itself, set-wise, in the same transaction.
+// It does not outlive the transaction.
+class TriggersOff {
+ public:
+  static Result<TriggersOff> Begin(const WriteTx& tx);
+  TriggersOff(TriggersOff&& other) noexcept;
+  TriggersOff& operator=(TriggersOff&&) = delete;
+  TriggersOff(const TriggersOff&) = delete;
+  ~TriggersOff();  // turns them back on, unless End did
+
+  // Turns them back on now.
+  Result<> End();
+
+ private:
+  explicit TriggersOff(localdb::Db* db) : db_(db) {}
+  localdb::Db* db_;
 };
 
 // Starts capturing the row changes `tx`'s handle makes to `tables`

@@ -21,6 +21,18 @@ namespace {
 void appendString(std::string& out, std::string_view text) {
   out += '"';
   for (size_t i = 0; i < text.size();) {
+    // A run of bytes written as they are, appended at once.
+    size_t plain = i;
+    while (plain < text.size()) {
+      unsigned char b = static_cast<unsigned char>(text[plain]);
+      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+      ++plain;
+    }
+    if (plain > i) {
+      out.append(text.substr(i, plain - i));
+      i = plain;
+      continue;
+    }
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
@@ -78,6 +90,38 @@ void appendString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// FormatRfc3339(t) appended to `out`; the digits are written by hand for
+// the years 0 to 9999 (no character needs escaping).
+void appendRfc3339(std::string& out, Time t) {
+  using namespace std::chrono;
+  const sys_days day = floor<days>(t);
+  const year_month_day date{day};
+  const int y = static_cast<int>(date.year());
+  if (y < 0 || y > 9999) {
+    fmt::format_to(std::back_inserter(out), "{:%Y-%m-%dT%H:%M:%SZ}", t);
+    return;
+  }
+  const hh_mm_ss<seconds> clock{t - day};
+  char text[20];
+  auto put = [&text](int at, int digits, int value) {
+    for (int i = at + digits - 1; i >= at; --i, value /= 10)
+      text[i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, 4, y);
+  text[4] = '-';
+  put(5, 2, static_cast<int>(static_cast<unsigned>(date.month())));
+  text[7] = '-';
+  put(8, 2, static_cast<int>(static_cast<unsigned>(date.day())));
+  text[10] = 'T';
+  put(11, 2, static_cast<int>(clock.hours().count()));
+  text[13] = ':';
+  put(14, 2, static_cast<int>(clock.minutes().count()));
+  text[16] = ':';
+  put(17, 2, static_cast<int>(clock.seconds().count()));
+  text[19] = 'Z';
+  out.append(text, sizeof text);
+}
+
 // The members of an object at `level` (0 for the document): each on a line
 // of its own indented by 2 * level + 2 spaces, the closing brace by 2 * level.
 class ObjectWriter {
@@ -103,7 +147,9 @@ class ObjectWriter {
       if (IsUnset(t)) {
         out_ += "null";
       } else {
-        appendString(out_, FormatRfc3339(t));
+        out_ += '"';
+        appendRfc3339(out_, t);
+        out_ += '"';
       }
     });
   }
@@ -120,35 +166,19 @@ class ObjectWriter {
   bool first_ = true;
 };
 
-void appendItem(std::string& out, const ExchangeItem& item, int level, const WorkWeek& week);
-
-// The array of `items` as the value of a member of an object at `level`;
-// "[]" when empty.
-void appendItems(std::string& out, const std::vector<ExchangeItem>& items, int level,
-                 const WorkWeek& week) {
-  if (items.empty()) {
-    out += "[]";
-    return;
-  }
-  out += '[';
-  const std::string indent(2 * level + 4, ' ');
-  for (size_t i = 0; i < items.size(); ++i) {
-    out += i == 0 ? "\n" : ",\n";
-    out += indent;
-    appendItem(out, items[i], level + 2, week);
-  }
-  out += '\n';
-  out.append(indent.size() - 2, ' ');
-  out += ']';
-}
-
-void appendItem(std::string& out, const ExchangeItem& item, int level, const WorkWeek& week) {
+// The members of `item` (an object at `level`) up to the key of
+// "children": the writer adds the children and closes the object.
+void appendItemHead(std::string& out, const ExchangeItem& item, int level, const WorkWeek& week) {
   const TreeRecord& r = item.Record;
-  auto duration = [&week](Duration d) {
-    return parsers::Duration2EnhancedDuration(d, week.DaysPerWeek, week.HoursPerDay).String();
-  };
   out += '{';
   ObjectWriter o(out, level);
+  auto duration = [&](std::string_view key, Duration d) {
+    o.Member(key, [&] {
+      out += '"';
+      parsers::Duration2EnhancedDuration(d, week.DaysPerWeek, week.HoursPerDay).AppendTo(out);
+      out += '"';
+    });
+  };
   o.Text("title", r.Title);
   o.Text("alias", r.Alias);
   o.Text("description", r.Desc);
@@ -160,9 +190,9 @@ void appendItem(std::string& out, const ExchangeItem& item, int level, const Wor
   o.Number("difficulty", r.Difficulty);
   o.Number("flags", r.Flags);
   o.Number("logged_ns", r.Logged.count());
-  o.Text("logged", duration(r.Logged));
+  duration("logged", r.Logged);
   o.Number("estimate_ns", r.Estimate.count());
-  o.Text("estimate", duration(r.Estimate));
+  duration("estimate", r.Estimate);
   o.TimeOrNull("time_opened", r.TimeOpened);
   o.TimeOrNull("time_closed", r.TimeClosed);
   o.TimeOrNull("created_at", r.CreatedAt);
@@ -175,8 +205,20 @@ void appendItem(std::string& out, const ExchangeItem& item, int level, const Wor
     timer.Close();
   });
   o.Member("queued", [&] { out += item.Queued ? "true" : "false"; });
-  o.Member("children", [&] { appendItems(out, item.Children, level, week); });
-  o.Close();
+  o.Member("children", [] {});
+}
+
+void appendIndent(std::string& out, int spaces) { out.append(static_cast<size_t>(spaces), ' '); }
+
+// Adds `items` and their subtrees to `writer`, the top ones at `depth`.
+Result<> addAll(ExportWriter& writer, const std::vector<ExchangeItem>& items, int depth) {
+  for (const ExchangeItem& item : items) {
+    auto added = writer.Add(item, depth);
+    if (!added) return added;
+    auto children = addAll(writer, item.Children, depth + 1);
+    if (!children) return children;
+  }
+  return {};
 }
 
 }  // namespace
@@ -187,13 +229,11 @@ int64_t Count(const std::vector<ExchangeItem>& items) {
   return n;
 }
 
-int Depth(const std::vector<ExchangeItem>& items) {
-  int deepest = 0;
-  for (const ExchangeItem& item : items) deepest = std::max(deepest, 1 + Depth(item.Children));
-  return deepest;
+std::string FormatRfc3339(Time t) {
+  std::string text;
+  appendRfc3339(text, t);
+  return text;
 }
-
-std::string FormatRfc3339(Time t) { return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", t); }
 
 std::optional<Time> ParseRfc3339(std::string_view text) {
   // YYYY-MM-DDTHH:MM:SSZ, every field its exact width.
@@ -219,17 +259,74 @@ std::optional<Time> ParseRfc3339(std::string_view text) {
          std::chrono::seconds{*s};
 }
 
-std::string RenderExport(const std::vector<ExchangeItem>& items, const WorkWeek& week) {
-  std::string out;
-  out.reserve(1024 * static_cast<size_t>(Count(items)));  // most items take less
-  out += '{';
-  ObjectWriter doc(out, 0);
+ExportWriter::ExportWriter(const WorkWeek& week, Sink sink) : week_(week), sink_(std::move(sink)) {
+  out_.reserve(kChunkBytes + kChunkBytes / 4);
+  out_ += '{';
+  ObjectWriter doc(out_, 0);
   doc.Text("format", kFormatName);
   doc.Number("version", kFormatVersion);
-  doc.Member("items", [&] { appendItems(out, items, 0, week); });
-  doc.Close();
-  out += '\n';
-  return out;
+  doc.Member("items", [] {});
+  started_.push_back(false);
+}
+
+// An item at depth d is an object at level 2 * d: its members are indented
+// by 4 * d + 2 spaces, its brace and the elements of the array holding it by
+// 4 * d, that array's closing bracket by 4 * d - 2.
+Result<> ExportWriter::Add(const ExchangeItem& item, int depth) {
+  if (error_) return std::unexpected(*error_);
+  if (depth < 1 || depth > open_ + 1) {
+    return Fail(fmt::format("export: an item at depth {} after depth {}", depth, open_));
+  }
+  while (open_ >= depth) closeItem();
+  out_ += started_[static_cast<size_t>(depth - 1)] ? ",\n" : "[\n";
+  started_[static_cast<size_t>(depth - 1)] = true;
+  appendIndent(out_, 4 * depth);
+  appendItemHead(out_, item, 2 * depth, week_);
+  open_ = depth;
+  started_.resize(static_cast<size_t>(depth) + 1);
+  started_.back() = false;
+  if (out_.size() >= kChunkBytes) return flush();
+  return {};
+}
+
+Result<> ExportWriter::Finish() {
+  if (error_) return std::unexpected(*error_);
+  while (open_ > 0) closeItem();
+  out_ += started_[0] ? "\n  ]" : "[]";
+  out_ += "\n}\n";
+  return flush();
+}
+
+void ExportWriter::closeItem() {
+  if (started_[static_cast<size_t>(open_)]) {
+    out_ += '\n';
+    appendIndent(out_, 4 * open_ + 2);
+    out_ += ']';
+  } else {
+    out_ += "[]";
+  }
+  out_ += '\n';
+  appendIndent(out_, 4 * open_);
+  out_ += '}';
+  --open_;
+}
+
+Result<> ExportWriter::flush() {
+  auto written = sink_(out_);
+  out_.clear();
+  if (!written) error_ = written.error();
+  return written;
+}
+
+std::string RenderExport(const std::vector<ExchangeItem>& items, const WorkWeek& week) {
+  std::string text;
+  ExportWriter writer(week, [&text](std::string_view piece) -> Result<> {
+    text += piece;
+    return {};
+  });
+  // The sink never fails, and the items nest as Add requires.
+  if (addAll(writer, items, 1)) (void)writer.Finish();
+  return text;
 }
 
 }  // namespace vintu::exchange

@@ -5,6 +5,8 @@
 // its timer, whether it is queued, and its children in tree order.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +36,41 @@ struct ExchangeItem {
   std::vector<ExchangeItem> Children;
 };
 
-// The document holding `items`, indented, ending in a line break. The
+// Writes a document as its items come, without holding it whole: the text
+// goes to the sink in pieces of about kChunkBytes. Items are added in
+// document order (depth first, each followed by its subtree), each with its
+// depth: 1 for a top item, one more than its parent's for a child. The
 // duration texts are written in weeks and days of `week`.
+class ExportWriter {
+ public:
+  using Sink = std::function<Result<>(std::string_view)>;
+  static constexpr size_t kChunkBytes = 1 << 20;
+
+  ExportWriter(const WorkWeek& week, Sink sink);
+
+  // Writes `item` at `depth`, without its Children (they are added as items
+  // of their own). Errors: a depth below 1 or more than one below the
+  // previous item's; the sink's error, after which every call returns it.
+  Result<> Add(const ExchangeItem& item, int depth);
+  // Closes the document and hands the rest to the sink.
+  Result<> Finish();
+
+ private:
+  void closeItem();
+  Result<> flush();
+
+  WorkWeek week_;
+  Sink sink_;
+  std::string out_;
+  int open_ = 0;  // the depth of the last item added, whose children may follow
+  // For the top array (0) and the children of each open item (1..open_):
+  // whether an element was written.
+  std::vector<bool> started_;
+  std::optional<Error> error_;
+};
+
+// The document holding `items`, indented, ending in a line break: what
+// ExportWriter writes of them.
 std::string RenderExport(const std::vector<ExchangeItem>& items, const WorkWeek& week);
 
 // The items of a document. Errors (IsInvalidInput): text that is not JSON
@@ -50,9 +85,6 @@ Result<std::vector<ExchangeItem>> ParseExport(std::string_view text);
 
 // How many items `items` hold, their subtrees included.
 int64_t Count(const std::vector<ExchangeItem>& items);
-
-// How deep `items` nest: 0 for none, 1 for items without children.
-int Depth(const std::vector<ExchangeItem>& items);
 
 // "2006-01-02T15:04:05Z"; null for the unset time (in RenderExport).
 std::string FormatRfc3339(Time t);

@@ -42,28 +42,116 @@ Result<Time> readTime(const json& v) {
   return *t;
 }
 
+enum class Member {
+  kUnknown,
+  kTitle,
+  kAlias,
+  kDescription,
+  kTag,
+  kMessage,
+  kPrio,
+  kDifficulty,
+  kFlags,
+  kLoggedNs,
+  kEstimateNs,
+  kLogged,
+  kEstimate,
+  kTimeOpened,
+  kTimeClosed,
+  kCreatedAt,
+  kUpdatedAt,
+  kStatus,
+  kCategory,
+  kQueued,
+  kTimer,
+  kChildren,
+};
+
+// The member an item's key names: the key's length picks the few
+// candidates to compare (an item has some twenty members, read 100,000
+// times over in a large file).
+Member memberOf(std::string_view key) {
+  switch (key.size()) {
+    case 3:
+      if (key == "tag") return Member::kTag;
+      break;
+    case 4:
+      if (key == "prio") return Member::kPrio;
+      break;
+    case 5:
+      if (key == "title") return Member::kTitle;
+      if (key == "alias") return Member::kAlias;
+      if (key == "flags") return Member::kFlags;
+      if (key == "timer") return Member::kTimer;
+      break;
+    case 6:
+      if (key == "logged") return Member::kLogged;
+      if (key == "status") return Member::kStatus;
+      if (key == "queued") return Member::kQueued;
+      break;
+    case 7:
+      if (key == "message") return Member::kMessage;
+      break;
+    case 8:
+      if (key == "estimate") return Member::kEstimate;
+      if (key == "category") return Member::kCategory;
+      if (key == "children") return Member::kChildren;
+      break;
+    case 9:
+      if (key == "logged_ns") return Member::kLoggedNs;
+      break;
+    case 10:
+      if (key == "difficulty") return Member::kDifficulty;
+      if (key == "created_at") return Member::kCreatedAt;
+      if (key == "updated_at") return Member::kUpdatedAt;
+      break;
+    case 11:
+      if (key == "description") return Member::kDescription;
+      if (key == "estimate_ns") return Member::kEstimateNs;
+      if (key == "time_opened") return Member::kTimeOpened;
+      if (key == "time_closed") return Member::kTimeClosed;
+      break;
+  }
+  return Member::kUnknown;
+}
+
+// The text field of `item` that the member `key` holds; none for a member
+// of another kind.
+std::string* textMember(ExchangeItem& item, std::string_view key) {
+  TreeRecord& r = item.Record;
+  switch (memberOf(key)) {
+    case Member::kTitle:
+      return &r.Title;
+    case Member::kAlias:
+      return &r.Alias;
+    case Member::kDescription:
+      return &r.Desc;
+    case Member::kTag:
+      return &r.Tag;
+    case Member::kMessage:
+      return &r.Message;
+    default:
+      return nullptr;
+  }
+}
+
 // Fills `item` from its member `key` whose value `v` is a single value (for
 // an object or an array, the reader passes an empty one of that kind).
 // "timer" and "children" are read member by member; here only their kind is
 // checked.
 Result<> readMember(ExchangeItem& item, const std::string& key, json& v) {
+  const Member m = memberOf(key);
   TreeRecord& r = item.Record;
-  std::string* text = key == "title"         ? &r.Title
-                      : key == "alias"       ? &r.Alias
-                      : key == "description" ? &r.Desc
-                      : key == "tag"         ? &r.Tag
-                      : key == "message"     ? &r.Message
-                                             : nullptr;
-  if (text) {
+  if (std::string* text = textMember(item, key)) {
     auto s = readString(v);
     if (!s) return std::unexpected(s.error());
     *text = std::move(*s);
     return {};
   }
-  int64_t* number = key == "prio"         ? &r.Prio
-                    : key == "difficulty" ? &r.Difficulty
-                    : key == "flags"      ? &r.Flags
-                                          : nullptr;
+  int64_t* number = m == Member::kPrio         ? &r.Prio
+                    : m == Member::kDifficulty ? &r.Difficulty
+                    : m == Member::kFlags      ? &r.Flags
+                                               : nullptr;
   if (number) {
     auto n = readInteger(v);
     if (!n) return std::unexpected(n.error());
@@ -71,29 +159,31 @@ Result<> readMember(ExchangeItem& item, const std::string& key, json& v) {
     *number = *n;
     return {};
   }
-  Duration* span = key == "logged_ns" ? &r.Logged : key == "estimate_ns" ? &r.Estimate : nullptr;
+  Duration* span = m == Member::kLoggedNs     ? &r.Logged
+                   : m == Member::kEstimateNs ? &r.Estimate
+                                              : nullptr;
   if (span) {
     auto n = readInteger(v);
     if (!n) return std::unexpected(n.error());
     *span = Duration{*n};
     return {};
   }
-  if (key == "logged" || key == "estimate") {
+  if (m == Member::kLogged || m == Member::kEstimate) {
     if (!v.is_string()) return bad("expected a string");  // for the reader: ns are read
     return {};
   }
-  Time* time = key == "time_opened"   ? &r.TimeOpened
-               : key == "time_closed" ? &r.TimeClosed
-               : key == "created_at"  ? &r.CreatedAt
-               : key == "updated_at"  ? &r.UpdatedAt
-                                      : nullptr;
+  Time* time = m == Member::kTimeOpened   ? &r.TimeOpened
+               : m == Member::kTimeClosed ? &r.TimeClosed
+               : m == Member::kCreatedAt  ? &r.CreatedAt
+               : m == Member::kUpdatedAt  ? &r.UpdatedAt
+                                          : nullptr;
   if (time) {
     auto t = readTime(v);
     if (!t) return std::unexpected(t.error());
     *time = *t;
     return {};
   }
-  if (key == "status") {
+  if (m == Member::kStatus) {
     if (!v.is_string()) return bad("expected a string");
     r.Status = ParseStatus(v.get_ref<const std::string&>());
     if (ToString(r.Status) != v.get_ref<const std::string&>()) {
@@ -101,7 +191,7 @@ Result<> readMember(ExchangeItem& item, const std::string& key, json& v) {
     }
     return {};
   }
-  if (key == "category") {
+  if (m == Member::kCategory) {
     if (!v.is_string()) return bad("expected a string");
     r.Category = ParseCategory(v.get_ref<const std::string&>());
     if (ToString(r.Category) != v.get_ref<const std::string&>()) {
@@ -109,13 +199,13 @@ Result<> readMember(ExchangeItem& item, const std::string& key, json& v) {
     }
     return {};
   }
-  if (key == "queued") {
+  if (m == Member::kQueued) {
     if (!v.is_boolean()) return bad("expected true or false");
     item.Queued = v.get<bool>();
     return {};
   }
-  if (key == "timer") return v.is_object() ? Result<>() : bad("expected an object");
-  if (key == "children") return v.is_array() ? Result<>() : bad("expected an array");
+  if (m == Member::kTimer) return v.is_object() ? Result<>() : bad("expected an object");
+  if (m == Member::kChildren) return v.is_array() ? Result<>() : bad("expected an array");
   return bad("unknown member");
 }
 
@@ -161,6 +251,14 @@ class Reader : public nlohmann::json_sax<json> {
     return value(v);
   }
   bool string(string_t& s) override {
+    // The texts of an item, most of what a document holds, go straight to
+    // their fields.
+    if (!frames_.empty() && frames_.back().kind == Kind::kItem) {
+      if (std::string* text = textMember(*frames_.back().item, frames_.back().key)) {
+        *text = std::move(s);
+        return true;
+      }
+    }
     json v = std::move(s);
     return value(v);
   }

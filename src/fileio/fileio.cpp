@@ -66,16 +66,36 @@ Result<> WriteAll(int fd, std::string_view data, std::string_view path) {
   return {};
 }
 
-Result<> WriteFileReplacing(const std::string& path, std::string_view content, int mode) {
+Result<ReplacingWriter> ReplacingWriter::Open(const std::string& path, int mode) {
   std::filesystem::path target(path);
   std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-  auto tmp = TempFile::Create(dir, fmt::format(".{}.", target.filename().string()), content, mode);
+  ScopedFd fd;
+  auto tmp = TempFile::Open(dir, fmt::format(".{}.", target.filename().string()), mode, fd);
   if (!tmp) return std::unexpected(tmp.error());
-  if (rename(tmp->path().c_str(), path.c_str()) != 0) {
-    return std::unexpected(ErrnoError("rename", path, errno));
+  return ReplacingWriter(path, std::move(*tmp), std::move(fd));
+}
+
+Result<> ReplacingWriter::Write(std::string_view data) {
+  if (!fd_.valid()) return Fail(fmt::format("write {}: already closed", tmp_.path()));
+  return WriteAll(fd_.get(), data, tmp_.path());
+}
+
+Result<> ReplacingWriter::Commit() {
+  if (!fd_.valid()) return Fail(fmt::format("close {}: already closed", tmp_.path()));
+  if (fd_.Close() != 0) return std::unexpected(ErrnoError("close", tmp_.path(), errno));
+  if (rename(tmp_.path().c_str(), path_.c_str()) != 0) {
+    return std::unexpected(ErrnoError("rename", path_, errno));
   }
-  tmp->Keep();  // it is `path` now
+  tmp_.Keep();  // it is `path` now
   return {};
+}
+
+Result<> WriteFileReplacing(const std::string& path, std::string_view content, int mode) {
+  auto file = ReplacingWriter::Open(path, mode);
+  if (!file) return std::unexpected(file.error());
+  auto written = file->Write(content);
+  if (!written) return written;
+  return file->Commit();
 }
 
 }  // namespace vintu::fileio

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "fileio/scoped_fd.h"
+#include "fileio/temp_file.h"
 #include "types/error.h"
 
 namespace vintu::fileio {
@@ -16,6 +18,28 @@ Result<std::string> ReadWholeFile(const std::string& path);
 // and anything but a regular file is refused ("open <path>: not a regular
 // file").
 Result<std::string> ReadRegularFileNoFollow(const std::string& path);
+
+// A file written in pieces that replaces `path` whole: a new temporary file
+// beside `path` (permission bits `mode` before the umask), renamed over it
+// by Commit, so readers see the old file or the new one, never a part. Until
+// Commit succeeds `path` is unchanged; the temporary file is removed when
+// the writer goes uncommitted.
+class ReplacingWriter {
+ public:
+  static Result<ReplacingWriter> Open(const std::string& path, int mode);
+  // Appends `data` to the new file.
+  Result<> Write(std::string_view data);
+  // Closes the new file and renames it over `path`.
+  Result<> Commit();
+
+ private:
+  ReplacingWriter(std::string path, TempFile tmp, ScopedFd fd)
+      : path_(std::move(path)), tmp_(std::move(tmp)), fd_(std::move(fd)) {}
+
+  std::string path_;
+  TempFile tmp_;
+  ScopedFd fd_;
+};
 
 // Writes `content` to a new temporary file beside `path` (permission bits
 // `mode` before the umask) and renames it over `path`: readers see the old

@@ -37,28 +37,37 @@ Result<TempFile> TempFile::Create(std::string_view dir, std::string_view prefix,
   return CreateWith(dir, prefix, content, mode, randomNumber);
 }
 
+Result<TempFile> TempFile::Open(std::string_view dir, std::string_view prefix, int mode,
+                                ScopedFd& fd) {
+  return openWith(dir, prefix, mode, randomNumber, fd);
+}
+
 Result<TempFile> TempFile::CreateWith(std::string_view dir, std::string_view prefix,
                                       std::string_view content, int mode,
                                       const std::function<uint64_t()>& draw) {
-  std::string path;
   ScopedFd fd;
+  auto file = openWith(dir, prefix, mode, draw, fd);
+  if (!file) return file;
+  auto written = WriteAll(fd.get(), content, file->path());
+  if (!written) return std::unexpected(written.error());
+  if (fd.Close() != 0) return std::unexpected(ErrnoError("close", file->path(), errno));
+  return file;
+}
+
+Result<TempFile> TempFile::openWith(std::string_view dir, std::string_view prefix, int mode,
+                                    const std::function<uint64_t()>& draw, ScopedFd& fd) {
+  std::string path;
   int open_errno = 0;
   for (int attempt = 0; attempt < kMaxNameDraws; ++attempt) {
     path = (std::filesystem::path(dir) / fmt::format("{}{}", prefix, draw())).string();
     // O_EXCL fails on any existing name, a symbolic link included.
     fd = ScopedFd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                        static_cast<mode_t>(mode)));
-    if (fd.valid()) break;
+    if (fd.valid()) return TempFile(path);
     open_errno = errno;
     if (open_errno != EEXIST) break;
   }
-  if (!fd.valid()) return std::unexpected(ErrnoError("open", path, open_errno));
-
-  TempFile file(path);
-  auto written = WriteAll(fd.get(), content, path);
-  if (!written) return std::unexpected(written.error());
-  if (fd.Close() != 0) return std::unexpected(ErrnoError("close", path, errno));
-  return file;
+  return std::unexpected(ErrnoError("open", path, open_errno));
 }
 
 TempFile::TempFile(TempFile&& other) noexcept

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fileio/scoped_fd.h"
 #include "types/error.h"
 
 namespace vintu::fileio {
@@ -27,6 +28,11 @@ class TempFile {
                                      std::string_view content, int mode,
                                      const std::function<uint64_t()>& draw);
 
+  // Create without content, the file left open for writing: `fd` is given
+  // its descriptor.
+  static Result<TempFile> Open(std::string_view dir, std::string_view prefix, int mode,
+                               ScopedFd& fd);
+
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&&) = delete;
   TempFile(const TempFile&) = delete;
@@ -42,6 +48,8 @@ class TempFile {
 
  private:
   explicit TempFile(std::string path) : path_(std::move(path)) {}
+  static Result<TempFile> openWith(std::string_view dir, std::string_view prefix, int mode,
+                                   const std::function<uint64_t()>& draw, ScopedFd& fd);
 
   std::string path_;
   bool owned_ = true;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fileio/fileio.h"
 #include "testutil/scoped_temp_dir.h"
 
 namespace vintu::fileio {
@@ -98,6 +99,34 @@ TEST(TempFile, NamesComeFromTheRandomSourceAndModeIsAsAsked) {
   }
   umask(old_mask);
   EXPECT_EQ(30u, names.size());
+}
+
+// A file written in pieces appears whole at Commit; a writer dropped before
+// leaves the old file and nothing beside it.
+TEST(ReplacingWriter, TheFileIsReplacedAtCommitAndOnlyThen) {
+  ScopedTempDir dir;
+  const std::string path = dir.File("out.json");
+  WriteFile(path, "old");
+  {
+    auto dropped = ReplacingWriter::Open(path, 0600);
+    ASSERT_TRUE(dropped) << dropped.error().text;
+    ASSERT_TRUE(dropped->Write("never "));
+    EXPECT_EQ("old", ReadFile(path));
+  }
+  auto writer = ReplacingWriter::Open(path, 0600);
+  ASSERT_TRUE(writer) << writer.error().text;
+  ASSERT_TRUE(writer->Write("first, "));
+  ASSERT_TRUE(writer->Write("second"));
+  EXPECT_EQ("old", ReadFile(path));
+  ASSERT_TRUE(writer->Commit());
+  EXPECT_EQ("first, second", ReadFile(path));
+  EXPECT_FALSE(writer->Write("late"));
+  EXPECT_FALSE(writer->Commit());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(std::vector<std::string>{"out.json"}, names);
 }
 
 }  // namespace

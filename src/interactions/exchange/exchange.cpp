@@ -2,17 +2,21 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "dbutils/dbutils.h"
 #include "dbutils/transaction.h"
 #include "store/address_space/address_space.h"
 #include "store/address_space/queries.h"
-#include "store/address_space/queue.h"
 #include "store/intervals/intervals.h"
+#include "store/search/search.h"
+#include "store/tree/export_rows.h"
 #include "store/tree/tree.h"
 #include "types/uuid.h"
 
@@ -21,57 +25,73 @@ namespace {
 
 namespace as = store::address_space;
 
-// The page cache of an import: enough for the whole file at 100,000 items,
-// whose indexes it writes in no useful order (ids are random).
-constexpr int64_t kPageCacheKib = 256 * 1024;
 using vintu::exchange::ExchangeItem;
 
-// The rows of one subtree, by id.
-struct Rows {
-  std::unordered_map<std::string, std::vector<std::string>> children;  // in tree order
-  std::unordered_map<std::string, TreeRecord> records;
-  std::unordered_map<std::string, store::intervals::IntervalRecord> timers;
-  std::unordered_set<std::string> queued;
+// Where an address stands in its subtree.
+struct Place {
+  int64_t NumericId = 0;
+  int64_t ParentNumericId = 0;  // 0 for the root
+  Time CreatedAt = kUnsetTime;
+  bool HasItem = false;
 };
 
-// The item `id` with its subtree, its rows moved out of `rows`.
-ExchangeItem assemble(Rows& rows, const std::string& id) {
-  ExchangeItem item;
-  item.Record = std::move(rows.records.at(id));
-  if (auto timer = rows.timers.find(id); timer != rows.timers.end()) {
-    item.TimerOpened = timer->second.OpeningInterval;
-    item.TimerClosed = timer->second.ClosingInterval;
+// The export order of the subtree whose addresses are `places` (the root's
+// ParentNumericId 0), with the root item's parent id `root_parent_id`:
+// depth first from the root, siblings by creation time, then number.
+Result<> orderExport(const std::vector<Place>& places, std::string_view root_parent_id,
+                     ExportList& list) {
+  const size_t n = places.size();
+  std::unordered_map<int64_t, size_t> index;
+  index.reserve(n);
+  size_t root = n;
+  for (size_t i = 0; i < n; ++i) {
+    index.emplace(places[i].NumericId, i);
+    if (places[i].ParentNumericId == 0) root = i;
   }
-  item.Queued = rows.queued.contains(id);
-  if (auto kids = rows.children.find(id); kids != rows.children.end()) {
-    for (const std::string& child : kids->second) {
-      if (rows.records.contains(child)) item.Children.push_back(assemble(rows, child));
-    }
+  if (root == n || !places[root].HasItem) return std::unexpected(NoRows());
+  // The children of each address, as a range of `kids`: counted, placed,
+  // sorted.
+  std::vector<size_t> parent(n, n);
+  std::vector<size_t> first(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (i == root) continue;
+    auto p = index.find(places[i].ParentNumericId);
+    if (p == index.end()) continue;  // the walk reaches every address from its parent
+    parent[i] = p->second;
+    ++first[p->second + 1];
   }
-  return item;
-}
+  for (size_t i = 0; i < n; ++i) first[i + 1] += first[i];
+  std::vector<size_t> kids(first[n]);
+  std::vector<size_t> placed(first.begin(), first.end() - 1);
+  for (size_t i = 0; i < n; ++i) {
+    if (parent[i] != n) kids[placed[parent[i]]++] = i;
+  }
+  for (size_t p = 0; p < n; ++p) {
+    std::sort(kids.begin() + static_cast<ptrdiff_t>(first[p]),
+              kids.begin() + static_cast<ptrdiff_t>(first[p + 1]), [&places](size_t a, size_t b) {
+                return std::tie(places[a].CreatedAt, places[a].NumericId) <
+                       std::tie(places[b].CreatedAt, places[b].NumericId);
+              });
+  }
 
-Result<ExchangeItem> loadSubtree(const dbutils::Tx& tx, std::string_view id) {
-  auto addresses = as::FindAllChildren(tx, id);
-  if (!addresses) return std::unexpected(addresses.error());
-  if (addresses->empty()) return std::unexpected(NoRows());
-  Rows rows;
-  std::vector<std::string> ids;
-  for (const AddressSpaceRecord& a : *addresses) {
-    ids.push_back(a.Id);
-    if (a.Id != id) rows.children[a.ParentId].push_back(a.Id);
+  std::vector<std::pair<size_t, int>> stack;
+  auto pushChildren = [&](size_t p, int depth) {
+    for (size_t k = first[p + 1]; k > first[p]; --k) stack.emplace_back(kids[k - 1], depth);
+  };
+  if (root_parent_id.empty()) {
+    pushChildren(root, 1);  // a top-level namespace: its children are the top items
+  } else {
+    stack.emplace_back(root, 1);
   }
-  auto records = store::tree::ListNodes(tx, ids);
-  if (!records) return std::unexpected(records.error());
-  for (TreeRecord& r : *records) rows.records[r.Id] = std::move(r);
-  if (!rows.records.contains(std::string(id))) return std::unexpected(NoRows());
-  auto timers = store::intervals::ListIntervals(tx, ids);
-  if (!timers) return std::unexpected(timers.error());
-  for (auto& t : *timers) rows.timers[t.Id] = t;
-  auto queued = as::ListQueuedIds(tx);
-  if (!queued) return std::unexpected(queued.error());
-  rows.queued.insert(queued->begin(), queued->end());
-  return assemble(rows, std::string(id));
+  while (!stack.empty()) {
+    auto [i, depth] = stack.back();
+    stack.pop_back();
+    if (!places[i].HasItem) continue;  // left out with its subtree
+    list.Order.emplace_back(i, depth);
+    list.Depth = std::max(list.Depth, depth);
+    pushChildren(i, depth + 1);
+  }
+  return {};
 }
 
 // Aliases taken among the children of one parent.
@@ -102,21 +122,23 @@ struct Planned {
 
 // Gives `items` (at JSON path `path`) new ids under `parent`, resolves their
 // aliases against `aliases`, and appends their rows to `planned`.
-void plan(const std::vector<ExchangeItem>& items, const AddressSpaceRecord& parent,
+// Their records are moved into `planned`.
+void plan(std::vector<ExchangeItem>& items, const AddressSpaceRecord& parent,
           const std::string& path, SiblingAliases aliases, bool rename_aliases,
           ImportOutcome& outcome, Planned& planned) {
   for (size_t i = 0; i < items.size(); ++i) {
-    const ExchangeItem& item = items[i];
-    std::string at = fmt::format("{}[{}]", path, i);
-    TreeRecord record = item.Record;
+    ExchangeItem& item = items[i];
+    // The item's path, written only where a message or its children need it.
+    auto at = [&path, i] { return fmt::format("{}[{}]", path, i); };
+    TreeRecord record = std::move(item.Record);
     if (!record.Alias.empty() && aliases.Taken(record.Alias)) {
       if (!rename_aliases) {
         outcome.Conflicts.push_back(fmt::format(
-            "alias \"{}\" of {} is taken by a sibling at the destination", record.Alias, at));
+            "alias \"{}\" of {} is taken by a sibling at the destination", record.Alias, at()));
       } else {
         std::string renamed = aliases.FreeVariant(record.Alias);
         outcome.Renamed.push_back(
-            fmt::format("alias \"{}\" of {} became \"{}\"", record.Alias, at, renamed));
+            fmt::format("alias \"{}\" of {} became \"{}\"", record.Alias, at(), renamed));
         record.Alias = renamed;
       }
     }
@@ -137,43 +159,63 @@ void plan(const std::vector<ExchangeItem>& items, const AddressSpaceRecord& pare
     planned.addresses.push_back(address);
     planned.records.push_back(std::move(record));
     ++outcome.Created;
-    plan(item.Children, address, at + ".children", SiblingAliases({}), rename_aliases, outcome,
+    if (item.Children.empty()) continue;
+    plan(item.Children, address, at() + ".children", SiblingAliases({}), rename_aliases, outcome,
          planned);
   }
 }
 
-// Writes the planned rows: addresses, then descriptions, then the item rows
-// (which the search index reads with their descriptions), then timers.
+// Writes the planned rows (addresses, descriptions, item rows, timers) with
+// the triggers off, then the search index rows of the new items in one
+// statement: the new addresses are numbered above the last number before
+// them. Writing the index row by row, through the triggers, would cost more
+// than all the rest.
 Result<> write(const dbutils::WriteTx& tx, const Planned& planned) {
+  auto last = as::LastNumber(tx);
+  if (!last) return std::unexpected(last.error());
+  auto off = dbutils::TriggersOff::Begin(tx);
+  if (!off) return std::unexpected(off.error());
   auto addressed = as::CreateAddresses(tx, planned.addresses);
   if (!addressed) return addressed;
   auto described = store::tree::CreateDescs(tx, planned.records);
   if (!described) return described;
   auto created = store::tree::CreateNodes(tx, planned.records);
   if (!created) return created;
-  return store::intervals::CreateIntervals(tx, planned.timers);
+  auto timed = store::intervals::CreateIntervals(tx, planned.timers);
+  if (!timed) return timed;
+  auto on = off->End();
+  if (!on) return on;
+  auto indexed = store::search::IndexNumberedAbove(tx, *last);
+  return indexed;
 }
 
 }  // namespace
 
-Result<std::vector<ExchangeItem>> LoadExport(localdb::Db& db, std::string_view id) {
-  return dbutils::InReadTransaction(
-      db, [&](const dbutils::Tx& tx) -> Result<std::vector<ExchangeItem>> {
-        auto subtree = loadSubtree(tx, id);
-        if (!subtree) return std::unexpected(subtree.error());
-        if (subtree->Record.ParentId.empty()) return std::move(subtree->Children);
-        std::vector<ExchangeItem> items;
-        items.push_back(std::move(*subtree));
-        return items;
-      });
+Result<ExportList> LoadExport(localdb::Db& db, std::string_view id) {
+  ExportList list;
+  std::vector<Place> places;
+  std::string root_parent_id;
+  auto read = dbutils::InReadTransaction(db, [&](const dbutils::Tx& tx) {
+    return store::tree::ForEachExportRow(tx, id, [&](store::tree::ExportRow& row) {
+      places.push_back({row.NumericId, row.ParentNumericId, row.CreatedAt, row.HasItem});
+      if (row.ParentNumericId == 0) root_parent_id = row.Record.ParentId;
+      ExchangeItem& item = list.Items.emplace_back();
+      item.Record = std::move(row.Record);
+      item.TimerOpened = row.TimerOpened;
+      item.TimerClosed = row.TimerClosed;
+      item.Queued = row.Queued;
+    });
+  });
+  if (!read) return std::unexpected(read.error());
+  auto ordered = orderExport(places, root_parent_id, list);
+  if (!ordered) return std::unexpected(ordered.error());
+  return list;
 }
 
-Result<ImportOutcome> Import(localdb::Db& db, const std::vector<ExchangeItem>& items,
+Result<ImportOutcome> Import(localdb::Db& db, std::vector<ExchangeItem> items,
                              std::string_view parent_id, bool rename_aliases) {
   auto tx = dbutils::WriteTx::Begin(db);
   if (!tx) return std::unexpected(tx.error());
-  auto cached = dbutils::KeepPagesInMemory(*tx, kPageCacheKib);
-  if (!cached) return std::unexpected(cached.error());
   auto parent = as::GetAddress(*tx, parent_id);
   if (!parent) return std::unexpected(parent.error());
   auto siblings = as::ListChildren(*tx, parent_id);
@@ -184,7 +226,14 @@ Result<ImportOutcome> Import(localdb::Db& db, const std::vector<ExchangeItem>& i
   }
   ImportOutcome outcome;
   Planned planned;
-  planned.ids = NewUuids(static_cast<size_t>(vintu::exchange::Count(items)));
+  const size_t count = static_cast<size_t>(vintu::exchange::Count(items));
+  // Taken from the back, so in increasing order: each index on ids then
+  // grows at one place instead of at random ones, which writes far fewer
+  // pages, and SQLite's default page cache suffices.
+  planned.ids = NewUuids(count);
+  std::sort(planned.ids.begin(), planned.ids.end(), std::greater<>());
+  planned.addresses.reserve(count);
+  planned.records.reserve(count);
   plan(items, *parent, "$.items", SiblingAliases(std::move(taken)), rename_aliases, outcome,
        planned);
   if (!outcome.Conflicts.empty()) {

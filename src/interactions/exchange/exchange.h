@@ -2,8 +2,10 @@
 // a subtree with everything stored about it, and creating imported items.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "exchange/exchange.h"
@@ -12,12 +14,23 @@
 
 namespace vintu::interactions::exchange {
 
+// What export writes for an address: the items as read, and the order and
+// depths in which they are written.
+struct ExportList {
+  std::deque<vintu::exchange::ExchangeItem> Items;  // in no order; Children empty
+  // Document order: each item (an index into Items) with its depth (1 for a
+  // top item), followed by its subtree; children in tree order.
+  std::vector<std::pair<size_t, int>> Order;
+  int Depth = 0;  // the deepest depth in Order; 0 for no item
+};
+
 // What export writes for the address `id`: the item with its whole
 // subtree; for a top-level namespace ("you"), which is no item of the
-// user's, its children with theirs. Children come in tree order, each with
-// its description, timer and queue membership; all is read in one read
-// transaction. Errors: no such item (NoRows); database errors.
-Result<std::vector<vintu::exchange::ExchangeItem>> LoadExport(localdb::Db& db, std::string_view id);
+// user's, its children with theirs. Each item comes with its description,
+// timer and queue membership; an address without an item row is left out
+// with its subtree. All is read in one statement. Errors: no such item
+// (NoRows); database errors.
+Result<ExportList> LoadExport(localdb::Db& db, std::string_view id);
 
 // What an import did, or why it did nothing.
 struct ImportOutcome {
@@ -36,10 +49,11 @@ struct ImportOutcome {
 // and the item times; queue membership is not imported. An alias already
 // used by a sibling (an existing child of `parent_id` or an earlier imported
 // sibling) is a conflict; with `rename_aliases` it gets the first free
-// suffix "-2", "-3", ... instead. All in one write transaction of a few
-// statements whatever the number of items: with conflicts, or on error,
-// nothing is written. Errors: no such parent (NoRows); database errors.
-Result<ImportOutcome> Import(localdb::Db& db, const std::vector<vintu::exchange::ExchangeItem>& items,
+// suffix "-2", "-3", ... instead. All in one write transaction, its rows
+// written many to a statement with the triggers off and the new items then
+// indexed in one statement: with conflicts, or on error, nothing is
+// written. Errors: no such parent (NoRows); database errors.
+Result<ImportOutcome> Import(localdb::Db& db, std::vector<vintu::exchange::ExchangeItem> items,
                              std::string_view parent_id, bool rename_aliases);
 
 }  // namespace vintu::interactions::exchange

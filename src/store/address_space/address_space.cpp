@@ -23,11 +23,16 @@ constexpr char kInsertChildSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
     "alias, special, created_at, updated_at) VALUES ($1, $2, $3, NULL, $4, $5, $6, $7, $8, $9) "
     "RETURNING numeric_id";
-constexpr char kInsertChildrenSql[] =
+constexpr char kInsertChildrenHeadSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
-    "alias, special, created_at, updated_at)"
-    " SELECT value ->> 0, value ->> 1, value ->> 2, NULL, value ->> 3, value ->> 4, value ->> 5,"
-    " value ->> 6, $1, $1 FROM json_each($2) ORDER BY key";
+    "alias, special, created_at, updated_at) VALUES ";
+constexpr char kInsertChildrenRowSql[] = "(?, ?, ?, NULL, ?, ?, ?, ?, ?, ?)";
+constexpr int kInsertChildrenRowParams = 9;
+// Numbers come from AUTOINCREMENT: above the sequence and every number in
+// use.
+constexpr char kLastNumberSql[] =
+    "SELECT max(IFNULL((SELECT seq FROM sqlite_sequence WHERE name = 'address_space'), 0),"
+    " IFNULL((SELECT max(numeric_id) FROM address_space), 0))";
 constexpr char kInsertTopSql[] =
     "INSERT INTO address_space (id, parent_id, tln_id, numeric_id, object_type, object_id, "
     "alias, special, created_at, updated_at) VALUES ($1, '', $2, NULL, $3, $4, $5, $6, $7, $8)";
@@ -116,14 +121,17 @@ Result<AddressSpaceRecord> CreateAddress(const dbutils::WriteTx& tx, AddressSpac
 
 Result<> CreateAddresses(const dbutils::WriteTx& tx,
                          const std::vector<AddressSpaceRecord>& addresses) {
-  std::vector<std::vector<dbutils::JsonCell>> rows;
-  rows.reserve(addresses.size());
-  for (const AddressSpaceRecord& a : addresses) {
-    rows.push_back({a.Id, a.ParentId, a.TlnId, a.ObjectType, a.ObjectId, a.Alias, a.Special});
-  }
-  auto list = dbutils::ToJsonRows(rows);
-  if (!list) return std::unexpected(list.error());
-  return dbutils::Exec(tx, kInsertChildrenSql, Now(), *list);
+  const Time now = Now();
+  return dbutils::InsertRows(
+      tx, kInsertChildrenHeadSql, kInsertChildrenRowSql, "", kInsertChildrenRowParams, addresses,
+      [now](dbutils::Statement& stmt, int first, const AddressSpaceRecord& a) {
+        return dbutils::BindFrom(stmt, first, a.Id, a.ParentId, a.TlnId, a.ObjectType, a.ObjectId,
+                                 a.Alias, a.Special, now, now);
+      });
+}
+
+Result<int64_t> LastNumber(const dbutils::Tx& tx) {
+  return Required(QueryOne<int64_t>(tx, kLastNumberSql));
 }
 
 Result<int64_t> CreateAddressId(const dbutils::WriteTx& tx, AddressSpaceRecord address) {

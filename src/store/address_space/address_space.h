@@ -50,14 +50,17 @@ Result<> UpdateCursor(const dbutils::WriteTx& tx, std::string_view cursor_id, st
 // Errors: the parent does not exist (NoRows, nothing inserted); insert errors.
 Result<AddressSpaceRecord> CreateAddress(const dbutils::WriteTx& tx, AddressSpaceRecord address);
 
-// Inserts `addresses` as child addresses in one statement, in the order
-// given, so that their numbers increase in that order. Each record's Id,
-// ParentId, TlnId, ObjectType, ObjectId, Alias and Special are written as
-// they are; both times are now. Errors: a duplicate id (UNIQUE constraint);
-// a text that is not valid UTF-8; database errors. REQUIRES: every ParentId
-// set.
+// Inserts `addresses` as child addresses, many to a statement, in the order
+// given, so that their numbers increase in that order.
+// Each record's Id, ParentId, TlnId, ObjectType, ObjectId, Alias and Special
+// are written as they are; both times are now. Errors: a duplicate id
+// (UNIQUE constraint); database errors. REQUIRES: every ParentId set.
 Result<> CreateAddresses(const dbutils::WriteTx& tx,
                          const std::vector<AddressSpaceRecord>& addresses);
+
+// The highest number an address has had: every address created from now on
+// is numbered above it.
+Result<int64_t> LastNumber(const dbutils::Tx& tx);
 
 // CreateAddress, returning the record's NumericId (0 for a top-level namespace).
 Result<int64_t> CreateAddressId(const dbutils::WriteTx& tx, AddressSpaceRecord address);

@@ -11,9 +11,10 @@ namespace {
 
 constexpr char kCreateIntervalSql[] =
     "INSERT INTO intervals (id, opening_interval, closing_interval) VALUES ($1, $2, $3)";
-constexpr char kCreateIntervalsSql[] =
-    "INSERT INTO intervals (id, opening_interval, closing_interval)"
-    " SELECT value ->> 0, value ->> 1, value ->> 2 FROM json_each($1)";
+constexpr char kCreateIntervalsHeadSql[] =
+    "INSERT INTO intervals (id, opening_interval, closing_interval) VALUES ";
+constexpr char kCreateIntervalsRowSql[] = "(?, ?, ?)";
+constexpr int kCreateIntervalsRowParams = 3;
 constexpr char kGetIntervalSql[] =
     "SELECT id, opening_interval, closing_interval FROM intervals WHERE id = $1";
 constexpr char kSetOpeningSql[] = "UPDATE intervals SET opening_interval = $1 WHERE id = $2";
@@ -41,15 +42,11 @@ Result<> CreateInterval(const dbutils::WriteTx& tx, std::string_view id) {
 }
 
 Result<> CreateIntervals(const dbutils::WriteTx& tx, const std::vector<IntervalRecord>& timers) {
-  if (timers.empty()) return {};
-  std::vector<std::vector<dbutils::JsonCell>> rows;
-  rows.reserve(timers.size());
-  for (const IntervalRecord& t : timers) {
-    rows.push_back({t.Id, UnixSeconds(t.OpeningInterval), UnixSeconds(t.ClosingInterval)});
-  }
-  auto list = dbutils::ToJsonRows(rows);
-  if (!list) return std::unexpected(list.error());
-  return dbutils::Exec(tx, kCreateIntervalsSql, *list);
+  return dbutils::InsertRows(
+      tx, kCreateIntervalsHeadSql, kCreateIntervalsRowSql, "", kCreateIntervalsRowParams, timers,
+      [](dbutils::Statement& stmt, int first, const IntervalRecord& t) {
+        return dbutils::BindFrom(stmt, first, t.Id, t.OpeningInterval, t.ClosingInterval);
+      });
 }
 
 Result<std::vector<IntervalRecord>> ListIntervals(const dbutils::Tx& tx,

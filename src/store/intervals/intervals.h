@@ -25,9 +25,8 @@ struct IntervalRecord {
 // (UNIQUE constraint), or any other store error.
 Result<> CreateInterval(const dbutils::WriteTx& tx, std::string_view id);
 
-// Inserts the rows of `timers` in one statement. Errors: a row that exists
-// already (UNIQUE constraint); a text that is not valid UTF-8; database
-// errors.
+// Inserts the rows of `timers`, many to a statement. Errors:
+// a row that exists already (UNIQUE constraint); database errors.
 Result<> CreateIntervals(const dbutils::WriteTx& tx, const std::vector<IntervalRecord>& timers);
 
 // The timer rows of `ids`, in no particular order; ids without a row are

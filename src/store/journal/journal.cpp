@@ -14,9 +14,10 @@ constexpr char kBoundsSql[] =
     "SELECT IFNULL(max(number), 0), IFNULL(min(number), 0) FROM journal_entries";
 // Unbound parameters are NULL: moved_to for a change that moved no row, the
 // image for an insert.
-constexpr char kRecordRowSql[] =
-    "INSERT INTO journal_rows (entry, table_name, op, row_id, moved_to, image)"
-    " VALUES ($1, $2, $3, $4, $5, $6)";
+constexpr char kRecordRowsHeadSql[] =
+    "INSERT INTO journal_rows (entry, table_name, op, row_id, moved_to, image) VALUES ";
+constexpr char kRecordRowsRowSql[] = "(?, ?, ?, ?, ?, ?)";
+constexpr int kRecordRowsRowParams = 6;
 constexpr char kAddEntrySql[] =
     "INSERT INTO journal_entries (number, time, command, row_count) VALUES ($1, $2, $3, $4)";
 constexpr char kListEntriesSql[] =
@@ -130,19 +131,19 @@ std::optional<std::string> DeletedAddressParent(const std::vector<localdb::Captu
 
 Result<> RecordRows(const dbutils::WriteTx& tx, int64_t entry,
                     const std::vector<localdb::CapturedChange>& changes) {
-  if (changes.empty()) return {};
-  auto stmt = dbutils::Statement::Prepare(tx, kRecordRowSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  for (const localdb::CapturedChange& c : changes) {
-    const JournaledTable& table = JournaledTables()[c.Table];
-    stmt->Reset();
-    dbutils::BindAll(*stmt, entry, table.Name, OpName(c.Kind), c.RowId);
-    if (c.NewRowId != c.RowId) stmt->BindInt(5, c.NewRowId);
-    stmt->BindText(6, c.Old.empty() ? KeyJson(table, c.NewKey) : ImageJson(table, c.Old));
-    auto done = stmt->Exec();
-    if (!done) return done;
-  }
-  return {};
+  return dbutils::InsertRows(
+      tx, kRecordRowsHeadSql, kRecordRowsRowSql, "", kRecordRowsRowParams, changes,
+      [entry](dbutils::Statement& stmt, int first, const localdb::CapturedChange& c) {
+        const JournaledTable& table = JournaledTables()[c.Table];
+        int next = dbutils::BindFrom(stmt, first, entry, table.Name, OpName(c.Kind), c.RowId);
+        if (c.NewRowId != c.RowId) {
+          stmt.BindInt(next, c.NewRowId);
+        } else {
+          stmt.BindNull(next);
+        }
+        stmt.BindText(next + 1, c.Old.empty() ? KeyJson(table, c.NewKey) : ImageJson(table, c.Old));
+        return next + 2;
+      });
 }
 
 Result<EntryBounds> Bounds(const dbutils::Tx& tx) {

@@ -46,8 +46,8 @@ std::optional<std::string> DeletedAddressParent(const std::vector<localdb::Captu
 // Writes `changes` (of TakeChanges) as rows of the entry `entry`, in their
 // order, each with the table's name, the change, the rowid (and where an
 // update moved it) and the image: for an update or delete ImageJson of the
-// row before, for an insert KeyJson of the new row; one prepared statement,
-// run once per row.
+// row before, for an insert KeyJson of the new row; many rows to a
+// statement (dbutils::InsertRows).
 Result<> RecordRows(const dbutils::WriteTx& tx, int64_t entry,
                     const std::vector<localdb::CapturedChange>& changes);
 

@@ -40,38 +40,46 @@ constexpr char kColumnsSql[] =
     "  AND (i.closing_interval IS NULL OR i.closing_interval = -62135596800)),"
     " a.id IN (SELECT id FROM queued)";
 
-// The matches that pass the filters, then the walk up from each to see
-// whether the root is among its ancestors (by number; UNION ends the walk on
-// any data), so the cost follows the matches, not the size of the tree.
+// The matches best first (rank, then number), read as the statement needs
+// them: each passes the filters and has the root among its ancestors (the
+// walk up from it by parent links; UNION ends the walk on any data), until
+// the limit. The cost follows the rows read, not the number of matches
+// (beyond FTS5 ranking them). LIMIT -1 keeps the ORDER BY of the subquery,
+// which SQLite may drop in a join otherwise, and CROSS JOIN keeps the
+// matches the outer loop. Then one more pass over the matches, unranked
+// (cheap), marks the titles of the rows kept alone: CROSS JOIN keeps the
+// index the outer loop (run once per row kept, a prefix query would be
+// expanded each time), and the IN test (kept from the index by the +) reads
+// `top` once into a lookup table instead of scanning it for every match.
 const std::string& findWordsSql() {
   static const std::string sql =
       std::string(kParamsSql) +
-      ", cands(n, r, id, up) AS (SELECT s.rowid, s.rank, a.id,"
-      "  (SELECT numeric_id FROM address_space WHERE id = a.parent_id)"
-      "  FROM search s JOIN address_space a ON a.numeric_id = s.rowid"
-      "  JOIN tree t ON t.rowid = (SELECT max(rowid) FROM tree WHERE id = a.id)"
-      "  WHERE search MATCH (SELECT words FROM p) AND" +
+      ", ranked(n, r) AS (SELECT rowid, rank FROM search"
+      "  WHERE search MATCH (SELECT words FROM p) ORDER BY rank, rowid LIMIT -1),"
+      " top(n, r, id) AS (SELECT ranked.n, ranked.r, a.id"
+      "  FROM ranked CROSS JOIN address_space a ON a.numeric_id = ranked.n"
+      "  CROSS JOIN tree t ON t.rowid = (SELECT max(rowid) FROM tree WHERE id = a.id)"
+      "  WHERE" +
       kFilterSql +
-      "),"
-      " up(n, at) AS (SELECT n, up FROM cands WHERE up IS NOT NULL"
-      "  UNION SELECT up.n, (SELECT numeric_id FROM address_space WHERE id = a.parent_id)"
-      "  FROM up JOIN address_space a ON a.numeric_id = up.at"
-      "  WHERE up.at <> (SELECT numeric_id FROM address_space WHERE id = (SELECT root FROM p))),"
-      " top(n, r, id) AS (SELECT n, r, id FROM cands WHERE n IN (SELECT n FROM up"
-      "  WHERE at = (SELECT numeric_id FROM address_space WHERE id = (SELECT root FROM p)))"
-      "  ORDER BY r, n LIMIT (SELECT lim FROM p))"
-      // One more pass over the matches (CROSS JOIN keeps it the outer
-      // loop) marks the titles of the rows in `top` alone.
+      "  AND EXISTS (WITH RECURSIVE up(id) AS (SELECT a.parent_id"
+      "   UNION SELECT u.parent_id FROM address_space u JOIN up ON u.id = up.id"
+      "   WHERE up.id <> (SELECT root FROM p))"
+      "   SELECT 1 FROM up WHERE id = (SELECT root FROM p))"
+      "  LIMIT (SELECT lim FROM p))"
       " SELECT top.id, highlight(search, 0, char(1), char(2))," +
       kColumnsSql +
       " FROM search CROSS JOIN top ON top.n = search.rowid JOIN address_space a ON a.id = top.id"
       " JOIN tree t ON t.rowid = (SELECT max(rowid) FROM tree WHERE id = a.id)"
-      " WHERE search MATCH (SELECT words FROM p) ORDER BY top.r, top.n";
+      " WHERE search MATCH (SELECT words FROM p) AND +search.rowid IN (SELECT n FROM top)"
+      " ORDER BY top.r, top.n";
   return sql;
 }
 
-// The walk down from the root; each row carries a key that sorts in tree
-// order (depth first, siblings by creation time, then number). UNION ends
+// The walk down from the root in tree order (depth first, siblings by
+// creation time, then number): its queue is ordered by a key that sorts in
+// that order, so the rows come out in it and the walk stops once the limit
+// is reached. LIMIT -1 keeps the walk's ORDER BY, which SQLite may drop in a
+// join otherwise, and CROSS JOIN keeps the walk the outer loop. UNION ends
 // the walk on any data.
 const std::string& findFilteredSql() {
   static const std::string sql =
@@ -81,13 +89,13 @@ const std::string& findFilteredSql() {
       " SELECT a.id, w.key || printf('%020d:%020d/', a.created_at + "
       "100000000000, a.numeric_id)"
       "  FROM address_space a JOIN walk w ON a.parent_id = w.id"
-      "  WHERE length(w.key) < 400000)"
+      "  WHERE length(w.key) < 400000 ORDER BY 2 LIMIT -1)"
       " SELECT a.id, IFNULL(t.title, '')," +
       kColumnsSql +
-      " FROM walk w JOIN address_space a ON a.id = w.id"
-      " JOIN tree t ON t.rowid = (SELECT max(rowid) FROM tree WHERE id = a.id)"
+      " FROM walk w CROSS JOIN address_space a ON a.id = w.id"
+      " CROSS JOIN tree t ON t.rowid = (SELECT max(rowid) FROM tree WHERE id = a.id)"
       " WHERE w.key <> '' AND" +
-      kFilterSql + " ORDER BY w.key LIMIT (SELECT lim FROM p)";
+      kFilterSql + " LIMIT (SELECT lim FROM p)";
   return sql;
 }
 
@@ -104,6 +112,10 @@ constexpr char kClearIndexSql[] = "DELETE FROM search";
 constexpr char kFillIndexSql[] =
     "INSERT INTO search (rowid, title, alias, tag, body)"
     " SELECT numeric_id, title, alias, tag, body FROM search_rows";
+
+constexpr char kIndexNumberedAboveSql[] =
+    "INSERT INTO search (rowid, title, alias, tag, body)"
+    " SELECT numeric_id, title, alias, tag, body FROM search_rows WHERE numeric_id > $1";
 
 SearchMatch readMatch(const dbutils::Statement& stmt) {
   SearchMatch m;
@@ -156,5 +168,9 @@ Result<> RebuildIndex(const dbutils::WriteTx& tx) { return dbutils::Exec(tx, kRe
 Result<> ClearIndex(const dbutils::WriteTx& tx) { return dbutils::Exec(tx, kClearIndexSql); }
 
 Result<> FillIndex(const dbutils::WriteTx& tx) { return dbutils::Exec(tx, kFillIndexSql); }
+
+Result<> IndexNumberedAbove(const dbutils::WriteTx& tx, int64_t number) {
+  return dbutils::Exec(tx, kIndexNumberedAboveSql, number);
+}
 
 }  // namespace vintu::store::search

@@ -41,6 +41,11 @@ Result<> RebuildIndex(const dbutils::WriteTx& tx);
 // Deletes every row of the index.
 Result<> ClearIndex(const dbutils::WriteTx& tx);
 
+// Indexes the items whose addresses are numbered above `number`, from the
+// tables, in one statement: for items written while the triggers were off
+// (dbutils::TriggersOff). REQUIRES: none of them is indexed.
+Result<> IndexNumberedAbove(const dbutils::WriteTx& tx, int64_t number);
+
 // Indexes every item from the tables. REQUIRES: an empty index.
 Result<> FillIndex(const dbutils::WriteTx& tx);
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "dbutils/query.h"
+#include "dbutils/transaction.h"
+#include "store/address_space/address_space.h"
 #include "store/tree/tree.h"
 #include "testutil/database_test.h"
 
@@ -174,6 +176,30 @@ TEST_F(SearchTest, TheTriggersKeepTheIndexEqualToTheItemsThroughEveryChange) {
     EXPECT_EQ(0, CountStaleRows(tx()).value());
     EXPECT_TRUE(CheckIndex(tx()));
   }
+}
+
+// A bulk write runs with the triggers off and indexes its items in one
+// statement afterwards, by their numbers.
+TEST_F(SearchTest, ItemsWrittenWithTheTriggersOffAreIndexedAboveTheLastNumber) {
+  auto last = address_space::LastNumber(tx());
+  ASSERT_TRUE(last);
+  auto off = dbutils::TriggersOff::Begin(tx());
+  ASSERT_TRUE(off);
+  const std::string comet = AddItem(launch_, "Quiet comet", "comet");
+  ASSERT_TRUE(tree::UpdateDesc(tx(), comet, "all about asteroids"));
+  EXPECT_EQ("", Titles(FindWords(tx(), "comet", SearchFilters())));
+  EXPECT_EQ(1, CountStaleRows(tx()).value());
+  ASSERT_TRUE(off->End());
+
+  ASSERT_TRUE(IndexNumberedAbove(tx(), *last));
+  EXPECT_EQ(0, CountStaleRows(tx()).value());
+  EXPECT_TRUE(CheckIndex(tx()));
+  EXPECT_EQ("Quiet [comet]", Titles(FindWords(tx(), "comet", SearchFilters())));
+  EXPECT_EQ("Quiet comet", Titles(FindWords(tx(), "asteroids", SearchFilters())));
+  // The triggers run again.
+  ASSERT_TRUE(tree::UpdateDesc(tx(), comet, "all about meteors"));
+  EXPECT_EQ("Quiet comet", Titles(FindWords(tx(), "meteors", SearchFilters())));
+  EXPECT_EQ(0, CountStaleRows(tx()).value());
 }
 
 }  // namespace

@@ -122,17 +122,19 @@ constexpr char kMoveChildrenSql[] = "UPDATE tree SET parent_id = $1 WHERE parent
 constexpr char kSetParentSql[] = "UPDATE tree SET parent_id = $1 WHERE id = $2";
 constexpr char kDeleteSql[] = "DELETE FROM tree WHERE id = $1";
 constexpr char kDeleteNodesSql[] = "DELETE FROM tree WHERE id IN (SELECT value FROM json_each($1))";
-constexpr char kCreateNodesSql[] =
+constexpr char kCreateNodesHeadSql[] =
     "INSERT INTO tree (id, parent_id, numeric_id, alias, title, status, logged, prio, "
     "difficulty, estimate, category, tag, message, flags, time_opened, time_closed, created_at, "
     "updated_at)"
-    " SELECT value ->> 0, value ->> 1,"
-    " (SELECT numeric_id FROM address_space WHERE id = value ->> 0),"
-    " value ->> 2, value ->> 3, value ->> 4, value ->> 5, value ->> 6, value ->> 7, value ->> 8,"
-    " value ->> 9, value ->> 10, value ->> 11, value ->> 12, value ->> 13, value ->> 14,"
-    " value ->> 15, value ->> 16 FROM json_each($1)";
-constexpr char kCreateDescsSql[] =
-    "INSERT INTO descs (id, desc) SELECT value ->> 0, value ->> 1 FROM json_each($1)";
+    " SELECT column1, column2, (SELECT numeric_id FROM address_space WHERE id = column1),"
+    " column3, column4, column5, column6, column7, column8, column9, column10, column11,"
+    " column12, column13, column14, column15, column16, column17 FROM (VALUES ";
+constexpr char kCreateNodesRowSql[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr char kCreateNodesTailSql[] = ")";
+constexpr int kCreateNodesRowParams = 17;
+constexpr char kCreateDescsHeadSql[] = "INSERT INTO descs (id, desc) VALUES ";
+constexpr char kCreateDescsRowSql[] = "(?, ?)";
+constexpr int kCreateDescsRowParams = 2;
 constexpr char kUpdateDescSql[] =
     "INSERT INTO descs (id, desc) SELECT id, $1 FROM tree WHERE id = $2 LIMIT 1"
     " ON CONFLICT (id) DO UPDATE SET desc = excluded.desc";
@@ -171,29 +173,26 @@ Result<> DeleteNodes(const dbutils::WriteTx& tx, const std::vector<std::string>&
 }
 
 Result<> CreateNodes(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records) {
-  std::vector<std::vector<dbutils::JsonCell>> rows;
-  rows.reserve(records.size());
-  for (const TreeRecord& r : records) {
-    rows.push_back({r.Id, r.ParentId, r.Alias, r.Title, ToString(r.Status), r.Logged.count(),
-                    r.Prio, r.Difficulty, r.Estimate.count(), ToString(r.Category), r.Tag,
-                    r.Message, r.Flags,
-                    UnixSeconds(r.TimeOpened), UnixSeconds(r.TimeClosed), UnixSeconds(r.CreatedAt),
-                    UnixSeconds(r.UpdatedAt)});
-  }
-  auto list = dbutils::ToJsonRows(rows);
-  if (!list) return std::unexpected(list.error());
-  return dbutils::Exec(tx, kCreateNodesSql, *list);
+  return dbutils::InsertRows(
+      tx, kCreateNodesHeadSql, kCreateNodesRowSql, kCreateNodesTailSql, kCreateNodesRowParams,
+      records, [](dbutils::Statement& stmt, int first, const TreeRecord& r) {
+        return dbutils::BindFrom(stmt, first, r.Id, r.ParentId, r.Alias, r.Title,
+                                 ToString(r.Status), r.Logged, r.Prio, r.Difficulty, r.Estimate,
+                                 ToString(r.Category), r.Tag, r.Message, r.Flags, r.TimeOpened,
+                                 r.TimeClosed, r.CreatedAt, r.UpdatedAt);
+      });
 }
 
 Result<> CreateDescs(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records) {
-  std::vector<std::vector<dbutils::JsonCell>> rows;
+  std::vector<const TreeRecord*> described;
   for (const TreeRecord& r : records) {
-    if (!r.Desc.empty()) rows.push_back({r.Id, r.Desc});
+    if (!r.Desc.empty()) described.push_back(&r);
   }
-  if (rows.empty()) return {};
-  auto list = dbutils::ToJsonRows(rows);
-  if (!list) return std::unexpected(list.error());
-  return dbutils::Exec(tx, kCreateDescsSql, *list);
+  return dbutils::InsertRows(tx, kCreateDescsHeadSql, kCreateDescsRowSql, "", kCreateDescsRowParams,
+                             described,
+                             [](dbutils::Statement& stmt, int first, const TreeRecord* r) {
+                               return dbutils::BindFrom(stmt, first, r->Id, r->Desc);
+                             });
 }
 
 Result<> UpdateDesc(const dbutils::WriteTx& tx, std::string_view id, std::string_view desc) {

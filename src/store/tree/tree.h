@@ -57,19 +57,19 @@ Result<> Delete(const dbutils::WriteTx& tx, const ThinAddress& addr);
 // Delete of every id in `ids`, in one statement.
 Result<> DeleteNodes(const dbutils::WriteTx& tx, const std::vector<std::string>& ids);
 
-// Inserts the item rows of `records` in one statement, in the order given,
-// with every field as CreateNode writes it but the records' own CreatedAt
-// and UpdatedAt, and each with the number of the address whose id is its Id
-// (so the addresses are created first). Descriptions are not written: the
-// search index reads an item's description when its row is inserted, so
-// CreateDescs comes first. Errors: a text that is not valid UTF-8; database
-// errors.
+// Inserts the item rows of `records` with statements of many rows each (so
+// that the search index is written a few times, not once per row), in the
+// order given, with every field as CreateNode writes it but the
+// records' own CreatedAt and UpdatedAt, and each with the number of the
+// address whose id is its Id (so the addresses are created first).
+// Descriptions are not written: the search index reads an item's
+// description when its row is inserted, so CreateDescs comes first.
+// Errors: database errors.
 Result<> CreateNodes(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records);
 
-// Inserts the descriptions of the `records` that have one (Id, Desc) in one
-// statement, whether or not their items exist yet. Errors: a description
-// stored already (UNIQUE constraint); a text that is not valid UTF-8;
-// database errors.
+// Inserts the descriptions of the `records` that have one (Id, Desc), many
+// to a statement, whether or not their items exist yet. Errors: a description stored already
+// (UNIQUE constraint); database errors.
 Result<> CreateDescs(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records);
 
 // Sets the description of the item `id` to `desc`, which may be empty. A
