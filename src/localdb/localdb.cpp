@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "localdb/kept_journal_vfs.h"
 #include "logger/logger.h"
 
 namespace vintu::localdb {
@@ -38,10 +37,9 @@ struct Db::State {
 
 namespace {
 
-Result<std::unique_ptr<Db::State>> open(const std::string& path, int flags,
-                                        const char* vfs = nullptr) {
+Result<std::unique_ptr<Db::State>> open(const std::string& path, int flags) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, vfs);
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   SqliteHandle handle(raw);
   if (rc != SQLITE_OK) {
     return Fail(raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
@@ -108,7 +106,7 @@ Result<Db> Db::Open(const std::string& path, int64_t integrity_check_every) {
     close(fd);
   }
   if (auto writable = checkWritable(path); !writable) return std::unexpected(writable.error());
-  auto state = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, KeptJournalVfs());
+  auto state = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   if (!state) return std::unexpected(state.error());
   (*state)->integrity_check_every = integrity_check_every;
   // A commit is durable when it returns: the rollback journal's header is
@@ -116,12 +114,11 @@ Result<Db> Db::Open(const std::string& path, int64_t integrity_check_every) {
   // the commit to the directory's next write-back (a power cut before it
   // brings the journal back and rolls the commit back). The journal file
   // stays beside the database, its header zeroed: never taken for one to
-  // roll back, and opened again by the next commit without the directory
-  // sync of a new file (KeptJournalVfs). Rewriting a header in place syncs
-  // no change of the file's size, as truncating it did; the journal is
-  // truncated to 1 MiB after a commit that grew it past that. Four syncs
-  // per commit with synchronous=FULL, SQLite's default here: the journal,
-  // the database, the header.
+  // roll back. Rewriting a header in place syncs no change of the file's
+  // size, as truncating it did; the journal is truncated to 1 MiB after a
+  // commit that grew it past that. Five syncs per commit with
+  // synchronous=FULL, SQLite's default here: the journal's directory, the
+  // journal, its header, the database, the zeroed header.
   sqlite3_exec((*state)->handle.get(),
                "PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 1048576", nullptr,
                nullptr, nullptr);
