@@ -25,6 +25,11 @@ TEST(RootMeanSquaredError, NoOverflowAtTheEndsOfTheRange) {
   std::vector<std::pair<int64_t, int64_t>> large(1000, {max, 0});
   EXPECT_EQ(Duration{max}, RootMeanSquaredError(large));
   EXPECT_EQ(Duration{max / 2}, RootMeanSquaredError({{max / 2, 0}, {0, max / 2}}));
+  // The second square takes the sum past 128 bits; the root is below the
+  // saturation point: ⌊√(2(2⁶⁴ − 1)² / 10)⌋.
+  std::vector<std::pair<int64_t, int64_t>> two_large(10, {0, 0});
+  two_large[0] = two_large[1] = {max, min};
+  EXPECT_EQ(Duration{8249634742471189717}, RootMeanSquaredError(two_large));
 }
 
 }  // namespace

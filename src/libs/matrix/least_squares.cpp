@@ -77,19 +77,95 @@ std::vector<double> CalculateFn(const std::vector<double>& xs, const std::vector
 // the matrix products, at the cost of a few rows instead of one per point.
 namespace {
 
+enum class Model { kExp, kLinear, kQuadratic };
+
+Model modelOf(std::string_view model_type) {
+  if (isExp(model_type)) return Model::kExp;
+  if (isLinear(model_type)) return Model::kLinear;
+  return Model::kQuadratic;
+}
+
+// The points of a fit with what no step changes: x, and eˣ for the
+// exponential model (computed once per distinct whole x, which is what
+// difficulties are; std::exp gives the same value for the same x).
+struct Points {
+  const std::vector<double>& Xs;
+  Model Kind;
+  std::vector<double> Exps;
+
+  Points(const std::vector<double>& xs, Model kind) : Xs(xs), Kind(kind) {
+    if (kind != Model::kExp) return;
+    constexpr int kCached = 64;
+    double cache[kCached];
+    bool known[kCached] = {};
+    Exps.reserve(xs.size());
+    for (double x : xs) {
+      const bool whole = x >= 0 && x < kCached && x == static_cast<double>(static_cast<int>(x));
+      if (!whole) {
+        Exps.push_back(std::exp(x));
+        continue;
+      }
+      const int at = static_cast<int>(x);
+      if (!known[at]) {
+        cache[at] = std::exp(x);
+        known[at] = true;
+      }
+      Exps.push_back(cache[at]);
+    }
+  }
+
+  std::size_t Size() const { return Xs.size(); }
+
+  // f(x) at point i, the same expression CalculateFn evaluates.
+  double Value(std::size_t i, const std::vector<double>& bs) const {
+    const double x = Xs[i];
+    switch (Kind) {
+      case Model::kExp:
+        return bs[0] * Exps[i] + bs[1];
+      case Model::kLinear:
+        return bs[0] * x + bs[1];
+      case Model::kQuadratic:
+        break;
+    }
+    return ParamdQuad(bs, x);
+  }
+
+  // The derivatives at point i times −1, as derivativesAt gives them negated.
+  void NegatedDerivatives(std::size_t i, double* out) const {
+    const double x = Xs[i];
+    switch (Kind) {
+      case Model::kExp:
+        out[0] = Exps[i];
+        out[1] = 1;
+        return;
+      case Model::kLinear:
+        out[0] = x;
+        out[1] = 1;
+        return;
+      case Model::kQuadratic:
+        break;
+    }
+    out[0] = x * x;
+    out[1] = x;
+    out[2] = 1;
+  }
+};
+
+std::size_t paramCount(Model kind) { return kind == Model::kQuadratic ? 3 : 2; }
+
 // G = (AᵀA)⁻¹Aᵀ, the matrix that turns residuals into a step. The models are
 // linear in their parameters, so it depends on the points only, not on the
 // parameters: a fit computes it once for all its steps.
-Result<M> stepMatrix(const std::vector<double>& xs, std::string_view model_type) {
+Result<M> stepMatrix(const Points& points) {
   const bool trace = traceOn();
-  const std::size_t k = ParamCount(model_type);
-  const std::size_t n = xs.size();
+  const std::size_t k = paramCount(points.Kind);
+  const std::size_t n = points.Size();
   // Aᵀ: the Jacobian times −1, transposed.
   M at = NewM(k, n);
   double d[3];
   for (std::size_t i = 0; i < n; ++i) {
-    derivativesAt(xs[i], model_type, d);
-    for (std::size_t c = 0; c < k; ++c) at.Values[c][i] = -d[c];
+    points.NegatedDerivatives(i, d);
+    for (std::size_t c = 0; c < k; ++c) at.Values[c][i] = d[c];
   }
   if (trace) logger::Tracef("jacobian: {}", at.Transpose().Print());
   // N = Aᵀ × A.
@@ -110,32 +186,50 @@ Result<M> stepMatrix(const std::vector<double>& xs, std::string_view model_type)
   return std::move(*g);
 }
 
-// The step G × r from `bs`, r the residuals y − f(x).
-M stepFrom(const M& g, const std::vector<double>& xs, const std::vector<double>& ys,
-           const std::vector<double>& bs, std::string_view model_type) {
-  const std::size_t k = ParamCount(model_type);
-  const std::size_t n = xs.size();
-  std::vector<double> f = CalculateFn(xs, bs, model_type);
-  std::vector<double> r(n);
-  for (std::size_t i = 0; i < n; ++i) r[i] = ys[i] - f[i];
+// The residuals y − f(x) under `bs`, written over `r`.
+void residuals(const Points& points, const std::vector<double>& ys, const std::vector<double>& bs,
+               std::vector<double>& r) {
+  const std::size_t n = points.Size();
+  r.resize(n);
+  for (std::size_t i = 0; i < n; ++i) r[i] = ys[i] - points.Value(i, bs);
+}
+
+// The step G × r from `bs`, r the residuals y − f(x); `r` is scratch space.
+M stepFrom(const M& g, const Points& points, const std::vector<double>& ys,
+           const std::vector<double>& bs, std::vector<double>& r) {
+  const std::size_t k = paramCount(points.Kind);
+  const std::size_t n = points.Size();
+  residuals(points, ys, bs, r);
   if (traceOn()) logger::Tracef("residuals: {}", Vec2Str(r));
   M step = NewM(k, 1);
   for (std::size_t j = 0; j < k; ++j) {
+    const double* gj = g.Values[j].data();
     double sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += g.Values[j][i] * r[i];
+    for (std::size_t i = 0; i < n; ++i) sum += gj[i] * r[i];
     step.Values[j][0] = sum;
   }
   if (traceOn()) logger::Tracef("step: {}", step.Print());
   return step;
 }
 
+// RoomMeanSquareErrorOfLLS over `points`; `r` is scratch space.
+double rootOfSquaredResiduals(const Points& points, const std::vector<double>& ys,
+                              const std::vector<double>& bs, std::vector<double>& r) {
+  residuals(points, ys, bs, r);
+  double sum = 0;
+  for (double v : r) sum += v * v;
+  return std::sqrt(sum);
+}
+
 }  // namespace
 
 Result<M> ComputeIterate(const std::vector<double>& xs, const std::vector<double>& ys,
                          const std::vector<double>& bs, std::string_view model_type) {
-  auto g = stepMatrix(xs, model_type);
+  const Points points(xs, modelOf(model_type));
+  auto g = stepMatrix(points);
   if (!g) return std::unexpected(g.error());
-  return stepFrom(*g, xs, ys, bs, model_type);
+  std::vector<double> r;
+  return stepFrom(*g, points, ys, bs, r);
 }
 
 double RoomMeanSquareErrorOfLLS(const std::vector<double>& xs, const std::vector<double>& ys,
@@ -153,11 +247,13 @@ Result<Fit> IterativelySolveLLS(const std::vector<double>& xs, const std::vector
                                 std::string_view model_type) {
   if (xs.size() != ys.size()) return Fail("xs and ys differ in length");
   if (xs.empty()) return Fail("no points to fit");
+  const Points points(xs, modelOf(model_type));
   std::vector<double> bs(ParamCount(model_type), kStartValue);
-  auto g = stepMatrix(xs, model_type);
+  auto g = stepMatrix(points);
   if (!g) return std::unexpected(g.error());
+  std::vector<double> r;
   for (int round = 0; round < kMaxRounds; ++round) {
-    const M step = stepFrom(*g, xs, ys, bs, model_type);
+    const M step = stepFrom(*g, points, ys, bs, r);
     bool small = true;
     for (std::size_t i = 0; i < bs.size(); ++i) {
       const double s = step.Values[i][0];
@@ -166,7 +262,7 @@ Result<Fit> IterativelySolveLLS(const std::vector<double>& xs, const std::vector
     }
     if (small) break;
   }
-  Fit fit{bs, RoomMeanSquareErrorOfLLS(xs, ys, bs, model_type)};
+  Fit fit{bs, rootOfSquaredResiduals(points, ys, bs, r)};
   bool finite = std::isfinite(fit.Error);
   for (double b : bs) finite = finite && std::isfinite(b);
   if (!finite) return Fail("fit gives non-finite parameters");

@@ -28,6 +28,11 @@ Result<StatsPoints> ReadStatsPoints(const dbutils::Tx& tx, std::string_view /*id
       tx, kStatsSql, dbutils::ReadRecord<StatsRow, int64_t, int64_t, int64_t, int64_t, int64_t>);
   if (!rows) return std::unexpected(rows.error());
   StatsPoints points;
+  points.EstimatesVsDifficulty.reserve(rows->size());
+  points.EstimatesVsPriority.reserve(rows->size());
+  points.EstimateVsLogged.reserve(rows->size());
+  points.DiffVsLogged.Difficulties.reserve(rows->size());
+  points.DiffVsLogged.LoggedSeconds.reserve(rows->size());
   for (const StatsRow& r : *rows) {
     if (all(r.Flags, kFlagDifficulty | kFlagEstimate)) {
       points.EstimatesVsDifficulty.push_back({r.Difficulty, Duration{r.Estimate}});
