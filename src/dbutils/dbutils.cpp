@@ -70,11 +70,13 @@ void Statement::Reset() {
   bind_rc_ = SQLITE_OK;
 }
 
-std::string GetString(const Statement& stmt, int col) {
+std::string GetString(const Statement& stmt, int col) { return std::string(GetText(stmt, col)); }
+
+std::string_view GetText(const Statement& stmt, int col) {
   const unsigned char* text = sqlite3_column_text(stmt.get(), col);
   if (text == nullptr) return {};
   int size = sqlite3_column_bytes(stmt.get(), col);
-  return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+  return {reinterpret_cast<const char*>(text), static_cast<size_t>(size)};
 }
 
 int64_t GetInt(const Statement& stmt, int col) { return sqlite3_column_int64(stmt.get(), col); }

@@ -74,6 +74,9 @@ class Statement {
 };
 
 std::string GetString(const Statement& stmt, int col);
+// The text of column `col` without a copy: valid until the statement steps,
+// resets or reads the column as another type. NULL gives "".
+std::string_view GetText(const Statement& stmt, int col);
 int64_t GetInt(const Statement& stmt, int col);
 double GetDouble(const Statement& stmt, int col);
 // Unix seconds; NULL gives the unset time.

@@ -37,51 +37,69 @@ void moveContent(TreeRecord& record, Tree& node) {
 Result<std::unique_ptr<Tree>> Records2Tree(const std::vector<AddressSpaceRecord>& addresses,
                                            std::vector<TreeRecord> records,
                                            const Aggregator& aggregate) {
-  if (addresses.empty()) return Fail("no addresses given (0 length array)");
+  return Records2Tree(addresses, {}, std::move(records), aggregate);
+}
+
+Result<std::unique_ptr<Tree>> Records2Tree(std::span<const AddressSpaceRecord> first,
+                                           std::span<const AddressSpaceRecord> then,
+                                           std::vector<TreeRecord> records,
+                                           const Aggregator& aggregate) {
+  if (first.empty() && then.empty()) return Fail("no addresses given (0 length array)");
+  const size_t count = first.size() + then.size();
+  // Every map is keyed by views of the ids of `records` and the addresses,
+  // which outlive the call.
   std::unordered_map<std::string_view, TreeRecord*> by_id;
+  by_id.reserve(records.size());
   for (TreeRecord& record : records) by_id[record.Id] = &record;
   // The addresses left to use each record; the last one takes its texts.
   std::unordered_map<std::string_view, int> uses;
-  for (const AddressSpaceRecord& address : addresses) ++uses[address.Id];
-  std::unordered_map<std::string, Tree*> finished;
+  uses.reserve(count);
+  for (auto part : {first, then}) {
+    for (const AddressSpaceRecord& address : part) ++uses[address.Id];
+  }
+  std::unordered_map<std::string_view, Tree*> finished;
+  finished.reserve(count);
   // The root first, then every node that found no parent; dropped on return.
   std::vector<std::unique_ptr<Tree>> unlinked;
 
-  for (const AddressSpaceRecord& address : addresses) {
-    logger::Debugf("Current addr: {}", address.Id);
-    auto record = by_id.find(address.Id);
-    if (record == by_id.end()) return Fail("missing tree record referenced by address");
+  for (auto part : {first, then}) {
+    for (const AddressSpaceRecord& address : part) {
+      logger::Debugf("Current addr: {}", address.Id);
+      auto record = by_id.find(address.Id);
+      if (record == by_id.end()) return Fail("missing tree record referenced by address");
 
-    auto node = std::make_unique<Tree>();
-    node->Id = address.Id;
-    node->NumericId = address.NumericId;
-    if (--uses[address.Id] == 0) {
-      moveContent(*record->second, *node);
-    } else {
-      copyContent(*record->second, *node);
-    }
-
-    // The parent is looked up before the node is entered, so a node never
-    // becomes its own parent.
-    Tree* parent = nullptr;
-    if (!address.ParentId.empty()) {
-      logger::Debugf("Attempting to find parent: {}", address.ParentId);
-      auto found = finished.find(address.ParentId);
-      if (found != finished.end()) {
-        parent = found->second;
+      auto node = std::make_unique<Tree>();
+      node->Id = address.Id;
+      node->NumericId = address.NumericId;
+      if (--uses[address.Id] == 0) {
+        moveContent(*record->second, *node);
       } else {
-        logger::Tracef("missing parent found in address list, continuing: {}", address.ParentId);
+        copyContent(*record->second, *node);
       }
+
+      // The parent is looked up before the node is entered, so a node never
+      // becomes its own parent.
+      Tree* parent = nullptr;
+      if (!address.ParentId.empty()) {
+        logger::Debugf("Attempting to find parent: {}", address.ParentId);
+        auto found = finished.find(address.ParentId);
+        if (found != finished.end()) {
+          parent = found->second;
+        } else {
+          logger::Tracef("missing parent found in address list, continuing: {}",
+                         address.ParentId);
+        }
+      }
+      Tree* made = node.get();
+      finished[address.Id] = made;
+      if (parent == nullptr) {
+        unlinked.push_back(std::move(node));
+        continue;
+      }
+      made->Parent = parent;
+      parent->Children.push_back(std::move(node));
+      UpdateAggregatedStats(*made, aggregate);
     }
-    Tree* made = node.get();
-    finished[address.Id] = made;
-    if (parent == nullptr) {
-      unlinked.push_back(std::move(node));
-      continue;
-    }
-    made->Parent = parent;
-    parent->Children.push_back(std::move(node));
-    UpdateAggregatedStats(*made, aggregate);
   }
   return std::move(unlinked.front());
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,6 +43,12 @@ using DisplayTreeMap = std::unordered_map<std::string, DisplayTree*>;
 // returned). Item records without an address are ignored. Logs "Current
 // addr: {}" and "Attempting to find parent: {}" at debug level.
 Result<std::unique_ptr<Tree>> Records2Tree(const std::vector<AddressSpaceRecord>& addresses,
+                                           std::vector<TreeRecord> records,
+                                           const Aggregator& aggregate);
+// Records2Tree of the addresses of `first` followed by those of `then`,
+// without joining them into one list.
+Result<std::unique_ptr<Tree>> Records2Tree(std::span<const AddressSpaceRecord> first,
+                                           std::span<const AddressSpaceRecord> then,
                                            std::vector<TreeRecord> records,
                                            const Aggregator& aggregate);
 

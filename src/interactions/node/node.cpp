@@ -9,6 +9,7 @@
 
 #include "dbutils/transaction.h"
 #include "interactions/address/address.h"
+#include "interactions/node/subtree_load.h"
 #include "logger/logger.h"
 #include "store/address_space/address_space.h"
 #include "store/address_space/queries.h"
@@ -296,7 +297,7 @@ Result<std::unique_ptr<Tree>> LoadTree(localdb::Db& db, std::string_view cursor_
     trace += fmt::format("Could not get parent addresses: {}\n", parents.error().text);
     return std::unexpected(parents.error());
   }
-  auto subtree = tree::LoadSubtree(*tx, cursor_id, child_depth, desc);
+  auto subtree = LoadViewSubtree(*tx, cursor_id, child_depth, desc);
   if (!subtree) {
     trace += fmt::format("Could not find children: {}\n", subtree.error().text);
     return std::unexpected(subtree.error());
@@ -314,14 +315,10 @@ Result<std::unique_ptr<Tree>> LoadTree(localdb::Db& db, std::string_view cursor_
     return std::unexpected(running.error());
   }
   for (const auto& timer : *running) subtree->Running.emplace(timer.Id, timer.OpeningInterval);
-  // The ancestors' few rows go to the subtree's lists, not the other way round.
-  std::vector<AddressSpaceRecord> addresses = std::move(*parents);
-  addresses.reserve(addresses.size() + subtree->Addresses.size());
-  std::move(subtree->Addresses.begin(), subtree->Addresses.end(), std::back_inserter(addresses));
-  subtree->Addresses = {};
+  // The ancestors' few records go to the subtree's list, not the other way round.
   std::move(records->begin(), records->end(), std::back_inserter(subtree->Records));
   auto tree = transform::Records2Tree(
-      addresses, std::move(subtree->Records),
+      *parents, subtree->Addresses, std::move(subtree->Records),
       [&](const std::string& id) { return aggregateFromStore(*tx, id); });
   if (!tree) {
     trace += fmt::format("Could not transform addresses,treeRecords into tree: {}\n",

@@ -1,0 +1,33 @@
+// Reading the subtree a view shows, by the cheaper of two ways.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "dbutils/transaction.h"
+#include "store/tree/subtree.h"
+#include "store/tree/table_scans.h"
+#include "types/error.h"
+
+namespace vintu::interactions::node {
+
+// What store::tree::LoadSubtree gives for the same arguments. A subtree that
+// looks larger than half of all addresses (WorthScanning) is read by
+// ScanSubtree; a smaller one is walked by id.
+Result<store::tree::Subtree> LoadViewSubtree(const dbutils::Tx& tx, std::string_view root_id,
+                                             int64_t depth, bool desc);
+
+// Whether a subtree with the first two levels of `estimate`, shown `depth`
+// levels deep, looks larger than half the highest address number:
+// each level past the second grows by the ratio of the grandchildren to the
+// children.
+bool WorthScanning(const store::tree::SubtreeEstimate& estimate, int64_t depth);
+
+// store::tree::LoadSubtree by reading each table once: every address, then
+// the item rows, descriptions and running timers of the subtree's ids.
+// `expected_addresses` (the highest address number) sizes the list read.
+Result<store::tree::Subtree> ScanSubtree(const dbutils::Tx& tx, std::string_view root_id,
+                                         int64_t depth, bool desc,
+                                         int64_t expected_addresses = 0);
+
+}  // namespace vintu::interactions::node
