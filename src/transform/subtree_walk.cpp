@@ -21,25 +21,37 @@ std::vector<AddressSpaceRecord> WalkSubtree(std::vector<AddressSpaceRecord> all,
     children[a.ParentId].push_back(i);
   }
 
+  // The walk goes level by level, so each level is one run of `visits`,
+  // sorted on its own by the keys carried beside the row.
   struct Visit {
     int64_t Level;
+    Time CreatedAt;
+    int64_t NumericId;
     size_t Row;
   };
-  std::vector<Visit> visits{{0, static_cast<size_t>(root - all.begin())}};
+  auto visit = [&](int64_t level, size_t row) {
+    return Visit{level, all[row].CreatedAt, all[row].NumericId, row};
+  };
+  std::vector<Visit> visits{visit(0, static_cast<size_t>(root - all.begin()))};
   for (size_t next = 0; next < visits.size(); ++next) {
     const Visit v = visits[next];
     if (v.Level >= depth) continue;
     auto found = children.find(all[v.Row].Id);
     if (found == children.end()) continue;
-    for (size_t child : found->second) visits.push_back({v.Level + 1, child});
+    for (size_t child : found->second) visits.push_back(visit(v.Level + 1, child));
   }
 
-  std::sort(visits.begin(), visits.end(), [&](const Visit& a, const Visit& b) {
-    if (a.Level != b.Level) return a.Level < b.Level;
-    auto ka = std::tie(all[a.Row].CreatedAt, all[a.Row].NumericId);
-    auto kb = std::tie(all[b.Row].CreatedAt, all[b.Row].NumericId);
+  auto before = [desc](const Visit& a, const Visit& b) {
+    auto ka = std::tie(a.CreatedAt, a.NumericId);
+    auto kb = std::tie(b.CreatedAt, b.NumericId);
     return desc ? kb < ka : ka < kb;
-  });
+  };
+  for (auto level = visits.begin(); level != visits.end();) {
+    auto end = std::find_if(level, visits.end(),
+                            [&](const Visit& v) { return v.Level != level->Level; });
+    std::sort(level, end, before);
+    level = end;
+  }
   std::vector<AddressSpaceRecord> walked;
   walked.reserve(visits.size());
   // Each row is visited once at most: its one parent link decides its level.
