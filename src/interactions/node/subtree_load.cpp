@@ -46,7 +46,7 @@ Result<tree::Subtree> ScanSubtree(const dbutils::Tx& tx, std::string_view root_i
   // Room made up front saves the copies of a growing list (and the memory
   // they touch); only the part used is ever touched.
   constexpr int64_t kMostRoomMade = 1 << 18;
-  auto all = tree::ListAllAddresses(
+  auto all = tree::ListAddressLinks(
       tx, static_cast<size_t>(std::clamp<int64_t>(expected_addresses, 0, kMostRoomMade)));
   if (!all) return std::unexpected(all.error());
   tree::Subtree subtree;

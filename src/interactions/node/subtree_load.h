@@ -23,8 +23,9 @@ Result<store::tree::Subtree> LoadViewSubtree(const dbutils::Tx& tx, std::string_
 // children.
 bool WorthScanning(const store::tree::SubtreeEstimate& estimate, int64_t depth);
 
-// store::tree::LoadSubtree by reading each table once: every address, then
-// the item rows, descriptions and running timers of the subtree's ids.
+// store::tree::LoadSubtree by reading each table once: every address's
+// links, then the item rows, descriptions and running timers of the
+// subtree's ids.
 // `expected_addresses` (the highest address number) sizes the list read.
 Result<store::tree::Subtree> ScanSubtree(const dbutils::Tx& tx, std::string_view root_id,
                                          int64_t depth, bool desc,

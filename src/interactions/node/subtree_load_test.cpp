@@ -37,7 +37,7 @@ class SubtreeLoadTest : public testutil::DatabaseTest {
     auto ids = [](const tree::Subtree& s) {
       std::vector<std::string> out;
       for (const AddressSpaceRecord& a : s.Addresses) {
-        out.push_back(fmt::format("{}|{}|{}|{}|{}", a.Id, a.ParentId, a.NumericId, a.Alias,
+        out.push_back(fmt::format("{}|{}|{}|{}", a.Id, a.ParentId, a.NumericId,
                                   a.CreatedAt.time_since_epoch().count()));
       }
       return out;

@@ -4,7 +4,6 @@
 #include <tuple>
 
 #include "dbutils/query.h"
-#include "store/address_space/address_space_internal.h"
 #include "store/tree/tree_internal.h"
 
 namespace vintu::store::tree {
@@ -12,9 +11,9 @@ namespace {
 
 // The walk carries only the row number, id and level; each address row is read
 // once, by its number, with its newest item row, its description and its
-// timer. Column 0 is the level, then the address columns (1-10), the item
-// columns (11-29) and the running timer's start (30, NULL when it does not
-// run). The rows come in no particular order: the caller sorts them, which
+// timer. Column 0 is the level, then the address's id, parent, number and
+// creation time (1-4), the item columns (5-23) and the running timer's start
+// (24, NULL when it does not run). The rows come in no particular order: the caller sorts them, which
 // costs less than sorting rows of 31 columns in SQL.
 constexpr char kSubtreeSql[] =
     "WITH RECURSIVE sub(num, id, level) AS ("
@@ -22,9 +21,7 @@ constexpr char kSubtreeSql[] =
     " UNION ALL"
     " SELECT a.numeric_id, a.id, sub.level + 1 FROM address_space a JOIN sub"
     "  ON a.parent_id = sub.id WHERE sub.level < $2 AND a.id <> $1)"
-    " SELECT sub.level, a.id, a.parent_id, a.tln_id, a.numeric_id, "
-    "a.object_type, a.object_id,"
-    "  a.alias, a.special, a.created_at, a.updated_at,"
+    " SELECT sub.level, a.id, a.parent_id, a.numeric_id, a.created_at,"
     "  t.id, t.parent_id, t.numeric_id, t.alias, t.title, IFNULL(d.desc, ''), "
     "t.status,"
     "  t.logged, t.prio, t.difficulty, t.estimate, t.category, t.tag, "
@@ -40,8 +37,8 @@ constexpr char kSubtreeSql[] =
     " LEFT JOIN intervals i ON i.id = a.id";
 
 constexpr int kAddressColumn = 1;
-constexpr int kItemColumn = 11;
-constexpr int kRunningColumn = 30;
+constexpr int kItemColumn = 5;
+constexpr int kRunningColumn = 24;
 
 } // namespace
 
@@ -60,8 +57,7 @@ Result<Subtree> LoadSubtree(const dbutils::Tx &tx, std::string_view root_id,
   std::vector<AddressSpaceRecord> read;
   Subtree subtree;
   auto readRow = [&](const dbutils::Statement &stmt) {
-    AddressSpaceRecord address =
-        address_space::ReadAddressRecord(stmt, kAddressColumn);
+    AddressSpaceRecord address = ReadAddressLink(stmt, kAddressColumn);
     keys.push_back({dbutils::GetInt(stmt, 0), address.CreatedAt,
                     address.NumericId, read.size()});
     if (!dbutils::IsNull(stmt, kItemColumn)) {

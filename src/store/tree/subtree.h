@@ -22,7 +22,8 @@ struct Subtree {
   // The root's address (when it exists) and every address below it down to
   // the depth asked for, ordered by level, then by created_at and number
   // (both ascending, or both descending), exactly as
-  // address_space::FindChildrenUntil orders them.
+  // address_space::FindChildrenUntil orders them. Each carries what the
+  // tree is built from: Id, ParentId, NumericId and CreatedAt (ReadAddressLink).
   std::vector<AddressSpaceRecord> Addresses;
   // The newest item row of each of those addresses that has one, with its
   // description (ListNodes gives the same records).

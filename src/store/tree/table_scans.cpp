@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "dbutils/query.h"
-#include "store/address_space/address_space_internal.h"
 #include "store/tree/tree_internal.h"
 
 namespace vintu::store::tree {
@@ -20,9 +19,8 @@ constexpr char kEstimateSubtreeSql[] =
     "   LIMIT (SELECT IFNULL(max(numeric_id), 0) FROM address_space) / 2 + 1)) ELSE 0 END,"
     " (SELECT IFNULL(max(numeric_id), 0) FROM address_space)";
 
-constexpr char kListAllAddressesSql[] =
-    "SELECT id, parent_id, tln_id, numeric_id, object_type, object_id, alias, special,"
-    " created_at, updated_at FROM address_space";
+constexpr char kAddressLinksSql[] =
+    "SELECT id, parent_id, numeric_id, created_at FROM address_space";
 
 // The item columns of ReadTreeRecord, the description left empty.
 constexpr char kItemRowsSql[] =
@@ -54,12 +52,12 @@ Result<SubtreeEstimate> EstimateSubtree(const dbutils::Tx &tx, std::string_view 
                          row->SampledGrandchildren, row->HighestNumber};
 }
 
-Result<std::vector<AddressSpaceRecord>> ListAllAddresses(const dbutils::Tx &tx,
+Result<std::vector<AddressSpaceRecord>> ListAddressLinks(const dbutils::Tx &tx,
                                                          size_t expected) {
   std::vector<AddressSpaceRecord> rows;
   rows.reserve(expected);
-  auto done = dbutils::ForEachRow(tx, kListAllAddressesSql, [&](const dbutils::Statement &stmt) {
-    rows.push_back(address_space::ReadAddressRow(stmt));
+  auto done = dbutils::ForEachRow(tx, kAddressLinksSql, [&](const dbutils::Statement &stmt) {
+    rows.push_back(ReadAddressLink(stmt, 0));
   });
   if (!done) return std::unexpected(done.error());
   return rows;

@@ -40,8 +40,9 @@ inline constexpr int64_t kSampledChildren = 8;
 Result<SubtreeEstimate> EstimateSubtree(const dbutils::Tx &tx, std::string_view root_id,
                                         int64_t depth);
 
-// Every address row, in a list made with room for `expected` rows.
-Result<std::vector<AddressSpaceRecord>> ListAllAddresses(const dbutils::Tx &tx,
+// Every address's id, parent, number and creation time (ReadAddressLink), in
+// a list made with room for `expected` rows.
+Result<std::vector<AddressSpaceRecord>> ListAddressLinks(const dbutils::Tx &tx,
                                                          size_t expected);
 
 // Every item row whose id `wanted` accepts, oldest first (so the last row of

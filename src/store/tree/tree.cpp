@@ -45,6 +45,15 @@ TreeRecord ReadTreeRecord(const dbutils::Statement& stmt, int first) {
 
 TreeRecord ReadTreeRow(const dbutils::Statement& stmt) { return ReadTreeRecord(stmt, 0); }
 
+AddressSpaceRecord ReadAddressLink(const dbutils::Statement& stmt, int first) {
+  AddressSpaceRecord r;
+  r.Id = dbutils::GetString(stmt, first + 0);
+  r.ParentId = dbutils::GetString(stmt, first + 1);
+  r.NumericId = dbutils::GetInt(stmt, first + 2);
+  r.CreatedAt = dbutils::GetTime(stmt, first + 3);
+  return r;
+}
+
 Result<std::string> CreateNode(const dbutils::WriteTx& tx, const AddressSpaceRecord& address,
                                const TreeRecord& tree_node) {
   return dbutils::Required(dbutils::QueryOne<std::string>(

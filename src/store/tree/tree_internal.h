@@ -17,4 +17,9 @@ TreeRecord ReadTreeRecord(const dbutils::Statement& stmt, int first = 0);
 // ReadTreeRecord from column 0: the row reader of QueryOne and QueryAll.
 TreeRecord ReadTreeRow(const dbutils::Statement& stmt);
 
+// The four columns of an address a tree is built from, starting at column
+// `first`: id, parent_id, numeric_id and created_at; the record's other
+// fields are left empty.
+AddressSpaceRecord ReadAddressLink(const dbutils::Statement& stmt, int first);
+
 }  // namespace vintu::store::tree
