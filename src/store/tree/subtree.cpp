@@ -12,9 +12,9 @@ namespace {
 // The walk carries only the row number, id and level; each address row is read
 // once, by its number, with its newest item row, its description and its
 // timer. Column 0 is the level, then the address's id, parent, number and
-// creation time (1-4), the item columns (5-23) and the running timer's start
-// (24, NULL when it does not run). The rows come in no particular order: the caller sorts them, which
-// costs less than sorting rows of 31 columns in SQL.
+// creation time (1-4), the item's content (5-16) and the running timer's
+// start (17, NULL when it does not run). The rows come in no particular
+// order: the caller sorts them, which costs less than sorting them in SQL.
 constexpr char kSubtreeSql[] =
     "WITH RECURSIVE sub(num, id, level) AS ("
     " SELECT numeric_id, id, 0 FROM address_space WHERE id = $1"
@@ -22,11 +22,8 @@ constexpr char kSubtreeSql[] =
     " SELECT a.numeric_id, a.id, sub.level + 1 FROM address_space a JOIN sub"
     "  ON a.parent_id = sub.id WHERE sub.level < $2 AND a.id <> $1)"
     " SELECT sub.level, a.id, a.parent_id, a.numeric_id, a.created_at,"
-    "  t.id, t.parent_id, t.numeric_id, t.alias, t.title, IFNULL(d.desc, ''), "
-    "t.status,"
-    "  t.logged, t.prio, t.difficulty, t.estimate, t.category, t.tag, "
-    "t.message, t.flags,"
-    "  t.time_opened, t.time_closed, t.created_at, t.updated_at,"
+    "  t.id, t.alias, t.title, IFNULL(d.desc, ''), t.status, t.logged, t.prio,"
+    "  t.difficulty, t.estimate, t.category, t.tag, t.flags,"
     "  CASE WHEN IFNULL(i.opening_interval, $3) != $3 AND "
     "IFNULL(i.closing_interval, $3) = $3"
     "   THEN i.opening_interval END"
@@ -38,7 +35,7 @@ constexpr char kSubtreeSql[] =
 
 constexpr int kAddressColumn = 1;
 constexpr int kItemColumn = 5;
-constexpr int kRunningColumn = 24;
+constexpr int kRunningColumn = 17;
 
 } // namespace
 
@@ -61,7 +58,7 @@ Result<Subtree> LoadSubtree(const dbutils::Tx &tx, std::string_view root_id,
     keys.push_back({dbutils::GetInt(stmt, 0), address.CreatedAt,
                     address.NumericId, read.size()});
     if (!dbutils::IsNull(stmt, kItemColumn)) {
-      subtree.Records.push_back(ReadTreeRecord(stmt, kItemColumn));
+      subtree.Records.push_back(ReadItemContent(stmt, kItemColumn));
     }
     if (!dbutils::IsNull(stmt, kRunningColumn)) {
       subtree.Running.emplace(address.Id,

@@ -26,7 +26,8 @@ struct Subtree {
   // tree is built from: Id, ParentId, NumericId and CreatedAt (ReadAddressLink).
   std::vector<AddressSpaceRecord> Addresses;
   // The newest item row of each of those addresses that has one, with its
-  // description (ListNodes gives the same records).
+  // description: the fields a view shows (ReadItemContent), as ListNodes
+  // gives them.
   std::vector<TreeRecord> Records;
   // When the timer of an address started, for each address whose timer runs
   // (intervals::ListRunning of the same ids).

@@ -22,11 +22,10 @@ constexpr char kEstimateSubtreeSql[] =
 constexpr char kAddressLinksSql[] =
     "SELECT id, parent_id, numeric_id, created_at FROM address_space";
 
-// The item columns of ReadTreeRecord, the description left empty.
+// The item columns of ReadItemContent, the description left empty.
 constexpr char kItemRowsSql[] =
-    "SELECT id, parent_id, numeric_id, alias, title, '', status, logged, prio, difficulty,"
-    " estimate, category, tag, message, flags, time_opened, time_closed, created_at,"
-    " updated_at FROM tree ORDER BY rowid";
+    "SELECT id, alias, title, '', status, logged, prio, difficulty, estimate, category, tag,"
+    " flags FROM tree ORDER BY rowid";
 
 constexpr char kDescriptionsSql[] = "SELECT id, desc FROM descs";
 
@@ -67,7 +66,7 @@ Result<> ForEachItemRow(const dbutils::Tx &tx,
                         const std::function<bool(std::string_view id)> &wanted,
                         const std::function<void(TreeRecord &&)> &take) {
   return dbutils::ForEachRow(tx, kItemRowsSql, [&](const dbutils::Statement &stmt) {
-    if (wanted(dbutils::GetText(stmt, 0))) take(ReadTreeRecord(stmt, 0));
+    if (wanted(dbutils::GetText(stmt, 0))) take(ReadItemContent(stmt, 0));
   });
 }
 

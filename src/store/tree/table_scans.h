@@ -45,8 +45,9 @@ Result<SubtreeEstimate> EstimateSubtree(const dbutils::Tx &tx, std::string_view 
 Result<std::vector<AddressSpaceRecord>> ListAddressLinks(const dbutils::Tx &tx,
                                                          size_t expected);
 
-// Every item row whose id `wanted` accepts, oldest first (so the last row of
-// an id is its newest), with an empty description.
+// The content a view shows (ReadItemContent) of every item row whose id
+// `wanted` accepts, oldest first (so the last row of an id is its newest),
+// with an empty description.
 Result<> ForEachItemRow(const dbutils::Tx &tx,
                         const std::function<bool(std::string_view id)> &wanted,
                         const std::function<void(TreeRecord &&)> &take);

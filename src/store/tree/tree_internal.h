@@ -17,6 +17,11 @@ TreeRecord ReadTreeRecord(const dbutils::Statement& stmt, int first = 0);
 // ReadTreeRecord from column 0: the row reader of QueryOne and QueryAll.
 TreeRecord ReadTreeRow(const dbutils::Statement& stmt);
 
+// The 12 columns of an item a view shows, starting at column `first`: id,
+// alias, title, the description, status, logged, prio, difficulty, estimate,
+// category, tag and flags; the record's other fields are left empty.
+TreeRecord ReadItemContent(const dbutils::Statement& stmt, int first);
+
 // The four columns of an address a tree is built from, starting at column
 // `first`: id, parent_id, numeric_id and created_at; the record's other
 // fields are left empty.
