@@ -1,8 +1,8 @@
-// A quick reader of well-formed JSON text that hands each value to a
-// handler as it meets it, in the order a full parser's event interface
-// does. It takes only what a valid document needs (no floats, no number past
-// 64 bits, no byte-order mark) and leaves the rest, malformed text included,
-// to a full parser, which gives the reason.
+// A quick reader of well-formed JSON text (RapidJSON's event reader) that
+// hands each value to a handler as it meets it, in the order the JSON
+// library's event interface does. It takes only what a valid document needs
+// (no floats, no number past 64 bits, no byte-order mark) and leaves the
+// rest, malformed text included, to that library, which gives the reason.
 #pragma once
 
 #include <cstdint>
