@@ -14,7 +14,7 @@ need=${1:-test}
 run_reason="building and running vintu"
 run=(cmake ninja-build g++ pkg-config
      libsqlite3-dev libcli11-dev libspdlog-dev libfmt-dev libtomlplusplus-dev uuid-dev libre2-dev
-     nlohmann-json3-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libutf8proc-dev liburiparser-dev libboost-dev
+     nlohmann-json3-dev rapidjson-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libutf8proc-dev liburiparser-dev libboost-dev
      libsource-highlight-dev libboost-regex-dev)
 companion_reason="vintu-account: HTTPS, SSH keys and the calendar for the account commands"
 companion=(libcurl4-openssl-dev libssl-dev libbotan-2-dev)

@@ -30,6 +30,10 @@ void Statement::BindText(int index, std::string_view text) {
   NoteBind(sqlite3_bind_text64(stmt_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT,
                                SQLITE_UTF8));
 }
+void Statement::BindKeptText(int index, std::string_view text) {
+  NoteBind(sqlite3_bind_text64(stmt_.get(), index, text.data(), text.size(), SQLITE_STATIC,
+                               SQLITE_UTF8));
+}
 void Statement::BindInt(int index, int64_t value) {
   NoteBind(sqlite3_bind_int64(stmt_.get(), index, value));
 }

@@ -36,6 +36,9 @@ class Statement {
   static Result<Statement> Prepare(const Tx& tx, std::string_view sql);
 
   void BindText(int index, std::string_view text);
+  // BindText without a copy: `text` must stay alive and unchanged until the
+  // statement has run.
+  void BindKeptText(int index, std::string_view text);
   void BindInt(int index, int64_t value);
   void BindDouble(int index, double value);
   void BindNull(int index);

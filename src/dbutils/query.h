@@ -33,6 +33,12 @@ inline void Bind(Statement& stmt, int index, const std::string& text) {
   stmt.BindText(index, text);
 }
 inline void Bind(Statement& stmt, int index, const char* text) { stmt.BindText(index, text); }
+// Text that stays alive and unchanged until the statement it is bound to has
+// run, such as a field of the rows InsertRows writes: bound without a copy.
+struct KeptText {
+  std::string_view text;
+};
+inline void Bind(Statement& stmt, int index, KeptText kept) { stmt.BindKeptText(index, kept.text); }
 template <std::integral I>
   requires(!std::same_as<I, bool> && !std::same_as<I, char>)
 void Bind(Statement& stmt, int index, I value) {
@@ -160,8 +166,10 @@ inline constexpr size_t kMaxRowsPerInsert = 1000;
 // A subquery belongs in `head`: written once per row, each would hold a
 // cursor of its own while the rows are inserted. `bind_row(stmt, first,
 // element)` binds the element's `row_params` values from the parameter
-// number `first` (BindFrom) and returns the number after them. Stops at the
-// first error, which the caller's transaction takes back.
+// number `first` (BindFrom) and returns the number after them; the elements
+// live until the statements have run, so their texts may be bound as
+// KeptText. Stops at the first error, which the caller's transaction takes
+// back.
 template <class Rows, class BindRow>
 Result<> InsertRows(const WriteTx& tx, std::string_view head, std::string_view row,
                     std::string_view tail, int row_params, const Rows& rows,

@@ -132,13 +132,13 @@ void StartCapture(const WriteTx& tx, std::span<const localdb::WatchedTable> tabl
   tx.Database().Capture().Start(tx.Database().Handle(), tables);
 }
 
-Result<std::vector<localdb::CapturedChange>> TakeCaptured(const WriteTx& tx) {
+Result<localdb::ChangeList> TakeCaptured(const WriteTx& tx) {
   localdb::ChangeCapture& capture = tx.Database().Capture();
   if (!capture.Fault().empty()) return Fail(capture.Fault());
   return capture.Take();
 }
 
-const std::vector<localdb::CapturedChange>& Captured(const WriteTx& tx) {
+const localdb::ChangeList& Captured(const WriteTx& tx) {
   return tx.Database().Capture().Changes();
 }
 

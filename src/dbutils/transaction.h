@@ -70,8 +70,8 @@ class Tx {
   friend int MaxParameters(const Tx& tx);
   friend class TriggersOff;
   friend void StartCapture(const WriteTx& tx, std::span<const localdb::WatchedTable> tables);
-  friend Result<std::vector<localdb::CapturedChange>> TakeCaptured(const WriteTx& tx);
-  friend const std::vector<localdb::CapturedChange>& Captured(const WriteTx& tx);
+  friend Result<localdb::ChangeList> TakeCaptured(const WriteTx& tx);
+  friend const localdb::ChangeList& Captured(const WriteTx& tx);
   localdb::Db& Database() const { return *db_; }
   // Ends the transaction's part in the captured changes: forgets those of a
   // savepoint that rolled back, stops capturing when the outermost ended.
@@ -122,9 +122,9 @@ void StartCapture(const WriteTx& tx, std::span<const localdb::WatchedTable> tabl
 
 // The changes captured in `tx` so far and not handed over yet, oldest first.
 // Errors: the capture's fault (a watched table's row of another width).
-Result<std::vector<localdb::CapturedChange>> TakeCaptured(const WriteTx& tx);
+Result<localdb::ChangeList> TakeCaptured(const WriteTx& tx);
 // The same, left in place.
-const std::vector<localdb::CapturedChange>& Captured(const WriteTx& tx);
+const localdb::ChangeList& Captured(const WriteTx& tx);
 
 // Runs `work(tx)` (which returns a Result) in a transaction of its own, begun
 // by `begin` (WriteTx::Begin or Tx::BeginRead), and commits it when `work`

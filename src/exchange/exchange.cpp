@@ -168,8 +168,8 @@ class ObjectWriter {
 
 // The members of `item` (an object at `level`) up to the key of
 // "children": the writer adds the children and closes the object.
-void appendItemHead(std::string& out, const ExchangeItem& item, int level, const WorkWeek& week) {
-  const TreeRecord& r = item.Record;
+void appendItemHead(std::string& out, const TreeRecord& r, const ItemExtras& item, int level,
+                    const WorkWeek& week) {
   out += '{';
   ObjectWriter o(out, level);
   auto duration = [&](std::string_view key, Duration d) {
@@ -273,6 +273,14 @@ ExportWriter::ExportWriter(const WorkWeek& week, Sink sink) : week_(week), sink_
 // by 4 * d + 2 spaces, its brace and the elements of the array holding it by
 // 4 * d, that array's closing bracket by 4 * d - 2.
 Result<> ExportWriter::Add(const ExchangeItem& item, int depth) {
+  return Add(item.Record, {.Depth = depth,
+                           .TimerOpened = item.TimerOpened,
+                           .TimerClosed = item.TimerClosed,
+                           .Queued = item.Queued});
+}
+
+Result<> ExportWriter::Add(const TreeRecord& record, const ItemExtras& extras) {
+  const int depth = extras.Depth;
   if (error_) return std::unexpected(*error_);
   if (depth < 1 || depth > open_ + 1) {
     return Fail(fmt::format("export: an item at depth {} after depth {}", depth, open_));
@@ -281,7 +289,7 @@ Result<> ExportWriter::Add(const ExchangeItem& item, int depth) {
   out_ += started_[static_cast<size_t>(depth - 1)] ? ",\n" : "[\n";
   started_[static_cast<size_t>(depth - 1)] = true;
   appendIndent(out_, 4 * depth);
-  appendItemHead(out_, item, 2 * depth, week_);
+  appendItemHead(out_, record, extras, 2 * depth, week_);
   open_ = depth;
   started_.resize(static_cast<size_t>(depth) + 1);
   started_.back() = false;
@@ -326,6 +334,20 @@ std::string RenderExport(const std::vector<ExchangeItem>& items, const WorkWeek&
   });
   // The sink never fails, and the items nest as Add requires.
   if (addAll(writer, items, 1)) (void)writer.Finish();
+  return text;
+}
+
+std::string RenderExport(const ItemList& items, const WorkWeek& week) {
+  std::string text;
+  ExportWriter writer(week, [&text](std::string_view piece) -> Result<> {
+    text += piece;
+    return {};
+  });
+  // The sink never fails; items out of place end the text early.
+  for (size_t i = 0; i < items.Records.size(); ++i) {
+    if (!writer.Add(items.Records[i], items.Extras[i])) return text;
+  }
+  (void)writer.Finish();
   return text;
 }
 

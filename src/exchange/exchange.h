@@ -36,6 +36,21 @@ struct ExchangeItem {
   std::vector<ExchangeItem> Children;
 };
 
+// What a document holds of an item besides its record.
+struct ItemExtras {
+  int Depth = 1;  // 1 for a top item, one more than its parent's for a child
+  Time TimerOpened = kUnsetTime;
+  Time TimerClosed = kUnsetTime;
+  bool Queued = false;
+};
+
+// A document's items in document order, each followed by its subtree: the
+// records of the items, and beside each (at the same index) its extras.
+struct ItemList {
+  std::vector<TreeRecord> Records;
+  std::vector<ItemExtras> Extras;
+};
+
 // Writes a document as its items come, without holding it whole: the text
 // goes to the sink in pieces of about kChunkBytes. Items are added in
 // document order (depth first, each followed by its subtree), each with its
@@ -52,6 +67,8 @@ class ExportWriter {
   // of their own). Errors: a depth below 1 or more than one below the
   // previous item's; the sink's error, after which every call returns it.
   Result<> Add(const ExchangeItem& item, int depth);
+  // The same for an item of an ItemList, at the depth of its extras.
+  Result<> Add(const TreeRecord& record, const ItemExtras& extras);
   // Closes the document and hands the rest to the sink.
   Result<> Finish();
 
@@ -72,6 +89,7 @@ class ExportWriter {
 // The document holding `items`, indented, ending in a line break: what
 // ExportWriter writes of them.
 std::string RenderExport(const std::vector<ExchangeItem>& items, const WorkWeek& week);
+std::string RenderExport(const ItemList& items, const WorkWeek& week);
 
 // The items of a document. Errors (IsInvalidInput): text that is not JSON
 // ("invalid JSON: <parser's text>"), or a value that breaks the format,
@@ -81,7 +99,7 @@ std::string RenderExport(const std::vector<ExchangeItem>& items, const WorkWeek&
 // an unknown status, category or member, a time that is not RFC 3339 UTC,
 // or items nested deeper than kMaxDepth. Missing members take their zero
 // value; the duration texts are not read (the nanosecond counts are).
-Result<std::vector<ExchangeItem>> ParseExport(std::string_view text);
+Result<ItemList> ParseExport(std::string_view text);
 
 // How many items `items` hold, their subtrees included.
 int64_t Count(const std::vector<ExchangeItem>& items);

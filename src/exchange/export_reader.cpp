@@ -1,5 +1,7 @@
-// ParseExport: reads a document as the parser meets its values (no tree of
-// the whole document is built), checking each value where it stands.
+// ParseExport: reads a document as its values come (no tree of the whole
+// document is built), checking each value where it stands. The quick reader
+// of json_events.h reads it; what that reader does not take is read again
+// from the start by the JSON library's parser, which names what is wrong.
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -10,34 +12,56 @@
 #include <vector>
 
 #include "exchange/exchange.h"
+#include "exchange/exchange_internal.h"
+#include "exchange/json_events.h"
 
 namespace vintu::exchange {
 namespace {
 
 using nlohmann::json;
 
+// A value as the reader checks it: a single value, or the kind of an object
+// or array standing where a single value belongs.
+struct Value {
+  enum class Kind { kNull, kBoolean, kInteger, kUnsigned, kFloat, kString, kObject, kArray };
+  Kind kind = Kind::kNull;
+  bool boolean = false;
+  int64_t integer = 0;
+  uint64_t whole = 0;   // kUnsigned
+  double number = 0;    // kFloat
+  std::string* text = nullptr;  // kString
+
+  bool IsString() const { return kind == Kind::kString; }
+  // Equal to the whole number `n`, as JSON compares numbers.
+  bool Equals(int64_t n) const {
+    return (kind == Kind::kInteger && integer == n) ||
+           (kind == Kind::kUnsigned && n >= 0 && whole == static_cast<uint64_t>(n)) ||
+           (kind == Kind::kFloat && number == static_cast<double>(n));
+  }
+  bool Equals(std::string_view s) const { return IsString() && *text == s; }
+};
+
 // What a value breaks, without where it stands (the reader adds the path).
 std::unexpected<Error> bad(std::string_view what) {
   return std::unexpected(InvalidInput(std::string(what)));
 }
 
-Result<std::string> readString(json& v) {
-  if (!v.is_string()) return bad("expected a string");
-  return std::move(v.get_ref<std::string&>());
+Result<std::string> readString(const Value& v) {
+  if (!v.IsString()) return bad("expected a string");
+  return std::move(*v.text);
 }
 
-Result<int64_t> readInteger(const json& v) {
-  if (!v.is_number_integer()) return bad("expected a whole number");
-  if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
-    return bad("number out of range");
-  }
-  return v.get<int64_t>();
+Result<int64_t> readInteger(const Value& v) {
+  if (v.kind == Value::Kind::kInteger) return v.integer;
+  if (v.kind != Value::Kind::kUnsigned) return bad("expected a whole number");
+  if (v.whole > static_cast<uint64_t>(INT64_MAX)) return bad("number out of range");
+  return static_cast<int64_t>(v.whole);
 }
 
-Result<Time> readTime(const json& v) {
-  if (v.is_null()) return kUnsetTime;
-  if (!v.is_string()) return bad("expected an RFC 3339 UTC time or null");
-  auto t = ParseRfc3339(v.get_ref<const std::string&>());
+Result<Time> readTime(const Value& v) {
+  if (v.kind == Value::Kind::kNull) return kUnsetTime;
+  if (!v.IsString()) return bad("expected an RFC 3339 UTC time or null");
+  auto t = ParseRfc3339(*v.text);
   if (!t) return bad("expected an RFC 3339 UTC time such as \"2024-05-01T09:30:00Z\"");
   return *t;
 }
@@ -115,10 +139,9 @@ Member memberOf(std::string_view key) {
   return Member::kUnknown;
 }
 
-// The text field of `item` that the member `key` holds; none for a member
-// of another kind.
-std::string* textMember(ExchangeItem& item, std::string_view key) {
-  TreeRecord& r = item.Record;
+// The text field of the record `r` that the member `key` holds; none for a
+// member of another kind.
+std::string* textMember(TreeRecord& r, std::string_view key) {
   switch (memberOf(key)) {
     case Member::kTitle:
       return &r.Title;
@@ -135,14 +158,14 @@ std::string* textMember(ExchangeItem& item, std::string_view key) {
   }
 }
 
-// Fills `item` from its member `key` whose value `v` is a single value (for
+// Fills an item (its record `r`, its extras `item`) from its member `key`
+// whose value `v` is a single value (for
 // an object or an array, the reader passes an empty one of that kind).
 // "timer" and "children" are read member by member; here only their kind is
 // checked.
-Result<> readMember(ExchangeItem& item, const std::string& key, json& v) {
+Result<> readMember(TreeRecord& r, ItemExtras& item, const std::string& key, const Value& v) {
   const Member m = memberOf(key);
-  TreeRecord& r = item.Record;
-  if (std::string* text = textMember(item, key)) {
+  if (std::string* text = textMember(r, key)) {
     auto s = readString(v);
     if (!s) return std::unexpected(s.error());
     *text = std::move(*s);
@@ -169,7 +192,7 @@ Result<> readMember(ExchangeItem& item, const std::string& key, json& v) {
     return {};
   }
   if (m == Member::kLogged || m == Member::kEstimate) {
-    if (!v.is_string()) return bad("expected a string");  // for the reader: ns are read
+    if (!v.IsString()) return bad("expected a string");  // for the reader: ns are read
     return {};
   }
   Time* time = m == Member::kTimeOpened   ? &r.TimeOpened
@@ -184,41 +207,60 @@ Result<> readMember(ExchangeItem& item, const std::string& key, json& v) {
     return {};
   }
   if (m == Member::kStatus) {
-    if (!v.is_string()) return bad("expected a string");
-    r.Status = ParseStatus(v.get_ref<const std::string&>());
-    if (ToString(r.Status) != v.get_ref<const std::string&>()) {
+    if (!v.IsString()) return bad("expected a string");
+    r.Status = ParseStatus(*v.text);
+    if (ToString(r.Status) != *v.text) {
       return bad("expected one of Todo, Doing, Done, MissingStatus");
     }
     return {};
   }
   if (m == Member::kCategory) {
-    if (!v.is_string()) return bad("expected a string");
-    r.Category = ParseCategory(v.get_ref<const std::string&>());
-    if (ToString(r.Category) != v.get_ref<const std::string&>()) {
+    if (!v.IsString()) return bad("expected a string");
+    r.Category = ParseCategory(*v.text);
+    if (ToString(r.Category) != *v.text) {
       return bad("expected one of Research, Planning, Execution, Communication, MissingCat");
     }
     return {};
   }
   if (m == Member::kQueued) {
-    if (!v.is_boolean()) return bad("expected true or false");
-    item.Queued = v.get<bool>();
+    if (v.kind != Value::Kind::kBoolean) return bad("expected true or false");
+    item.Queued = v.boolean;
     return {};
   }
-  if (m == Member::kTimer) return v.is_object() ? Result<>() : bad("expected an object");
-  if (m == Member::kChildren) return v.is_array() ? Result<>() : bad("expected an array");
+  if (m == Member::kTimer) {
+    return v.kind == Value::Kind::kObject ? Result<>() : bad("expected an object");
+  }
+  if (m == Member::kChildren) {
+    return v.kind == Value::Kind::kArray ? Result<>() : bad("expected an array");
+  }
   return bad("unknown member");
 }
 
-// The parser's events, checked against the format. Each open object or
+// The fewest bytes the export writer writes for an item (its members' names
+// alone take some 250).
+constexpr size_t kLeastItemBytes = 512;
+
+// The events of a document, checked against the format. Each open object or
 // array is a frame; the path of a value is read off the frames.
-class Reader : public nlohmann::json_sax<json> {
+class Reader : public JsonHandler {
  public:
   enum class Kind { kDocument, kItems, kItem, kTimer, kChildren };
 
-  // The items read; valid when the parse succeeded.
-  std::vector<ExchangeItem>& items() { return items_; }
+  // Expects a document of about `bytes`: room for as many items as it
+  // could hold is reserved (address space only, until they come).
+  void Expect(size_t bytes) {
+    list_.Records.reserve(bytes / kLeastItemBytes);
+    list_.Extras.reserve(bytes / kLeastItemBytes);
+  }
+  // The items read; valid when the reading succeeded.
+  ItemList& items() { return list_; }
   // Why the document was refused.
   const Error& error() const { return error_; }
+  // Refuses the document as not JSON: `what` is the parser's text.
+  bool Malformed(std::string_view what) {
+    error_ = InvalidInput(fmt::format("invalid JSON: {}", what));
+    return false;
+  }
   // After the parse: what the document lacks ("$.format: ..."), if anything.
   Result<> CheckComplete() const {
     auto lacks = [](std::string_view at, std::string_view what) {
@@ -230,44 +272,26 @@ class Reader : public nlohmann::json_sax<json> {
     return {};
   }
 
-  bool null() override {
-    json v;
-    return value(v);
-  }
-  bool boolean(bool b) override {
-    json v = b;
-    return value(v);
-  }
-  bool number_integer(number_integer_t n) override {
-    json v = n;
-    return value(v);
-  }
-  bool number_unsigned(number_unsigned_t n) override {
-    json v = n;
-    return value(v);
-  }
-  bool number_float(number_float_t x, const string_t&) override {
-    json v = x;
-    return value(v);
-  }
-  bool string(string_t& s) override {
+  bool Null() override { return value({}); }
+  bool Boolean(bool b) override { return value({.kind = Value::Kind::kBoolean, .boolean = b}); }
+  bool Integer(int64_t n) override { return value({.kind = Value::Kind::kInteger, .integer = n}); }
+  bool Unsigned(uint64_t n) override { return value({.kind = Value::Kind::kUnsigned, .whole = n}); }
+  bool Float(double x) override { return value({.kind = Value::Kind::kFloat, .number = x}); }
+  // Binary data (never met in JSON text), taken as an array value.
+  bool Binary() { return value({.kind = Value::Kind::kArray}); }
+  bool String(std::string& s) override {
     // The texts of an item, most of what a document holds, go straight to
     // their fields.
     if (!frames_.empty() && frames_.back().kind == Kind::kItem) {
-      if (std::string* text = textMember(*frames_.back().item, frames_.back().key)) {
+      if (std::string* text = textMember(list_.Records[frames_.back().item], frames_.back().key)) {
         *text = std::move(s);
         return true;
       }
     }
-    json v = std::move(s);
-    return value(v);
-  }
-  bool binary(binary_t&) override {
-    json v = json::array();
-    return value(v);
+    return value({.kind = Value::Kind::kString, .text = &s});
   }
 
-  bool start_object(std::size_t) override {
+  bool StartObject() override {
     if (frames_.empty()) {
       frames_.emplace_back(Kind::kDocument);
       return true;
@@ -278,19 +302,19 @@ class Reader : public nlohmann::json_sax<json> {
       frames_.emplace_back(Kind::kTimer, top.item);
       return true;
     }
-    json v = json::object();  // an object where a value of another kind belongs
-    return value(v) && refuse(path(), "expected a single value");
+    // An object where a value of another kind belongs.
+    return value({.kind = Value::Kind::kObject}) && refuse(path(), "expected a single value");
   }
-  bool key(string_t& k) override {
+  bool Key(std::string& k) override {
     Frame& top = frames_.back();
     top.key = std::move(k);
     return true;
   }
-  bool end_object() override {
+  bool EndObject() override {
     frames_.pop_back();
     return true;
   }
-  bool start_array(std::size_t) override {
+  bool StartArray() override {
     if (frames_.empty()) return refuse("$", "expected an object");
     Frame& top = frames_.back();
     if (top.kind == Kind::kDocument && top.key == "items") {
@@ -302,24 +326,20 @@ class Reader : public nlohmann::json_sax<json> {
       frames_.emplace_back(Kind::kChildren, top.item, top.depth);
       return true;
     }
-    json v = json::array();  // an array where a value of another kind belongs
-    return value(v) && refuse(path(), "expected a single value");
+    // An array where a value of another kind belongs.
+    return value({.kind = Value::Kind::kArray}) && refuse(path(), "expected a single value");
   }
-  bool end_array() override {
+  bool EndArray() override {
     frames_.pop_back();
     return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    error_ = InvalidInput(fmt::format("invalid JSON: {}", e.what()));
-    return false;
   }
 
  private:
   struct Frame {
-    explicit Frame(Kind k, ExchangeItem* i = nullptr, int d = 0) : kind(k), item(i), depth(d) {}
+    explicit Frame(Kind k, size_t i = 0, int d = 0) : kind(k), item(i), depth(d) {}
     Kind kind;
-    ExchangeItem* item = nullptr;  // the item of kItem and kTimer, the parent of kChildren
-    int depth = 0;                 // of the item (kItem) or of the parent (kChildren)
+    size_t item = 0;  // the index of the item of kItem and kTimer, of the parent of kChildren
+    int depth = 0;    // of the item (kItem) or of the parent (kChildren)
     std::string key;               // an object's member being read
     int64_t count = 0;             // an array's elements begun
   };
@@ -330,26 +350,26 @@ class Reader : public nlohmann::json_sax<json> {
       return refuse(path(), fmt::format("items nested deeper than {} levels", kMaxDepth));
     }
     ++top.count;
-    std::vector<ExchangeItem>& list = top.kind == Kind::kItems ? items_ : top.item->Children;
-    list.emplace_back();
     const int depth = top.kind == Kind::kItems ? 1 : top.depth + 1;
-    frames_.emplace_back(Kind::kItem, &list.back(), depth);
+    list_.Records.emplace_back();
+    list_.Extras.push_back({.Depth = depth});
+    frames_.emplace_back(Kind::kItem, list_.Records.size() - 1, depth);
     return true;
   }
 
   // A single value (or, for a misplaced object or array, an empty one) at
   // the current place.
-  bool value(json& v) {
+  bool value(const Value& v) {
     if (frames_.empty()) return refuse("$", "expected an object");
     Frame& top = frames_.back();
     switch (top.kind) {
       case Kind::kDocument:
         if (top.key == "format") {
           saw_format_ = true;
-          if (v != kFormatName) return refuse(path(), fmt::format("expected \"{}\"", kFormatName));
+          if (!v.Equals(kFormatName)) return refuse(path(), fmt::format("expected \"{}\"", kFormatName));
         } else if (top.key == "version") {
           saw_version_ = true;
-          if (v != kFormatVersion)
+          if (!v.Equals(kFormatVersion))
             return refuse(path(), fmt::format("expected {}", kFormatVersion));
         } else if (top.key == "items") {
           return refuse(path(), "expected an array");
@@ -362,14 +382,15 @@ class Reader : public nlohmann::json_sax<json> {
         ++top.count;
         return refuse(path(), "expected an item object");
       case Kind::kItem: {
-        auto read = readMember(*top.item, top.key, v);
+        auto read = readMember(list_.Records[top.item], list_.Extras[top.item], top.key, v);
         return read ? true : refuse(path(), read.error().text);
       }
       case Kind::kTimer: {
         if (top.key != "opened" && top.key != "closed") return refuse(path(), "unknown member");
         auto t = readTime(v);
         if (!t) return refuse(path(), t.error().text);
-        (top.key == "opened" ? top.item->TimerOpened : top.item->TimerClosed) = *t;
+        ItemExtras& extras = list_.Extras[top.item];
+        (top.key == "opened" ? extras.TimerOpened : extras.TimerClosed) = *t;
         return true;
       }
     }
@@ -396,20 +417,64 @@ class Reader : public nlohmann::json_sax<json> {
   }
 
   std::vector<Frame> frames_;
-  std::vector<ExchangeItem> items_;
+  ItemList list_;
   Error error_;
   bool saw_format_ = false;
   bool saw_version_ = false;
   bool saw_items_ = false;
 };
 
+// The JSON library's parser events, handed to a JsonHandler; its errors
+// refuse the document as not JSON.
+class LibraryEvents : public nlohmann::json_sax<json> {
+ public:
+  explicit LibraryEvents(Reader& reader) : reader_(reader) {}
+
+  bool null() override { return reader_.Null(); }
+  bool boolean(bool b) override { return reader_.Boolean(b); }
+  bool number_integer(number_integer_t n) override { return reader_.Integer(n); }
+  bool number_unsigned(number_unsigned_t n) override { return reader_.Unsigned(n); }
+  bool number_float(number_float_t x, const string_t&) override { return reader_.Float(x); }
+  bool string(string_t& s) override { return reader_.String(s); }
+  // Not met in JSON text; taken as an array.
+  bool binary(binary_t&) override { return reader_.Binary(); }
+  bool start_object(std::size_t) override { return reader_.StartObject(); }
+  bool key(string_t& k) override { return reader_.Key(k); }
+  bool end_object() override { return reader_.EndObject(); }
+  bool start_array(std::size_t) override { return reader_.StartArray(); }
+  bool end_array() override { return reader_.EndArray(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    return reader_.Malformed(e.what());
+  }
+
+ private:
+  Reader& reader_;
+};
+
 }  // namespace
 
-Result<std::vector<ExchangeItem>> ParseExport(std::string_view text) {
+Result<ItemList> ParseExport(std::string_view text) {
   Reader reader;
+  reader.Expect(text.size());
+  switch (ScanJson(text, reader)) {
+    case JsonScan::kDone:
+      break;
+    case JsonScan::kStopped:
+      return std::unexpected(reader.error());
+    case JsonScan::kNotTaken:
+      return ParseExportFully(text);
+  }
+  auto complete = reader.CheckComplete();
+  if (!complete) return std::unexpected(complete.error());
+  return std::move(reader.items());
+}
+
+Result<ItemList> ParseExportFully(std::string_view text) {
+  Reader reader;
+  LibraryEvents events(reader);
   bool parsed = false;
   try {
-    parsed = json::sax_parse(text.begin(), text.end(), &reader);
+    parsed = json::sax_parse(text.begin(), text.end(), &events);
   } catch (const json::exception& e) {
     return std::unexpected(InvalidInput(fmt::format("invalid JSON: {}", e.what())));
   }

@@ -1,10 +1,13 @@
 #include "fileio/fileio.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -17,21 +20,42 @@ namespace vintu::fileio {
 
 namespace {
 
+// Asks the kernel to back the whole 2 MiB pages within [begin, end), memory
+// not touched yet, with huge pages where it does so on request: a large
+// file read into memory then takes a few hundred page faults instead of one
+// per 4 KiB page. A kernel that does not is no error.
+void preferHugePages(char* begin, char* end) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(kHugePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 Result<std::string> readAll(const ScopedFd& fd, const std::string& path) {
   std::string out;
+  // Read straight into the string, a regular file's size and a byte more at
+  // first: its end is seen without growing the string.
+  size_t room = 65536;
   struct stat info {};
   if (fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-    out.reserve(static_cast<size_t>(info.st_size));  // a guess: the file may still grow
+    room = std::max(room, static_cast<size_t>(info.st_size) + 1);  // the file may still grow
   }
-  char buf[65536];
   for (;;) {
-    ssize_t n = read(fd.get(), buf, sizeof buf);
+    const size_t had = out.size();
+    ssize_t n = 0;
+    int error = 0;
+    out.resize_and_overwrite(had + room, [&](char* data, size_t size) {
+      preferHugePages(data + had, data + size);
+      n = read(fd.get(), data + had, size - had);
+      error = errno;
+      return had + static_cast<size_t>(std::max<ssize_t>(n, 0));
+    });
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(ErrnoError("read", path, errno));
+      if (error == EINTR) continue;
+      return std::unexpected(ErrnoError("read", path, error));
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    room = out.capacity() > out.size() ? out.capacity() - out.size() : out.size();
   }
   return out;
 }

@@ -78,8 +78,8 @@ void ChangeCapture::ForgetSince(uint64_t mark) {
   if (keep < changes_.size()) changes_.resize(static_cast<size_t>(keep));
 }
 
-std::vector<CapturedChange> ChangeCapture::Take() {
-  std::vector<CapturedChange> taken = std::move(changes_);
+ChangeList ChangeCapture::Take() {
+  ChangeList taken = std::move(changes_);
   changes_.clear();
   handed_over_ += taken.size();
   return taken;

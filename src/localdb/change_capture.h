@@ -8,6 +8,7 @@
 #include "localdb/database_layer.h"
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ struct CapturedChange {
   CapturedValue NewKey;            // an insert's first column (the row's key), as inserted
 };
 
+// Changes in the order they were made. A deque: a bulk write captures
+// hundreds of thousands, which it holds without moving any.
+using ChangeList = std::deque<CapturedChange>;
+
 class ChangeCapture {
  public:
   ChangeCapture() = default;
@@ -62,8 +67,8 @@ class ChangeCapture {
   void ForgetSince(uint64_t mark);
 
   // The changes not handed over yet, oldest first; Take also forgets them.
-  const std::vector<CapturedChange>& Changes() const { return changes_; }
-  std::vector<CapturedChange> Take();
+  const ChangeList& Changes() const { return changes_; }
+  ChangeList Take();
 
   // The first problem seen, "" when none: a row of a watched table with
   // another count of columns than declared ("table tree has 19 columns, not
@@ -80,7 +85,7 @@ class ChangeCapture {
 
   sqlite3* handle_ = nullptr;
   std::vector<WatchedTable> tables_;
-  std::vector<CapturedChange> changes_;
+  ChangeList changes_;
   uint64_t handed_over_ = 0;
   std::string fault_;
 };

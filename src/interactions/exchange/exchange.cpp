@@ -112,57 +112,83 @@ class SiblingAliases {
   std::set<std::string> taken_;
 };
 
-// The rows an import writes, in document order (parents before children).
+// The rows an import writes besides the item records, in document order
+// (parents before children).
 struct Planned {
   std::vector<std::string> ids;  // new ids, taken from the back
   std::vector<AddressSpaceRecord> addresses;
-  std::vector<TreeRecord> records;
   std::vector<store::intervals::IntervalRecord> timers;
 };
 
-// Gives `items` (at JSON path `path`) new ids under `parent`, resolves their
-// aliases against `aliases`, and appends their rows to `planned`.
-// Their records are moved into `planned`.
-void plan(std::vector<ExchangeItem>& items, const AddressSpaceRecord& parent,
-          const std::string& path, SiblingAliases aliases, bool rename_aliases,
-          ImportOutcome& outcome, Planned& planned) {
-  for (size_t i = 0; i < items.size(); ++i) {
-    ExchangeItem& item = items[i];
-    // The item's path, written only where a message or its children need it.
-    auto at = [&path, i] { return fmt::format("{}[{}]", path, i); };
-    TreeRecord record = std::move(item.Record);
-    if (!record.Alias.empty() && aliases.Taken(record.Alias)) {
+// The items being placed at one depth: their parent and the aliases taken
+// among them, and how many of them were placed.
+struct Level {
+  std::string parent_id;
+  SiblingAliases aliases;
+  size_t placed = 0;
+};
+
+// "$.items[0].children[1]": the path of the item placed last at the deepest
+// of `levels`.
+std::string pathOf(const std::vector<Level>& levels) {
+  std::string path = "$.items";
+  for (size_t d = 0; d < levels.size(); ++d) {
+    path += fmt::format("{}[{}]", d == 0 ? "" : ".children", levels[d].placed - 1);
+  }
+  return path;
+}
+
+// Gives the items of `items` new ids, the top ones under `parent` with
+// `aliases` taken among their siblings, resolves their aliases, and fills
+// in their ids in place; their addresses and timers go to `planned`.
+// Errors: an item deeper than one below the item before it.
+Result<> plan(vintu::exchange::ItemList& items, const AddressSpaceRecord& parent,
+              SiblingAliases aliases, bool rename_aliases, ImportOutcome& outcome,
+              Planned& planned) {
+  std::vector<Level> levels;
+  levels.push_back({parent.Id, std::move(aliases)});
+  for (size_t i = 0; i < items.Records.size(); ++i) {
+    TreeRecord& record = items.Records[i];
+    const vintu::exchange::ItemExtras& extras = items.Extras[i];
+    // Depths rise by one, to the children of the item before.
+    if (extras.Depth < 1 || extras.Depth > static_cast<int>(levels.size()) + (i > 0 ? 1 : 0)) {
+      return Fail(fmt::format("import: an item at depth {} after depth {}", extras.Depth,
+                              levels.size()));
+    }
+    const size_t depth = static_cast<size_t>(extras.Depth);
+    if (depth > levels.size()) levels.push_back({items.Records[i - 1].Id, SiblingAliases({})});
+    levels.resize(depth, {"", SiblingAliases({})});
+    Level& level = levels.back();
+    ++level.placed;
+    if (!record.Alias.empty() && level.aliases.Taken(record.Alias)) {
       if (!rename_aliases) {
-        outcome.Conflicts.push_back(fmt::format(
-            "alias \"{}\" of {} is taken by a sibling at the destination", record.Alias, at()));
+        outcome.Conflicts.push_back(
+            fmt::format("alias \"{}\" of {} is taken by a sibling at the destination",
+                        record.Alias, pathOf(levels)));
       } else {
-        std::string renamed = aliases.FreeVariant(record.Alias);
-        outcome.Renamed.push_back(
-            fmt::format("alias \"{}\" of {} became \"{}\"", record.Alias, at(), renamed));
+        std::string renamed = level.aliases.FreeVariant(record.Alias);
+        outcome.Renamed.push_back(fmt::format("alias \"{}\" of {} became \"{}\"", record.Alias,
+                                              pathOf(levels), renamed));
         record.Alias = renamed;
       }
     }
-    if (!record.Alias.empty()) aliases.Take(record.Alias);
+    if (!record.Alias.empty()) level.aliases.Take(record.Alias);
 
-    AddressSpaceRecord address;
+    AddressSpaceRecord& address = planned.addresses.emplace_back();
     address.Id = std::move(planned.ids.back());
     planned.ids.pop_back();
-    address.ParentId = parent.Id;
+    address.ParentId = level.parent_id;
     address.TlnId = parent.TlnId;
     address.Alias = record.Alias;
     address.ObjectType = "tree";
     record.Id = address.Id;
-    record.ParentId = parent.Id;
-    if (!IsUnset(item.TimerOpened) || !IsUnset(item.TimerClosed)) {
-      planned.timers.push_back({address.Id, item.TimerOpened, item.TimerClosed});
+    record.ParentId = level.parent_id;
+    if (!IsUnset(extras.TimerOpened) || !IsUnset(extras.TimerClosed)) {
+      planned.timers.push_back({address.Id, extras.TimerOpened, extras.TimerClosed});
     }
-    planned.addresses.push_back(address);
-    planned.records.push_back(std::move(record));
     ++outcome.Created;
-    if (item.Children.empty()) continue;
-    plan(item.Children, address, at() + ".children", SiblingAliases({}), rename_aliases, outcome,
-         planned);
   }
+  return {};
 }
 
 // Writes the planned rows (addresses, descriptions, item rows, timers) with
@@ -170,16 +196,17 @@ void plan(std::vector<ExchangeItem>& items, const AddressSpaceRecord& parent,
 // statement: the new addresses are numbered above the last number before
 // them. Writing the index row by row, through the triggers, would cost more
 // than all the rest.
-Result<> write(const dbutils::WriteTx& tx, const Planned& planned) {
+Result<> write(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& records,
+               const Planned& planned) {
   auto last = as::LastNumber(tx);
   if (!last) return std::unexpected(last.error());
   auto off = dbutils::TriggersOff::Begin(tx);
   if (!off) return std::unexpected(off.error());
   auto addressed = as::CreateAddresses(tx, planned.addresses);
   if (!addressed) return addressed;
-  auto described = store::tree::CreateDescs(tx, planned.records);
+  auto described = store::tree::CreateDescs(tx, records);
   if (!described) return described;
-  auto created = store::tree::CreateNodes(tx, planned.records);
+  auto created = store::tree::CreateNodes(tx, records);
   if (!created) return created;
   auto timed = store::intervals::CreateIntervals(tx, planned.timers);
   if (!timed) return timed;
@@ -212,7 +239,7 @@ Result<ExportList> LoadExport(localdb::Db& db, std::string_view id) {
   return list;
 }
 
-Result<ImportOutcome> Import(localdb::Db& db, std::vector<ExchangeItem> items,
+Result<ImportOutcome> Import(localdb::Db& db, vintu::exchange::ItemList items,
                              std::string_view parent_id, bool rename_aliases) {
   auto tx = dbutils::WriteTx::Begin(db);
   if (!tx) return std::unexpected(tx.error());
@@ -226,21 +253,21 @@ Result<ImportOutcome> Import(localdb::Db& db, std::vector<ExchangeItem> items,
   }
   ImportOutcome outcome;
   Planned planned;
-  const size_t count = static_cast<size_t>(vintu::exchange::Count(items));
+  const size_t count = items.Records.size();
   // Taken from the back, so in increasing order: each index on ids then
   // grows at one place instead of at random ones, which writes far fewer
   // pages, and SQLite's default page cache suffices.
   planned.ids = NewUuids(count);
   std::sort(planned.ids.begin(), planned.ids.end(), std::greater<>());
   planned.addresses.reserve(count);
-  planned.records.reserve(count);
-  plan(items, *parent, "$.items", SiblingAliases(std::move(taken)), rename_aliases, outcome,
-       planned);
+  auto planned_ok =
+      plan(items, *parent, SiblingAliases(std::move(taken)), rename_aliases, outcome, planned);
+  if (!planned_ok) return std::unexpected(planned_ok.error());
   if (!outcome.Conflicts.empty()) {
     outcome.Created = 0;
     return outcome;  // nothing written
   }
-  auto written = write(*tx, planned);
+  auto written = write(*tx, items.Records, planned);
   if (!written) return std::unexpected(written.error());
   auto committed = tx->Commit();
   if (!committed) return std::unexpected(committed.error());

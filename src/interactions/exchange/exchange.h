@@ -44,16 +44,18 @@ struct ImportOutcome {
   std::vector<std::string> Renamed;
 };
 
-// Creates `items` with their subtrees as new items (new ids and numbers, in
-// document order) under `parent_id`, keeping every field, description, timer
+// Creates the items of `items` (in document order, as ParseExport gives
+// them) as new items (new ids and numbers, in that order) under
+// `parent_id`, keeping every field, description, timer
 // and the item times; queue membership is not imported. An alias already
 // used by a sibling (an existing child of `parent_id` or an earlier imported
 // sibling) is a conflict; with `rename_aliases` it gets the first free
 // suffix "-2", "-3", ... instead. All in one write transaction, its rows
 // written many to a statement with the triggers off and the new items then
 // indexed in one statement: with conflicts, or on error, nothing is
-// written. Errors: no such parent (NoRows); database errors.
-Result<ImportOutcome> Import(localdb::Db& db, std::vector<vintu::exchange::ExchangeItem> items,
+// written. Errors: no such parent (NoRows); an item deeper than one below
+// the item before it; database errors.
+Result<ImportOutcome> Import(localdb::Db& db, vintu::exchange::ItemList items,
                              std::string_view parent_id, bool rename_aliases);
 
 }  // namespace vintu::interactions::exchange

@@ -125,8 +125,9 @@ Result<> CreateAddresses(const dbutils::WriteTx& tx,
   return dbutils::InsertRows(
       tx, kInsertChildrenHeadSql, kInsertChildrenRowSql, "", kInsertChildrenRowParams, addresses,
       [now](dbutils::Statement& stmt, int first, const AddressSpaceRecord& a) {
-        return dbutils::BindFrom(stmt, first, a.Id, a.ParentId, a.TlnId, a.ObjectType, a.ObjectId,
-                                 a.Alias, a.Special, now, now);
+        using K = dbutils::KeptText;
+        return dbutils::BindFrom(stmt, first, K{a.Id}, K{a.ParentId}, K{a.TlnId},
+                                 K{a.ObjectType}, K{a.ObjectId}, K{a.Alias}, a.Special, now, now);
       });
 }
 

@@ -101,11 +101,11 @@ void StartRecording(const dbutils::WriteTx& tx) {
   dbutils::StartCapture(tx, watched);
 }
 
-Result<std::vector<localdb::CapturedChange>> TakeChanges(const dbutils::WriteTx& tx) {
+Result<localdb::ChangeList> TakeChanges(const dbutils::WriteTx& tx) {
   return dbutils::TakeCaptured(tx);
 }
 
-const std::vector<localdb::CapturedChange>& CapturedChanges(const dbutils::WriteTx& tx) {
+const localdb::ChangeList& CapturedChanges(const dbutils::WriteTx& tx) {
   return dbutils::Captured(tx);
 }
 
@@ -113,7 +113,7 @@ bool IsDataChange(const localdb::CapturedChange& change) {
   return JournaledTables()[change.Table].Name != kCursorTable;
 }
 
-std::optional<std::string> DeletedAddressParent(const std::vector<localdb::CapturedChange>& changes,
+std::optional<std::string> DeletedAddressParent(const localdb::ChangeList& changes,
                                                 std::string_view id) {
   const JournaledTable* addresses = FindJournaledTable("address_space");
   for (const localdb::CapturedChange& c : changes) {
@@ -130,12 +130,13 @@ std::optional<std::string> DeletedAddressParent(const std::vector<localdb::Captu
 }
 
 Result<> RecordRows(const dbutils::WriteTx& tx, int64_t entry,
-                    const std::vector<localdb::CapturedChange>& changes) {
+                    const localdb::ChangeList& changes) {
   return dbutils::InsertRows(
       tx, kRecordRowsHeadSql, kRecordRowsRowSql, "", kRecordRowsRowParams, changes,
       [entry](dbutils::Statement& stmt, int first, const localdb::CapturedChange& c) {
         const JournaledTable& table = JournaledTables()[c.Table];
-        int next = dbutils::BindFrom(stmt, first, entry, table.Name, OpName(c.Kind), c.RowId);
+        int next = dbutils::BindFrom(stmt, first, entry, dbutils::KeptText{table.Name},
+                                     dbutils::KeptText{OpName(c.Kind)}, c.RowId);
         if (c.NewRowId != c.RowId) {
           stmt.BindInt(next, c.NewRowId);
         } else {

@@ -30,17 +30,17 @@ void StartRecording(const dbutils::WriteTx& tx);
 // update that changes no value is none. Errors: a journaled table's row
 // has another count of columns than the whitelist's ("table tree has 19
 // columns, not 18").
-Result<std::vector<localdb::CapturedChange>> TakeChanges(const dbutils::WriteTx& tx);
+Result<localdb::ChangeList> TakeChanges(const dbutils::WriteTx& tx);
 
 // The changes TakeChanges would hand over, left in place.
-const std::vector<localdb::CapturedChange>& CapturedChanges(const dbutils::WriteTx& tx);
+const localdb::ChangeList& CapturedChanges(const dbutils::WriteTx& tx);
 
 // True for a change of another table than the cursor's.
 bool IsDataChange(const localdb::CapturedChange& change);
 
 // The parent the address `id` had when one of `changes` deleted it; none
 // when none of them did.
-std::optional<std::string> DeletedAddressParent(const std::vector<localdb::CapturedChange>& changes,
+std::optional<std::string> DeletedAddressParent(const localdb::ChangeList& changes,
                                                 std::string_view id);
 
 // Writes `changes` (of TakeChanges) as rows of the entry `entry`, in their
@@ -49,7 +49,7 @@ std::optional<std::string> DeletedAddressParent(const std::vector<localdb::Captu
 // row before, for an insert KeyJson of the new row; many rows to a
 // statement (dbutils::InsertRows).
 Result<> RecordRows(const dbutils::WriteTx& tx, int64_t entry,
-                    const std::vector<localdb::CapturedChange>& changes);
+                    const localdb::ChangeList& changes);
 
 // The numbers of the newest and the oldest entry; 0 and 0 when there is
 // none. The pending entry is numbered Newest + 1.

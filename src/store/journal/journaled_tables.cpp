@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <variant>
 
 #include <fmt/format.h>
@@ -35,23 +36,27 @@ int declaredColumns(const JournaledTable& t) {
 
 void appendString(std::string& out, std::string_view text) {
   out += '"';
-  for (char c : text) {
+  size_t plain = 0;  // where the run of bytes written as they are begins
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      out += fmt::format("\\u{:04x}", byte);
+    if (c != '"' && c != '\\' && byte >= 0x20) continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    if (byte < 0x20) {
+      fmt::format_to(std::back_inserter(out), "\\u{:04x}", byte);
     } else {
+      out += '\\';
       out += c;
     }
   }
+  out.append(text.substr(plain));
   out += '"';
 }
 
 void appendValue(std::string& out, const localdb::CapturedValue& value) {
   if (const auto* i = std::get_if<int64_t>(&value)) {
-    out += fmt::format("{}", *i);
+    fmt::format_to(std::back_inserter(out), "{}", *i);
   } else if (const auto* d = std::get_if<double>(&value)) {
     // As SQLite's own JSON writes what JSON cannot hold.
     if (std::isnan(*d)) {
@@ -110,7 +115,8 @@ std::string ImageJson(const JournaledTable& table, const std::vector<localdb::Ca
     out += ':';
     appendValue(out, old[i]);
   }
-  return out + "}";
+  out += '}';
+  return out;
 }
 
 std::string KeyJson(const JournaledTable& table, const localdb::CapturedValue& key) {
@@ -118,7 +124,8 @@ std::string KeyJson(const JournaledTable& table, const localdb::CapturedValue& k
   appendString(out, table.Columns.front());
   out += ':';
   appendValue(out, key);
-  return out + "}";
+  out += '}';
+  return out;
 }
 
 std::string KeyExistsSql(const JournaledTable& table) {

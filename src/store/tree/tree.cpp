@@ -202,10 +202,11 @@ Result<> CreateNodes(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& 
   return dbutils::InsertRows(
       tx, kCreateNodesHeadSql, kCreateNodesRowSql, kCreateNodesTailSql, kCreateNodesRowParams,
       records, [](dbutils::Statement& stmt, int first, const TreeRecord& r) {
-        return dbutils::BindFrom(stmt, first, r.Id, r.ParentId, r.Alias, r.Title,
-                                 ToString(r.Status), r.Logged, r.Prio, r.Difficulty, r.Estimate,
-                                 ToString(r.Category), r.Tag, r.Message, r.Flags, r.TimeOpened,
-                                 r.TimeClosed, r.CreatedAt, r.UpdatedAt);
+        using K = dbutils::KeptText;
+        return dbutils::BindFrom(stmt, first, K{r.Id}, K{r.ParentId}, K{r.Alias}, K{r.Title},
+                                 K{ToString(r.Status)}, r.Logged, r.Prio, r.Difficulty,
+                                 r.Estimate, K{ToString(r.Category)}, K{r.Tag}, K{r.Message},
+                                 r.Flags, r.TimeOpened, r.TimeClosed, r.CreatedAt, r.UpdatedAt);
       });
 }
 
@@ -217,7 +218,8 @@ Result<> CreateDescs(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& 
   return dbutils::InsertRows(tx, kCreateDescsHeadSql, kCreateDescsRowSql, "", kCreateDescsRowParams,
                              described,
                              [](dbutils::Statement& stmt, int first, const TreeRecord* r) {
-                               return dbutils::BindFrom(stmt, first, r->Id, r->Desc);
+                               return dbutils::BindFrom(stmt, first, dbutils::KeptText{r->Id},
+                                                        dbutils::KeptText{r->Desc});
                              });
 }
 
