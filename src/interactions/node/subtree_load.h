@@ -12,16 +12,10 @@
 namespace vintu::interactions::node {
 
 // What store::tree::LoadSubtree gives for the same arguments. A subtree that
-// looks larger than half of all addresses (WorthScanning) is read by
-// ScanSubtree; a smaller one is walked by id.
+// looks larger than half of all addresses (store::tree::WorthScanning) is
+// read by ScanSubtree; a smaller one is walked by id.
 Result<store::tree::Subtree> LoadViewSubtree(const dbutils::Tx& tx, std::string_view root_id,
                                              int64_t depth, bool desc);
-
-// Whether a subtree with the first two levels of `estimate`, shown `depth`
-// levels deep, looks larger than half the highest address number:
-// each level past the second grows by the ratio of the grandchildren to the
-// children.
-bool WorthScanning(const store::tree::SubtreeEstimate& estimate, int64_t depth);
 
 // store::tree::LoadSubtree by reading each table once: every address's
 // links, then the item rows, descriptions and running timers of the

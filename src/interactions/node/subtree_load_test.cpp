@@ -116,7 +116,7 @@ TEST(WorthScanning, WhenTheSubtreeLooksLargerThanHalfTheAddresses) {
     SCOPED_TRACE(testing::Message() << c.Estimate.Children << " " << c.Estimate.Sampled << " "
                                     << c.Estimate.SampledGrandchildren << " "
                                     << c.Estimate.HighestNumber << " depth " << c.Depth);
-    EXPECT_EQ(c.Scan, WorthScanning(c.Estimate, c.Depth));
+    EXPECT_EQ(c.Scan, tree::WorthScanning(c.Estimate, c.Depth));
   }
 }
 

@@ -40,10 +40,17 @@ inline constexpr int64_t kSampledChildren = 8;
 Result<SubtreeEstimate> EstimateSubtree(const dbutils::Tx &tx, std::string_view root_id,
                                         int64_t depth);
 
+// Whether a subtree with the first two levels of `estimate`, read `depth`
+// levels deep, looks larger than half the highest address number, when
+// reading each table once costs less than looking its rows up by id: each
+// level past the second grows by the ratio of the grandchildren to the
+// children.
+bool WorthScanning(const SubtreeEstimate &estimate, int64_t depth);
+
 // Every address's id, parent, number and creation time (ReadAddressLink), in
-// a list made with room for `expected` rows.
+// a list made with room for `expected` rows (up to 2¹⁸ of them).
 Result<std::vector<AddressSpaceRecord>> ListAddressLinks(const dbutils::Tx &tx,
-                                                         size_t expected);
+                                                         int64_t expected);
 
 // The content a view shows (ReadItemContent) of every item row whose id
 // `wanted` accepts, oldest first (so the last row of an id is its newest),
