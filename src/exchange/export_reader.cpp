@@ -14,6 +14,7 @@
 #include "exchange/exchange.h"
 #include "exchange/exchange_internal.h"
 #include "exchange/json_events.h"
+#include "fileio/fileio.h"
 
 namespace vintu::exchange {
 namespace {
@@ -251,6 +252,9 @@ class Reader : public JsonHandler {
   void Expect(size_t bytes) {
     list_.Records.reserve(bytes / kLeastItemBytes);
     list_.Extras.reserve(bytes / kLeastItemBytes);
+    fileio::PreferHugePages(list_.Records.data(),
+                            list_.Records.capacity() * sizeof(list_.Records[0]));
+    fileio::PreferHugePages(list_.Extras.data(), list_.Extras.capacity() * sizeof(list_.Extras[0]));
   }
   // The items read; valid when the reading succeeded.
   ItemList& items() { return list_; }

@@ -18,18 +18,15 @@
 
 namespace vintu::fileio {
 
-namespace {
-
-// Asks the kernel to back the whole 2 MiB pages within [begin, end), memory
-// not touched yet, with huge pages where it does so on request: a large
-// file read into memory then takes a few hundred page faults instead of one
-// per 4 KiB page. A kernel that does not is no error.
-void preferHugePages(char* begin, char* end) {
+void PreferHugePages(void* begin, size_t size) {
   constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(kHugePage - 1);
+  const auto first = reinterpret_cast<uintptr_t>(begin);
+  const uintptr_t from = (first + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t to = (first + size) & ~(kHugePage - 1);
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
+
+namespace {
 
 Result<std::string> readAll(const ScopedFd& fd, const std::string& path) {
   std::string out;
@@ -45,7 +42,7 @@ Result<std::string> readAll(const ScopedFd& fd, const std::string& path) {
     ssize_t n = 0;
     int error = 0;
     out.resize_and_overwrite(had + room, [&](char* data, size_t size) {
-      preferHugePages(data + had, data + size);
+      PreferHugePages(data + had, size - had);
       n = read(fd.get(), data + had, size - had);
       error = errno;
       return had + static_cast<size_t>(std::max<ssize_t>(n, 0));

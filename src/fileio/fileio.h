@@ -13,6 +13,12 @@ namespace vintu::fileio {
 
 Result<std::string> ReadWholeFile(const std::string& path);
 
+// Asks the kernel to back the whole 2 MiB pages within [begin, begin + size),
+// memory not touched yet, with huge pages where it does so on request: a
+// large buffer then takes a few hundred page faults instead of one per
+// 4 KiB page. A kernel that does not is no error.
+void PreferHugePages(void* begin, size_t size);
+
 // ReadWholeFile of a regular file that `path` names itself: a symbolic link
 // there is not followed ("open <path>: too many levels of symbolic links")
 // and anything but a regular file is refused ("open <path>: not a regular
