@@ -1,5 +1,6 @@
 #include "exchange/json_events.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <rapidjson/memorystream.h>
@@ -7,6 +8,33 @@
 
 namespace vintu::exchange {
 namespace {
+
+// Takes the bytes RapidJSON's validator copies, and drops them.
+struct Discard {
+  void Put(char) {}
+};
+
+// Whether `text` is UTF-8 throughout, by RapidJSON's validator; runs of
+// ASCII are passed eight bytes at a time. A valid document's strings are then
+// valid, which the reader need not check byte by byte as it copies them.
+bool isUtf8(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  Discard discard;
+  while (at != end) {
+    uint64_t word = 0;
+    if (end - at >= 8 && (std::memcpy(&word, at, 8), (word & 0x8080808080808080ULL) == 0)) {
+      at += 8;
+    } else if (static_cast<unsigned char>(*at) < 0x80) {
+      ++at;
+    } else {
+      rapidjson::MemoryStream sequence(at, static_cast<size_t>(end - at));
+      if (!rapidjson::UTF8<>::Validate(sequence, discard)) return false;
+      at += sequence.Tell();
+    }
+  }
+  return true;
+}
 
 // Whether `text` holds a UTF-16 surrogate encoded as UTF-8 (ED A0..BF ..).
 // Validated input never does, but the reader turns an escaped low surrogate
@@ -66,14 +94,17 @@ class Events {
 
 JsonScan ScanJson(std::string_view text, JsonHandler& handler) {
   // A raw NUL byte is never in a valid document, and the reader's streams
-  // take it for the end of the text.
-  if (std::memchr(text.data(), '\0', text.size()) != nullptr) return JsonScan::kNotTaken;
+  // take it for the end of the text; text that is not UTF-8 is the full
+  // parser's to refuse.
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr || !isUtf8(text)) {
+    return JsonScan::kNotTaken;
+  }
   rapidjson::MemoryStream stream(text.data(), text.size());
   rapidjson::Reader reader;
   Events events(handler);
-  // Iterative, so nesting takes no stack; encoding validated, so the texts
-  // handed on are UTF-8.
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+  // Iterative, so nesting takes no stack. The texts handed on are UTF-8: the
+  // whole text is, and escapes are decoded to UTF-8.
+  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, events);
   if (result) return JsonScan::kDone;
   if (result.Code() == rapidjson::kParseErrorTermination && !events.NotTaken()) {
