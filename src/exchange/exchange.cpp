@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <iterator>
 
@@ -127,20 +128,30 @@ void appendRfc3339(std::string& out, Time t) {
 class ObjectWriter {
  public:
   ObjectWriter(std::string& out, int level) : out_(out), indent_(2 * level + 2, ' ') {}
+  // `key` is one of the format's member names, which need no escaping.
   template <class WriteValue>
   void Member(std::string_view key, WriteValue value) {
-    out_ += first_ ? "\n" : ",\n";
-    first_ = false;
-    out_ += indent_;
-    appendString(out_, key);
-    out_ += ": ";
+    if (first_) {
+      out_ += '\n';
+      first_ = false;
+    } else {
+      out_.append(",\n", 2);
+    }
+    out_.append(indent_);
+    out_ += '"';
+    out_.append(key);
+    out_.append("\": ", 3);
     value();
   }
   void Text(std::string_view key, std::string_view text) {
     Member(key, [&] { appendString(out_, text); });
   }
   void Number(std::string_view key, int64_t n) {
-    Member(key, [&] { fmt::format_to(std::back_inserter(out_), "{}", n); });
+    Member(key, [&] {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+      out_.append(digits, static_cast<size_t>(end - digits));
+    });
   }
   void TimeOrNull(std::string_view key, Time t) {
     Member(key, [&] {
