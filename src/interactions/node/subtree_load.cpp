@@ -23,10 +23,17 @@ Result<tree::Subtree> ScanSubtree(const dbutils::Tx& tx, std::string_view root_i
   slots.reserve(subtree.Addresses.size());
   for (const AddressSpaceRecord& a : subtree.Addresses) slots.emplace(a.Id, kNoRecord);
   subtree.Records.reserve(slots.size());
+  // The slot `wanted` found, which `take` fills for the same row.
+  size_t* wanted_slot = nullptr;
   auto items = tree::ForEachItemRow(
-      tx, [&](std::string_view id) { return slots.contains(id); },
+      tx,
+      [&](std::string_view id) {
+        auto found = slots.find(id);
+        wanted_slot = found == slots.end() ? nullptr : &found->second;
+        return wanted_slot != nullptr;
+      },
       [&](TreeRecord&& r) {
-        size_t& slot = slots.find(r.Id)->second;
+        size_t& slot = *wanted_slot;
         if (slot == kNoRecord) {
           slot = subtree.Records.size();
           subtree.Records.push_back(std::move(r));
