@@ -9,6 +9,7 @@
 #include "cmd/structural_args.h"
 #include "exchange/exchange.h"
 #include "fileio/fileio.h"
+#include "fileio/spool.h"
 #include "interactions/exchange/exchange.h"
 
 namespace vintu::cmd {
@@ -34,12 +35,24 @@ int RunExport(localdb::Db& db, const ExportFlags& flags, const config::Config& s
   auto target = TargetOrReport(db, address, "Cannot load cursor: {}\n",
                                "Failed to parse address given: {}\n");
   if (!target) return 1;
-  auto items = interactions::exchange::LoadExport(db, *target);
-  if (!items) {
-    std::cout << fmt::format("Could not read the items: {}\n", items.error().text);
+  // The document is held in memory while the items are read, and written
+  // out after the read transaction ends: a reader of standard output that
+  // takes its time keeps no writer of the database waiting.
+  fileio::Spool document;
+  exchange::ExportWriter writer(settings.Week(), [&document](std::string_view piece) -> Result<> {
+    document.Append(piece);
+    return {};
+  });
+  auto deepest = interactions::exchange::ForEachExportItem(
+      db, *target, exchange::kMaxDepth,
+      [&writer](const TreeRecord& record, const exchange::ItemExtras& extras) {
+        return writer.Add(record, extras);
+      });
+  if (!deepest) {
+    std::cout << fmt::format("Could not read the items: {}\n", deepest.error().text);
     return 1;
   }
-  if (items->Depth > exchange::kMaxDepth) {
+  if (*deepest > exchange::kMaxDepth) {
     std::cout << fmt::format(
         "Could not export: the items nest deeper than {} "
         "levels, which import refuses; export "
@@ -47,27 +60,25 @@ int RunExport(localdb::Db& db, const ExportFlags& flags, const config::Config& s
         exchange::kMaxDepth);
     return 1;
   }
-  auto writeTo = [&](exchange::ExportWriter::Sink sink) -> Result<> {
-    exchange::ExportWriter writer(settings.Week(), std::move(sink));
-    for (const auto& [index, depth] : items->Order) {
-      auto added = writer.Add(items->Items[index], depth);
-      if (!added) return added;
-    }
-    return writer.Finish();
-  };
+  auto finished = writer.Finish();
+  if (!finished) {
+    std::cout << fmt::format("Could not write the export: {}\n", finished.error().text);
+    return 1;
+  }
   if (!Given(flags.output_given) || flags.output == "-") {
-    auto written = writeTo([](std::string_view piece) -> Result<> {
+    auto written = document.WriteTo([](std::string_view piece) -> Result<> {
       if (!std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
         return Fail("write standard output: failed");
       }
       return {};
     });
+    if (written && !std::cout.flush()) written = Fail("write standard output: failed");
     if (written) return 0;
     std::cerr << fmt::format("Could not write the export: {}\n", written.error().text);
     return 1;
   }
   auto file = fileio::ReplacingWriter::Open(flags.output, kExportFileMode);
-  Result<> written = file ? writeTo([&file](std::string_view piece) { return file->Write(piece); })
+  Result<> written = file ? document.WriteTo([&file](std::string_view piece) { return file->Write(piece); })
                           : std::unexpected(file.error());
   if (written) written = file->Commit();
   if (!written) {

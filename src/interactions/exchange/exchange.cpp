@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <functional>
 #include <set>
-#include <tuple>
-#include <unordered_map>
 #include <utility>
 
 #include "dbutils/dbutils.h"
@@ -24,75 +22,6 @@ namespace vintu::interactions::exchange {
 namespace {
 
 namespace as = store::address_space;
-
-using vintu::exchange::ExchangeItem;
-
-// Where an address stands in its subtree.
-struct Place {
-  int64_t NumericId = 0;
-  int64_t ParentNumericId = 0;  // 0 for the root
-  Time CreatedAt = kUnsetTime;
-  bool HasItem = false;
-};
-
-// The export order of the subtree whose addresses are `places` (the root's
-// ParentNumericId 0), with the root item's parent id `root_parent_id`:
-// depth first from the root, siblings by creation time, then number.
-Result<> orderExport(const std::vector<Place>& places, std::string_view root_parent_id,
-                     ExportList& list) {
-  const size_t n = places.size();
-  std::unordered_map<int64_t, size_t> index;
-  index.reserve(n);
-  size_t root = n;
-  for (size_t i = 0; i < n; ++i) {
-    index.emplace(places[i].NumericId, i);
-    if (places[i].ParentNumericId == 0) root = i;
-  }
-  if (root == n || !places[root].HasItem) return std::unexpected(NoRows());
-  // The children of each address, as a range of `kids`: counted, placed,
-  // sorted.
-  std::vector<size_t> parent(n, n);
-  std::vector<size_t> first(n + 1, 0);
-  for (size_t i = 0; i < n; ++i) {
-    if (i == root) continue;
-    auto p = index.find(places[i].ParentNumericId);
-    if (p == index.end()) continue;  // the walk reaches every address from its parent
-    parent[i] = p->second;
-    ++first[p->second + 1];
-  }
-  for (size_t i = 0; i < n; ++i) first[i + 1] += first[i];
-  std::vector<size_t> kids(first[n]);
-  std::vector<size_t> placed(first.begin(), first.end() - 1);
-  for (size_t i = 0; i < n; ++i) {
-    if (parent[i] != n) kids[placed[parent[i]]++] = i;
-  }
-  for (size_t p = 0; p < n; ++p) {
-    std::sort(kids.begin() + static_cast<ptrdiff_t>(first[p]),
-              kids.begin() + static_cast<ptrdiff_t>(first[p + 1]), [&places](size_t a, size_t b) {
-                return std::tie(places[a].CreatedAt, places[a].NumericId) <
-                       std::tie(places[b].CreatedAt, places[b].NumericId);
-              });
-  }
-
-  std::vector<std::pair<size_t, int>> stack;
-  auto pushChildren = [&](size_t p, int depth) {
-    for (size_t k = first[p + 1]; k > first[p]; --k) stack.emplace_back(kids[k - 1], depth);
-  };
-  if (root_parent_id.empty()) {
-    pushChildren(root, 1);  // a top-level namespace: its children are the top items
-  } else {
-    stack.emplace_back(root, 1);
-  }
-  while (!stack.empty()) {
-    auto [i, depth] = stack.back();
-    stack.pop_back();
-    if (!places[i].HasItem) continue;  // left out with its subtree
-    list.Order.emplace_back(i, depth);
-    list.Depth = std::max(list.Depth, depth);
-    pushChildren(i, depth + 1);
-  }
-  return {};
-}
 
 // Aliases taken among the children of one parent.
 class SiblingAliases {
@@ -218,25 +147,39 @@ Result<> write(const dbutils::WriteTx& tx, const std::vector<TreeRecord>& record
 
 }  // namespace
 
-Result<ExportList> LoadExport(localdb::Db& db, std::string_view id) {
-  ExportList list;
-  std::vector<Place> places;
-  std::string root_parent_id;
-  auto read = dbutils::InReadTransaction(db, [&](const dbutils::Tx& tx) {
-    return store::tree::ForEachExportRow(tx, id, [&](store::tree::ExportRow& row) {
-      places.push_back({row.NumericId, row.ParentNumericId, row.CreatedAt, row.HasItem});
-      if (row.ParentNumericId == 0) root_parent_id = row.Record.ParentId;
-      ExchangeItem& item = list.Items.emplace_back();
-      item.Record = std::move(row.Record);
-      item.TimerOpened = row.TimerOpened;
-      item.TimerClosed = row.TimerClosed;
-      item.Queued = row.Queued;
-    });
+Result<int> ForEachExportItem(
+    localdb::Db& db, std::string_view id, int max_depth,
+    const std::function<Result<>(const TreeRecord&, const vintu::exchange::ItemExtras&)>& write) {
+  bool found = false;
+  int deepest = 0;
+  auto read = dbutils::InReadTransaction(db, [&](const dbutils::Tx& tx) -> Result<> {
+    // A namespace's item is no item of the user's: its children are the top
+    // items, one level up.
+    int above = 1;
+    auto walked = store::tree::ForEachExportRow(
+        tx, id, [&](const store::tree::ExportRow& row) -> Result<> {
+          if (!row.HasItem) return {};
+          if (row.Level == 0) {
+            found = true;
+            if (row.Record.ParentId.empty()) {
+              above = 0;
+              return {};
+            }
+          }
+          const int depth = row.Level + above;
+          deepest = std::max(deepest, depth);
+          if (depth > max_depth) return std::unexpected(Error{});  // ends the walk
+          return write(row.Record, {.Depth = depth,
+                                    .TimerOpened = row.TimerOpened,
+                                    .TimerClosed = row.TimerClosed,
+                                    .Queued = row.Queued});
+        });
+    if (!walked && deepest > max_depth) return {};
+    return walked;
   });
   if (!read) return std::unexpected(read.error());
-  auto ordered = orderExport(places, root_parent_id, list);
-  if (!ordered) return std::unexpected(ordered.error());
-  return list;
+  if (!found) return std::unexpected(NoRows());
+  return deepest;
 }
 
 Result<ImportOutcome> Import(localdb::Db& db, vintu::exchange::ItemList items,

@@ -2,7 +2,7 @@
 // a subtree with everything stored about it, and creating imported items.
 #pragma once
 
-#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,23 +14,20 @@
 
 namespace vintu::interactions::exchange {
 
-// What export writes for an address: the items as read, and the order and
-// depths in which they are written.
-struct ExportList {
-  std::deque<vintu::exchange::ExchangeItem> Items;  // in no order; Children empty
-  // Document order: each item (an index into Items) with its depth (1 for a
-  // top item), followed by its subtree; children in tree order.
-  std::vector<std::pair<size_t, int>> Order;
-  int Depth = 0;  // the deepest depth in Order; 0 for no item
-};
-
-// What export writes for the address `id`: the item with its whole
-// subtree; for a top-level namespace ("you"), which is no item of the
-// user's, its children with theirs. Each item comes with its description,
-// timer and queue membership; an address without an item row is left out
-// with its subtree. All is read in one statement. Errors: no such item
-// (NoRows); database errors.
-Result<ExportList> LoadExport(localdb::Db& db, std::string_view id);
+// Calls `write` on each item export writes for the address `id`, in
+// document order (each item followed by its subtree, children in tree
+// order), with its extras (depth 1 for a top item, timer, queue
+// membership): the item with its whole subtree; for a top-level namespace
+// ("you"), which is no item of the user's, its children with theirs. An
+// address without an item row is left out with its subtree. All is read in
+// one statement in one read transaction, so `write` should not wait on
+// anything outside the process. Returns the depth of the deepest item
+// (0 for none), or, at the first item deeper than `max_depth`, its depth:
+// the walk ends there, and what was written should be discarded. Errors: no such item (NoRows); the first error of `write`, which ends the
+// walk; database errors.
+Result<int> ForEachExportItem(
+    localdb::Db& db, std::string_view id, int max_depth,
+    const std::function<Result<>(const TreeRecord&, const vintu::exchange::ItemExtras&)>& write);
 
 // What an import did, or why it did nothing.
 struct ImportOutcome {

@@ -1,4 +1,5 @@
-// A subtree with everything export writes about it, read in one statement.
+// A subtree with everything export writes about it, read in one statement
+// in the order export writes it.
 #pragma once
 
 #include "localdb/database_layer.h"
@@ -16,23 +17,24 @@ namespace vintu::store::tree {
 
 // One address of the subtree.
 struct ExportRow {
-  int64_t NumericId = 0;
-  int64_t ParentNumericId = 0;  // 0 for the root
-  Time CreatedAt = kUnsetTime;  // the address's: siblings go by it, then by number
-  bool HasItem = false;         // whether the address has an item row
+  int Level = 0;         // 0 for the root, 1 for its children, ...
+  bool HasItem = false;  // whether the address has an item row
   // The newest item row of the address, with its description (as ListNodes
-  // reads it); empty without an item row.
+  // reads it); left as the previous row had it without an item row.
   TreeRecord Record;
   Time TimerOpened = kUnsetTime;  // the intervals row, unset without one
   Time TimerClosed = kUnsetTime;
   bool Queued = false;  // a reference to it is in the work queue
 };
 
-// Calls `visit` on the address `root_id` and on every address below it, in
-// no particular order; `visit` may move from the row. The walk never
-// re-enters the root, so it ends on corrupted parent links. No call when
+// Calls `visit` on the address `root_id` and on the addresses below it in
+// document order: each address followed by its subtree, siblings by the
+// address's creation time, then by number. An address without an item row
+// comes without its subtree. The walk never re-enters the root, so it ends
+// on corrupted parent links. One row object is filled again for each
+// address; a failure of `visit` ends the walk and is returned. No call when
 // `root_id` does not exist.
 Result<> ForEachExportRow(const dbutils::Tx& tx, std::string_view root_id,
-                          const std::function<void(ExportRow&)>& visit);
+                          const std::function<Result<>(const ExportRow&)>& visit);
 
 }  // namespace vintu::store::tree

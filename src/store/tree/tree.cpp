@@ -19,27 +19,31 @@ constexpr char kCreateNodeSql[] =
 
 }  // namespace
 
-TreeRecord ReadTreeRecord(const dbutils::Statement& stmt, int first) {
-  TreeRecord r;
-  r.Id = dbutils::GetString(stmt, first + 0);
-  r.ParentId = dbutils::GetString(stmt, first + 1);
+void ReadTreeRecordInto(const dbutils::Statement& stmt, int first, TreeRecord& r) {
+  r.Id.assign(dbutils::GetText(stmt, first + 0));
+  r.ParentId.assign(dbutils::GetText(stmt, first + 1));
   r.NumericId = dbutils::GetInt(stmt, first + 2);
-  r.Alias = dbutils::GetString(stmt, first + 3);
-  r.Title = dbutils::GetString(stmt, first + 4);
-  r.Desc = dbutils::GetString(stmt, first + 5);
-  r.Status = ParseStatus(dbutils::GetString(stmt, first + 6));
+  r.Alias.assign(dbutils::GetText(stmt, first + 3));
+  r.Title.assign(dbutils::GetText(stmt, first + 4));
+  r.Desc.assign(dbutils::GetText(stmt, first + 5));
+  r.Status = ParseStatus(dbutils::GetText(stmt, first + 6));
   r.Logged = dbutils::GetDuration(stmt, first + 7);
   r.Prio = dbutils::GetInt(stmt, first + 8);
   r.Difficulty = dbutils::GetInt(stmt, first + 9);
   r.Estimate = dbutils::GetDuration(stmt, first + 10);
-  r.Category = ParseCategory(dbutils::GetString(stmt, first + 11));
-  r.Tag = dbutils::GetString(stmt, first + 12);
-  r.Message = dbutils::GetString(stmt, first + 13);
+  r.Category = ParseCategory(dbutils::GetText(stmt, first + 11));
+  r.Tag.assign(dbutils::GetText(stmt, first + 12));
+  r.Message.assign(dbutils::GetText(stmt, first + 13));
   r.Flags = dbutils::GetInt(stmt, first + 14);
   r.TimeOpened = dbutils::GetTime(stmt, first + 15);
   r.TimeClosed = dbutils::GetTime(stmt, first + 16);
   r.CreatedAt = dbutils::GetTime(stmt, first + 17);
   r.UpdatedAt = dbutils::GetTime(stmt, first + 18);
+}
+
+TreeRecord ReadTreeRecord(const dbutils::Statement& stmt, int first) {
+  TreeRecord r;
+  ReadTreeRecordInto(stmt, first, r);
   return r;
 }
 

@@ -13,6 +13,8 @@ namespace vintu::store::tree {
 // ParentId, NumericId and Alias of the address part, then every item field;
 // status and category through ParseStatus and ParseCategory.
 TreeRecord ReadTreeRecord(const dbutils::Statement& stmt, int first = 0);
+// The same into `r`, every field assigned: its strings keep their storage.
+void ReadTreeRecordInto(const dbutils::Statement& stmt, int first, TreeRecord& r);
 
 // ReadTreeRecord from column 0: the row reader of QueryOne and QueryAll.
 TreeRecord ReadTreeRow(const dbutils::Statement& stmt);
