@@ -1,5 +1,8 @@
 #include "interactions/find/find.h"
 
+#include <string_view>
+#include <vector>
+
 #include "dbutils/transaction.h"
 #include "store/address_space/queries.h"
 #include "store/search/search.h"
@@ -13,11 +16,12 @@ Result<std::vector<SearchMatch>> Find(localdb::Db& db, const std::string& words,
         auto matches = words.empty() ? store::search::FindFiltered(tx, filters)
                                      : store::search::FindWords(tx, words, filters);
         if (!matches) return std::unexpected(matches.error());
-        for (SearchMatch& m : *matches) {
-          auto path = store::address_space::GetFullPath(tx, m.Id);
-          if (!path) return std::unexpected(path.error());
-          m.Path = std::move(path->Path);
-        }
+        std::vector<std::string_view> ids;
+        ids.reserve(matches->size());
+        for (const SearchMatch& m : *matches) ids.push_back(m.Id);
+        auto paths = store::address_space::GetFullPaths(tx, ids);
+        if (!paths) return std::unexpected(paths.error());
+        for (size_t i = 0; i < matches->size(); ++i) (*matches)[i].Path = std::move((*paths)[i]);
         return matches;
       });
 }

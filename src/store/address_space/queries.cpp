@@ -159,6 +159,24 @@ Result<Path> GetFullPath(const dbutils::Tx& tx, std::string_view id) {
   return Path{std::string(id), std::move(*path)};
 }
 
+Result<std::vector<std::string>> GetFullPaths(const dbutils::Tx& tx,
+                                              const std::vector<std::string_view>& ids) {
+  std::vector<std::string> paths;
+  if (ids.empty()) return paths;
+  auto stmt = dbutils::Statement::Prepare(tx, kFullPathSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  paths.reserve(ids.size());
+  for (std::string_view id : ids) {
+    stmt->Reset();
+    dbutils::Bind(*stmt, 1, id);
+    auto row = stmt->Step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::unexpected(NoRows());
+    paths.push_back(dbutils::GetString(*stmt, 0));
+  }
+  return paths;
+}
+
 namespace {
 
 // UNION keeps each (id, parent_id) row once, so a cycle ends the walk.

@@ -60,6 +60,11 @@ Result<PreviousAndNext> GetPreviousAndNext(const dbutils::Tx& tx, std::string_vi
 // No such address: NoRows.
 Result<Path> GetFullPath(const dbutils::Tx& tx, std::string_view id);
 
+// The Path of each of `ids`, in their order, read with one prepared
+// statement. Errors: an id that does not exist (NoRows); database errors.
+Result<std::vector<std::string>> GetFullPaths(const dbutils::Tx& tx,
+                                              const std::vector<std::string_view>& ids);
+
 // True when `comp_id` lies strictly below `id`; false for `id` == `comp_id`
 // and for ids with no row. Terminates on corrupted links that form a cycle.
 Result<bool> IsChildOfAddress(const dbutils::Tx& tx, std::string_view id, std::string_view comp_id);

@@ -166,11 +166,18 @@ TEST_F(QueriesTest, GetFullPathJoinsAliasesAndNumbers) {
     EXPECT_EQ(c.id, got->Id);
     EXPECT_EQ(c.want, got->Path);
   }
+  // Many at once, in the order asked, from one statement.
+  auto all = GetFullPaths(tx(), {item, you_id(), proj, item});
+  ASSERT_TRUE(all) << all.error().text;
+  EXPECT_EQ((std::vector<std::string>{cases[2].want, "you", "you/proj", cases[2].want}), *all);
 
   ASSERT_TRUE(DeleteAddress(tx(), ThinAddress{0, item, proj}));
   auto deleted = GetFullPath(tx(), item);
   ASSERT_FALSE(deleted);
   EXPECT_TRUE(IsNoRows(deleted.error()));
+  auto among = GetFullPaths(tx(), {proj, item});
+  ASSERT_FALSE(among);
+  EXPECT_TRUE(IsNoRows(among.error()));
 }
 
 TEST_F(QueriesTest, IsChildOfAddressIsStrictDescent) {
