@@ -99,7 +99,7 @@ std::string RenderExport(const ItemList& items, const WorkWeek& week);
 // an unknown status, category or member, a time that is not RFC 3339 UTC,
 // or items nested deeper than kMaxDepth. Missing members take their zero
 // value; the duration texts are not read (the nanosecond counts are).
-Result<ItemList> ParseExport(const std::string& text);
+Result<ItemList> ParseExport(std::string_view text);
 
 // How many items `items` hold, their subtrees included.
 int64_t Count(const std::vector<ExchangeItem>& items);

@@ -457,7 +457,7 @@ class LibraryEvents : public nlohmann::json_sax<json> {
 
 }  // namespace
 
-Result<ItemList> ParseExport(const std::string& text) {
+Result<ItemList> ParseExport(std::string_view text) {
   Reader reader;
   reader.Expect(text.size());
   switch (ScanJson(text, reader)) {

@@ -3,11 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-// SSE2 is part of every x86-64 processor: with it the reader scans white
-// space and the unescaped runs of strings 16 bytes at a time.
-#if defined(__SSE2__)
-#define RAPIDJSON_SSE2
-#endif
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
@@ -97,14 +92,14 @@ class Events {
 
 }  // namespace
 
-JsonScan ScanJson(const std::string& text, JsonHandler& handler) {
-  // A raw NUL byte is never in a valid document, and the reader's stream
-  // takes it for the end of the text (as it takes the one after the text);
-  // text that is not UTF-8 is the full parser's to refuse.
+JsonScan ScanJson(std::string_view text, JsonHandler& handler) {
+  // A raw NUL byte is never in a valid document, and the reader's streams
+  // take it for the end of the text; text that is not UTF-8 is the full
+  // parser's to refuse.
   if (std::memchr(text.data(), '\0', text.size()) != nullptr || !isUtf8(text)) {
     return JsonScan::kNotTaken;
   }
-  rapidjson::StringStream stream(text.c_str());
+  rapidjson::MemoryStream stream(text.data(), text.size());
   rapidjson::Reader reader;
   Events events(handler);
   // Iterative, so nesting takes no stack. The texts handed on are UTF-8: the

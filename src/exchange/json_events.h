@@ -40,8 +40,6 @@ enum class JsonScan {
 // it does not take: malformed text, a number with a fraction or exponent or
 // past 64 bits, a byte-order mark. Up to that point its events are those of
 // a full parser, so a handler that stopped has seen what it would have.
-// The reader looks for the end of the text at the NUL a std::string keeps
-// after it, and scans strings and white space 16 bytes at a time.
-JsonScan ScanJson(const std::string& text, JsonHandler& handler);
+JsonScan ScanJson(std::string_view text, JsonHandler& handler);
 
 }  // namespace vintu::exchange
