@@ -45,8 +45,9 @@ constexpr char kColumnsSql[] =
 // walk up from it by parent links; UNION ends the walk on any data), until
 // the limit. The cost follows the rows read, not the number of matches
 // (beyond FTS5 ranking them). LIMIT -1 keeps the ORDER BY of the subquery,
-// which SQLite may drop in a join otherwise, and CROSS JOIN keeps the
-// matches the outer loop. Then one more pass over the matches, unranked
+// which SQLite may drop in a join otherwise, CROSS JOIN keeps the matches
+// the outer loop, and NOT MATERIALIZED has them read as they are sorted
+// instead of copied into a table first. Then one more pass over the matches, unranked
 // (cheap), marks the titles of the rows kept alone: CROSS JOIN keeps the
 // index the outer loop (run once per row kept, a prefix query would be
 // expanded each time), and the IN test (kept from the index by the +) reads
@@ -54,7 +55,7 @@ constexpr char kColumnsSql[] =
 const std::string& findWordsSql() {
   static const std::string sql =
       std::string(kParamsSql) +
-      ", ranked(n, r) AS (SELECT rowid, rank FROM search"
+      ", ranked(n, r) AS NOT MATERIALIZED (SELECT rowid, rank FROM search"
       "  WHERE search MATCH (SELECT words FROM p) ORDER BY rank, rowid LIMIT -1),"
       " top(n, r, id) AS (SELECT ranked.n, ranked.r, a.id"
       "  FROM ranked CROSS JOIN address_space a ON a.numeric_id = ranked.n"
