@@ -2,7 +2,9 @@
 // and hands the command line to the command set. A command line naming a
 // companion command goes, unchanged, to the companion program first.
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -13,10 +15,35 @@
 #include "colormgmt/colormgmt.h"
 #include "colormgmt/terminal_width.h"
 #include "config/config.h"
+#include "fileio/fileio.h"
 #include "interactions/init/init.h"
 #include "interactions/journal/recording.h"
 #include "localdb/localdb.h"
 #include "logger/logger.h"
+
+namespace {
+
+// The heap grows by one large step at once, into memory the kernel backs
+// with 2 MiB pages where it gives them on request: a command that builds
+// large structures then takes one page fault per 2 MiB it touches instead of
+// one per 4 KiB (several microseconds each on a virtual machine). Memory
+// never touched costs nothing, and none is given back before the exit (the
+// trim threshold is above the step), so the step stays one mapping.
+void growHeapInHugePages() {
+  constexpr size_t kStep = size_t{256} << 20;
+  mallopt(M_TOP_PAD, static_cast<int>(kStep));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kStep));
+  char* const before = static_cast<char*>(sbrk(0));
+  // Below the mmap threshold, so taken from the heap, which grows by the step.
+  void* volatile block = malloc(size_t{1} << 20);
+  free(block);
+  char* const after = static_cast<char*>(sbrk(0));
+  if (before != reinterpret_cast<char*>(-1) && after > before) {
+    vintu::fileio::PreferHugePages(before, static_cast<size_t>(after - before));
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace vintu;
@@ -25,7 +52,7 @@ int main(int argc, char** argv) {
   // in again (large vectors grow by reallocation, each a fresh mapping
   // otherwise).
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  growHeapInHugePages();
   localdb::UseFromOneThreadOnly();
   if (cmd::IsCompanionCommand(cmd::FirstCommandWord(argc, argv))) {
     return logger::ExitStatus(cmd::ExecCompanion(argv));
