@@ -28,16 +28,20 @@ namespace {
 // large structures then takes one page fault per 2 MiB it touches instead of
 // one per 4 KiB (several microseconds each on a virtual machine). Memory
 // never touched costs nothing, and none is given back before the exit (the
-// trim threshold is above the step), so the step stays one mapping.
+// trim threshold is above the step). Later growth, if any, takes glibc's
+// usual steps, so a process under a tight address-space limit fails no
+// allocation it would have made otherwise.
 void growHeapInHugePages() {
   constexpr size_t kStep = size_t{256} << 20;
-  mallopt(M_TOP_PAD, static_cast<int>(kStep));
+  constexpr int kUsualTopPad = 128 << 10;  // glibc's default
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kStep));
+  mallopt(M_TOP_PAD, static_cast<int>(kStep));
   char* const before = static_cast<char*>(sbrk(0));
   // Below the mmap threshold, so taken from the heap, which grows by the step.
   void* volatile block = malloc(size_t{1} << 20);
   free(block);
   char* const after = static_cast<char*>(sbrk(0));
+  mallopt(M_TOP_PAD, kUsualTopPad);
   if (before != reinterpret_cast<char*>(-1) && after > before) {
     vintu::fileio::PreferHugePages(before, static_cast<size_t>(after - before));
   }
