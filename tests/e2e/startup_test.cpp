@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -136,6 +137,24 @@ TEST(E2EStartup, UnwritableWorkingDirectoryRunsOnDefaultsAndFailsOnTheDatabase) 
   EXPECT_EQ("Cannot read config file, using default configs.", run.out);
   EXPECT_NE(std::string::npos, run.err.find("FTL Could not init local DB: open database.db: "))
       << run.err;
+}
+
+// The heap's first growth asks for a large step of address space; under a
+// limit that refuses it, commands run as they would without the step.
+TEST(E2EStartup, CommandsRunUnderATightAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (std::getenv("VINTU_TEST_PROGRAMS") == nullptr) {
+    GTEST_SKIP() << "the address sanitizer's shadow memory needs more address space";
+  }
+#endif
+  testutil::Scratch s;
+  ASSERT_EQ(0, s.Run({"add", "-t", "limited"}, NoEditor()).status);
+  RunOptions limited = NoEditor();
+  limited.binary = "/bin/sh";
+  auto run = s.Run({"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", testutil::VintuBinary(), "0", "10"},
+                   limited);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("limited")) << run.out;
 }
 
 TEST(E2ECommandLine, MistakesGetOneLineOnStandardErrorAndChangeNothing) {
