@@ -55,13 +55,14 @@ SQL
 "$vintu" export >"$work/all.json"
 under=$(sqlite3 database.db "SELECT numeric_id FROM address_space WHERE id = 'item-1'")
 
-hyperfine -N --warmup 2 --runs "$runs" --output=null --export-json "$out/exchange-find.json" \
+hyperfine -N -i --warmup 2 --runs "$runs" --output=null --export-json "$out/exchange-find.json" \
   -n "find zephyr (rare word)" "$vintu find zephyr" \
   -n "find release (1 in 100)" "$vintu find release" \
   -n "find 'rev*' --open" "$vintu find rev* --open" \
   -n "find '\"tree release\"'" "$vintu find \"\\\"tree release\\\"\"" \
   -n "find release --under $under" "$vintu find release --under $under" \
-  -n "find --tag t3 (no words)" "$vintu find --tag t3" >/dev/null
+  -n "find --tag t3 (no words)" "$vintu find --tag t3" \
+  -n "find --over (no words, no match)" "$vintu find --over" >/dev/null
 hyperfine -N --warmup 1 --runs "$runs" --output=null --export-json "$out/exchange-export.json" \
   -n "export ($n items)" "$vintu export" >/dev/null
 cd "$work/empty"

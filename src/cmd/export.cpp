@@ -78,8 +78,9 @@ int RunExport(localdb::Db& db, const ExportFlags& flags, const config::Config& s
     return 1;
   }
   auto file = fileio::ReplacingWriter::Open(flags.output, kExportFileMode);
-  Result<> written = file ? document.WriteTo([&file](std::string_view piece) { return file->Write(piece); })
-                          : std::unexpected(file.error());
+  Result<> written =
+      file ? document.WriteTo([&file](std::string_view piece) { return file->Write(piece); })
+           : std::unexpected(file.error());
   if (written) written = file->Commit();
   if (!written) {
     std::cout << fmt::format("Could not write the export: {}\n", written.error().text);

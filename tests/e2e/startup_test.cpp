@@ -151,8 +151,9 @@ TEST(E2EStartup, CommandsRunUnderATightAddressSpaceLimit) {
   ASSERT_EQ(0, s.Run({"add", "-t", "limited"}, NoEditor()).status);
   RunOptions limited = NoEditor();
   limited.binary = "/bin/sh";
-  auto run = s.Run({"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", testutil::VintuBinary(), "0", "10"},
-                   limited);
+  auto run = s.Run(
+      {"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", testutil::VintuBinary(), "0", "10"},
+      limited);
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_NE(std::string::npos, run.out.find("limited")) << run.out;
 }

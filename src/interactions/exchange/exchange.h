@@ -21,10 +21,11 @@ namespace vintu::interactions::exchange {
 // ("you"), which is no item of the user's, its children with theirs. An
 // address without an item row is left out with its subtree. All is read in
 // one statement in one read transaction, so `write` should not wait on
-// anything outside the process. Returns the depth of the deepest item
-// (0 for none), or, at the first item deeper than `max_depth`, its depth:
-// the walk ends there, and what was written should be discarded. Errors: no such item (NoRows); the first error of `write`, which ends the
-// walk; database errors.
+// anything outside the process. Returns the depth of the deepest item (0
+// for none), or, at the first item deeper than `max_depth`, its depth: the
+// walk ends there, and what was written should be discarded. Errors: no
+// such item (NoRows); the first error of `write`, which ends the walk;
+// database errors.
 Result<int> ForEachExportItem(
     localdb::Db& db, std::string_view id, int max_depth,
     const std::function<Result<>(const TreeRecord&, const vintu::exchange::ItemExtras&)>& write);

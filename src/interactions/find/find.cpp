@@ -1,5 +1,6 @@
 #include "interactions/find/find.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -8,12 +9,29 @@
 #include "store/search/search.h"
 
 namespace vintu::interactions::find {
+namespace {
+
+// Filters that at most this many item rows pass are served from those items
+// (a pass over the item rows, then a walk up from each); with more passing,
+// the walk down the tree in tree order meets the first of them early and
+// stops at the limit.
+constexpr int64_t kFewPassing = 1000;
+
+Result<std::vector<SearchMatch>> findFiltered(const dbutils::Tx& tx,
+                                              const SearchFilters& filters) {
+  auto passing = store::search::CountFiltered(tx, filters, kFewPassing + 1);
+  if (!passing) return std::unexpected(passing.error());
+  return *passing <= kFewPassing ? store::search::FindFewFiltered(tx, filters)
+                                 : store::search::FindFiltered(tx, filters);
+}
+
+}  // namespace
 
 Result<std::vector<SearchMatch>> Find(localdb::Db& db, const std::string& words,
                                       const SearchFilters& filters) {
   return dbutils::InReadTransaction(
       db, [&](const dbutils::Tx& tx) -> Result<std::vector<SearchMatch>> {
-        auto matches = words.empty() ? store::search::FindFiltered(tx, filters)
+        auto matches = words.empty() ? findFiltered(tx, filters)
                                      : store::search::FindWords(tx, words, filters);
         if (!matches) return std::unexpected(matches.error());
         std::vector<std::string_view> ids;

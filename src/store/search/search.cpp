@@ -100,6 +100,57 @@ const std::string& findFilteredSql() {
   return sql;
 }
 
+// kFilterSql on an item row alone: its id stands for its address's, so the
+// rows are tested without a lookup of their addresses.
+const std::string& itemRowFilterSql() {
+  static const std::string sql = [] {
+    std::string filter = kFilterSql;
+    const std::string_view address_id = "a.id IN";
+    filter.replace(filter.find(address_id), address_id.size(), "t.id IN");
+    return filter;
+  }();
+  return sql;
+}
+
+// The same items for filters that few items pass: those items are found by
+// one pass over the item rows (the filters first, then whether the row is
+// its item's newest), and each is placed by walking up its parent links to
+// the root, building the key the walk down would give it; the walk ends at
+// an address seen before, so it ends on any data. Items not below the root
+// (or without an address) never reach it and are left out. Then the keys
+// are sorted.
+const std::string& findFewFilteredSql() {
+  static const std::string sql =
+      std::string(kParamsSql) +
+      ", cand(id) AS (SELECT t.id FROM tree t WHERE" +
+      itemRowFilterSql() +
+      "  AND t.rowid = (SELECT max(rowid) FROM tree WHERE id = t.id)),"
+      " up(id, node, key, seen) AS (SELECT id, id, '', '/' || id || '/' FROM cand"
+      " UNION ALL"
+      " SELECT up.id, a.parent_id,"
+      "  printf('%020d:%020d/', a.created_at + 100000000000, a.numeric_id) || up.key,"
+      "  up.seen || a.parent_id || '/'"
+      "  FROM up JOIN address_space a ON a.id = up.node"
+      "  WHERE up.node <> (SELECT root FROM p) AND length(up.key) < 400000"
+      "  AND instr(up.seen, '/' || a.parent_id || '/') = 0)"
+      " SELECT a.id, IFNULL(t.title, '')," +
+      kColumnsSql +
+      " FROM up CROSS JOIN address_space a ON a.id = up.id"
+      " CROSS JOIN tree t ON t.rowid = (SELECT max(rowid) FROM tree WHERE id = a.id)"
+      " WHERE up.node = (SELECT root FROM p) AND up.key <> ''"
+      " ORDER BY up.key LIMIT (SELECT lim FROM p)";
+  return sql;
+}
+
+// How many item rows pass the filters (the root aside, each row of an item
+// id stored twice counted), counted up to $8.
+const std::string& countFilteredSql() {
+  static const std::string sql =
+      std::string(kParamsSql) +
+      " SELECT count(*) FROM (SELECT 1 FROM tree t WHERE" + itemRowFilterSql() + " LIMIT $8)";
+  return sql;
+}
+
 constexpr char kCountStaleSql[] =
     "SELECT (SELECT count(*) FROM (SELECT numeric_id, title, alias, tag, body "
     "FROM search_rows"
@@ -156,6 +207,18 @@ Result<std::vector<SearchMatch>> FindWords(const dbutils::Tx& tx, const std::str
 
 Result<std::vector<SearchMatch>> FindFiltered(const dbutils::Tx& tx, const SearchFilters& filters) {
   return find(tx, findFilteredSql(), "", filters);
+}
+
+Result<std::vector<SearchMatch>> FindFewFiltered(const dbutils::Tx& tx,
+                                                 const SearchFilters& filters) {
+  return find(tx, findFewFilteredSql(), "", filters);
+}
+
+Result<int64_t> CountFiltered(const dbutils::Tx& tx, const SearchFilters& f, int64_t cap) {
+  const int64_t done = f.Done ? (*f.Done ? 1 : 0) : -1;
+  return dbutils::Required(dbutils::QueryOne<int64_t>(
+      tx, countFilteredSql(), f.UnderId.value_or(""), done, f.Tag.value_or(""), f.Queued ? 1 : 0,
+      f.Over ? 1 : 0, std::string(), f.Limit, cap));
 }
 
 Result<int64_t> CountStaleRows(const dbutils::Tx& tx) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,83 @@ TEST_F(SearchTest, UnderAndQueuedFilterTheWholeTreeInTreeOrder) {
   EXPECT_EQ("Write blog", Titles(found));
   ASSERT_TRUE(found && found->size() == 1);
   EXPECT_TRUE(found->front().Queued);
+}
+
+// For filters few items pass, the items are found from the rows passing
+// the filters and placed by walking up: the same items, in the same order,
+// as the walk down the tree gives.
+TEST_F(SearchTest, TheWayForFewPassingItemsGivesWhatTheWalkDownGives) {
+  // Siblings created in the same second go by number.
+  const std::string second = AddItem(launch_, "Second launch task");
+  const std::string third = AddItem(launch_, "Third launch task");
+  ASSERT_TRUE(dbutils::Exec(
+      tx(), "UPDATE address_space SET created_at = 1700000000 WHERE id IN ($1, $2, $3)", notes_,
+      second, third));
+  AddItem(second, "Deep docs task");
+  ASSERT_TRUE(dbutils::Exec(tx(), "UPDATE tree SET tag = 'docs' WHERE title = 'Deep docs task'"));
+  // An id stored twice: its older row passes the tag filter, its newer not.
+  auto third_address = address_space::GetAddress(tx(), third);
+  ASSERT_TRUE(third_address);
+  ASSERT_TRUE(dbutils::Exec(tx(), "UPDATE tree SET tag = 'docs' WHERE id = $1", third));
+  TreeRecord newer;
+  newer.Title = "Third launch task, renamed";
+  ASSERT_TRUE(tree::CreateNode(tx(), *third_address, newer));
+  // Two addresses whose parent links form a cycle away from the root.
+  ASSERT_TRUE(dbutils::Exec(tx(),
+                            "INSERT INTO address_space (id, parent_id, object_type, object_id)"
+                            " VALUES ('loop-a', 'loop-b', 'tree', ''),"
+                            " ('loop-b', 'loop-a', 'tree', '')"));
+  ASSERT_TRUE(dbutils::Exec(tx(),
+                            "INSERT INTO tree (id, parent_id, title, status, tag)"
+                            " VALUES ('loop-a', 'loop-b', 'Looped', 'Done', 'docs')"));
+  ASSERT_TRUE(dbutils::Exec(tx(),
+                            "INSERT INTO address_space (id, parent_id, object_type, object_id)"
+                            " VALUES ('entry', $1, 'ref', $2)",
+                            queue_root_id(), second));
+
+  auto make = [](auto&& set) {
+    SearchFilters f;
+    set(f);
+    return f;
+  };
+  const SearchFilters cases[] = {
+      {},
+      make([](SearchFilters& f) { f.Done = true; }),
+      make([](SearchFilters& f) { f.Done = false; }),
+      make([](SearchFilters& f) { f.Tag = "DOCS"; }),
+      make([](SearchFilters& f) { f.Over = true; }),
+      make([](SearchFilters& f) { f.Queued = true; }),
+      make([&](SearchFilters& f) { f.UnderId = launch_; }),
+      make([&](SearchFilters& f) { f.UnderId = second; }),
+      make([&](SearchFilters& f) {
+        f.UnderId = launch_;
+        f.Done = false;
+        f.Limit = 2;
+      }),
+      make([](SearchFilters& f) { f.Limit = 1; }),
+      make([](SearchFilters& f) { f.Tag = "nothing"; }),
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    auto walked = FindFiltered(tx(), cases[i]);
+    auto few = FindFewFiltered(tx(), cases[i]);
+    ASSERT_TRUE(walked && few);
+    EXPECT_EQ(Titles(walked), Titles(few));
+    for (size_t k = 0; k < std::min(walked->size(), few->size()); ++k) {
+      EXPECT_EQ((*walked)[k].Id, (*few)[k].Id);
+      EXPECT_EQ((*walked)[k].Queued, (*few)[k].Queued);
+      EXPECT_EQ((*walked)[k].Status, (*few)[k].Status);
+    }
+  }
+  EXPECT_EQ("Release notes|Deep docs task", Titles(FindFewFiltered(tx(), cases[3])));
+  // Every row passing counts: the older row of the id stored twice and the
+  // looped one too.
+  auto docs = CountFiltered(tx(), cases[3], 100);
+  ASSERT_TRUE(docs);
+  EXPECT_EQ(4, *docs);
+  auto capped = CountFiltered(tx(), {}, 3);
+  ASSERT_TRUE(capped);
+  EXPECT_EQ(3, *capped);
 }
 
 TEST_F(SearchTest, MalformedQueriesAreInvalidInput) {
