@@ -11,18 +11,20 @@
 namespace vintu::interactions::find {
 namespace {
 
-// Filters that at most this many item rows pass are served from those items
-// (a pass over the item rows, then a walk up from each); with more passing,
+// Filters that at most this many items pass are served from those items (a
+// pass over the item rows, then a walk up from each); with more passing,
 // the walk down the tree in tree order meets the first of them early and
 // stops at the limit.
 constexpr int64_t kFewPassing = 1000;
 
 Result<std::vector<SearchMatch>> findFiltered(const dbutils::Tx& tx,
                                               const SearchFilters& filters) {
-  auto passing = store::search::CountFiltered(tx, filters, kFewPassing + 1);
+  auto passing = store::search::ListPassing(tx, filters, kFewPassing + 1);
   if (!passing) return std::unexpected(passing.error());
-  return *passing <= kFewPassing ? store::search::FindFewFiltered(tx, filters)
-                                 : store::search::FindFiltered(tx, filters);
+  if (static_cast<int64_t>(passing->size()) > kFewPassing) {
+    return store::search::FindFiltered(tx, filters);
+  }
+  return store::search::FindAmong(tx, filters, *passing);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "dbutils/json_array.h"
 #include "dbutils/query.h"
 
 namespace vintu::store::search {
@@ -112,20 +113,16 @@ const std::string& itemRowFilterSql() {
   return sql;
 }
 
-// The same items for filters that few items pass: those items are found by
-// one pass over the item rows (the filters first, then whether the row is
-// its item's newest), and each is placed by walking up its parent links to
-// the root, building the key the walk down would give it; the walk ends at
-// an address seen before, so it ends on any data. Items not below the root
-// (or without an address) never reach it and are left out. Then the keys
-// are sorted.
-const std::string& findFewFilteredSql() {
+// The items of the JSON array $8 that lie below the root, in tree order:
+// each is placed by walking up its parent links to the root, building the
+// key the walk down would give it; the walk ends at an address seen before,
+// so it ends on any data. Items not below the root (or without an address)
+// never reach it and are left out. Then the keys are sorted.
+const std::string& findAmongSql() {
   static const std::string sql =
       std::string(kParamsSql) +
-      ", cand(id) AS (SELECT t.id FROM tree t WHERE" +
-      itemRowFilterSql() +
-      "  AND t.rowid = (SELECT max(rowid) FROM tree WHERE id = t.id)),"
-      " up(id, node, key, seen) AS (SELECT id, id, '', '/' || id || '/' FROM cand"
+      ", up(id, node, key, seen) AS (SELECT value, value, '', '/' || value || '/'"
+      "  FROM json_each($8)"
       " UNION ALL"
       " SELECT up.id, a.parent_id,"
       "  printf('%020d:%020d/', a.created_at + 100000000000, a.numeric_id) || up.key,"
@@ -142,12 +139,14 @@ const std::string& findFewFilteredSql() {
   return sql;
 }
 
-// How many item rows pass the filters (the root aside, each row of an item
-// id stored twice counted), counted up to $8.
-const std::string& countFilteredSql() {
-  static const std::string sql =
-      std::string(kParamsSql) +
-      " SELECT count(*) FROM (SELECT 1 FROM tree t WHERE" + itemRowFilterSql() + " LIMIT $8)";
+// The ids of the items whose newest row passes the filters other than the
+// root, in one pass over the item rows (the filters first, then whether the
+// row is its item's newest), up to $8.
+const std::string& listPassingSql() {
+  static const std::string sql = std::string(kParamsSql) +
+                                 " SELECT t.id FROM tree t WHERE" + itemRowFilterSql() +
+                                 "  AND t.rowid = (SELECT max(rowid) FROM tree WHERE id = t.id)"
+                                 " LIMIT $8";
   return sql;
 }
 
@@ -209,16 +208,22 @@ Result<std::vector<SearchMatch>> FindFiltered(const dbutils::Tx& tx, const Searc
   return find(tx, findFilteredSql(), "", filters);
 }
 
-Result<std::vector<SearchMatch>> FindFewFiltered(const dbutils::Tx& tx,
-                                                 const SearchFilters& filters) {
-  return find(tx, findFewFilteredSql(), "", filters);
+Result<std::vector<std::string>> ListPassing(const dbutils::Tx& tx, const SearchFilters& f,
+                                             int64_t cap) {
+  const int64_t done = f.Done ? (*f.Done ? 1 : 0) : -1;
+  return dbutils::QueryAll<std::string>(tx, listPassingSql(), f.UnderId.value_or(""), done,
+                                        f.Tag.value_or(""), f.Queued ? 1 : 0, f.Over ? 1 : 0,
+                                        std::string(), f.Limit, cap);
 }
 
-Result<int64_t> CountFiltered(const dbutils::Tx& tx, const SearchFilters& f, int64_t cap) {
+Result<std::vector<SearchMatch>> FindAmong(const dbutils::Tx& tx, const SearchFilters& f,
+                                           const std::vector<std::string>& ids) {
+  auto list = dbutils::ToJsonArray(ids);
+  if (!list) return std::unexpected(list.error());
   const int64_t done = f.Done ? (*f.Done ? 1 : 0) : -1;
-  return dbutils::Required(dbutils::QueryOne<int64_t>(
-      tx, countFilteredSql(), f.UnderId.value_or(""), done, f.Tag.value_or(""), f.Queued ? 1 : 0,
-      f.Over ? 1 : 0, std::string(), f.Limit, cap));
+  return dbutils::QueryAll(tx, findAmongSql(), readMatch, f.UnderId.value_or(""), done,
+                           f.Tag.value_or(""), f.Queued ? 1 : 0, f.Over ? 1 : 0, std::string(),
+                           f.Limit, *list);
 }
 
 Result<int64_t> CountStaleRows(const dbutils::Tx& tx) {

@@ -27,16 +27,17 @@ Result<std::vector<SearchMatch>> FindWords(const dbutils::Tx& tx, const std::str
 // tree order: depth first, siblings by creation time, then number.
 Result<std::vector<SearchMatch>> FindFiltered(const dbutils::Tx& tx, const SearchFilters& filters);
 
-// The same as FindFiltered, found from the items that pass the filters
-// instead of by walking the tree: for filters few items pass (its cost
-// follows the items scanned and those passing, not the tree's size and the
-// limit).
-Result<std::vector<SearchMatch>> FindFewFiltered(const dbutils::Tx& tx,
-                                                 const SearchFilters& filters);
+// The ids of the items whose newest row passes the filters other than
+// UnderId, at most `cap` of them, in no particular order.
+Result<std::vector<std::string>> ListPassing(const dbutils::Tx& tx, const SearchFilters& filters,
+                                             int64_t cap);
 
-// How many item rows pass the filters other than UnderId (each row of an
-// item id stored twice counted), counted up to `cap`.
-Result<int64_t> CountFiltered(const dbutils::Tx& tx, const SearchFilters& filters, int64_t cap);
+// What FindFiltered gives when `ids` are the items that pass the filters
+// (ListPassing), found from them instead of by walking the tree: each is
+// placed by walking up to the root. Its cost follows the number of ids, not
+// the tree's size.
+Result<std::vector<SearchMatch>> FindAmong(const dbutils::Tx& tx, const SearchFilters& filters,
+                                           const std::vector<std::string>& ids);
 
 // How many items the index holds differently from the tables (missing,
 // stale or left over).

@@ -158,7 +158,9 @@ TEST_F(SearchTest, TheWayForFewPassingItemsGivesWhatTheWalkDownGives) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
     auto walked = FindFiltered(tx(), cases[i]);
-    auto few = FindFewFiltered(tx(), cases[i]);
+    auto passing = ListPassing(tx(), cases[i], 100);
+    ASSERT_TRUE(passing);
+    auto few = FindAmong(tx(), cases[i], *passing);
     ASSERT_TRUE(walked && few);
     EXPECT_EQ(Titles(walked), Titles(few));
     for (size_t k = 0; k < std::min(walked->size(), few->size()); ++k) {
@@ -167,15 +169,15 @@ TEST_F(SearchTest, TheWayForFewPassingItemsGivesWhatTheWalkDownGives) {
       EXPECT_EQ((*walked)[k].Status, (*few)[k].Status);
     }
   }
-  EXPECT_EQ("Release notes|Deep docs task", Titles(FindFewFiltered(tx(), cases[3])));
-  // Every row passing counts: the older row of the id stored twice and the
-  // looped one too.
-  auto docs = CountFiltered(tx(), cases[3], 100);
+  // The rows passing are the newest of each item's: not the older row of
+  // the id stored twice; the looped item passes, and is left out by the walk.
+  auto docs = ListPassing(tx(), cases[3], 100);
   ASSERT_TRUE(docs);
-  EXPECT_EQ(4, *docs);
-  auto capped = CountFiltered(tx(), {}, 3);
+  EXPECT_EQ(3u, docs->size());
+  EXPECT_EQ("Release notes|Deep docs task", Titles(FindAmong(tx(), cases[3], *docs)));
+  auto capped = ListPassing(tx(), {}, 3);
   ASSERT_TRUE(capped);
-  EXPECT_EQ(3, *capped);
+  EXPECT_EQ(3u, capped->size());
 }
 
 TEST_F(SearchTest, MalformedQueriesAreInvalidInput) {
