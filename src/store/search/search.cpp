@@ -77,6 +77,13 @@ const std::string& findWordsSql() {
   return sql;
 }
 
+// The piece of an item's tree-order key that its address `a` adds: the keys
+// of siblings sort by creation time, then by number, and an item's key is
+// its ancestors' pieces below the root followed by its own. Both ways of a
+// filter-only find build it, so both give the same order.
+constexpr char kKeyPieceSql[] =
+    "printf('%020d:%020d/', a.created_at + 100000000000, a.numeric_id)";
+
 // The walk down from the root in tree order (depth first, siblings by
 // creation time, then number): its queue is ordered by a key that sorts in
 // that order, so the rows come out in it and the walk stops once the limit
@@ -88,8 +95,8 @@ const std::string& findFilteredSql() {
       std::string(kParamsSql) +
       ", walk(id, key) AS (SELECT root, '' FROM p"
       " UNION"
-      " SELECT a.id, w.key || printf('%020d:%020d/', a.created_at + "
-      "100000000000, a.numeric_id)"
+      " SELECT a.id, w.key || " +
+      kKeyPieceSql +
       "  FROM address_space a JOIN walk w ON a.parent_id = w.id"
       "  WHERE length(w.key) < 400000 ORDER BY 2 LIMIT -1)"
       " SELECT a.id, IFNULL(t.title, '')," +
@@ -125,7 +132,9 @@ const std::string& findAmongSql() {
       "  FROM json_each($8)"
       " UNION ALL"
       " SELECT up.id, a.parent_id,"
-      "  printf('%020d:%020d/', a.created_at + 100000000000, a.numeric_id) || up.key,"
+      "  " +
+      kKeyPieceSql +
+      " || up.key,"
       "  up.seen || a.parent_id || '/'"
       "  FROM up JOIN address_space a ON a.id = up.node"
       "  WHERE up.node <> (SELECT root FROM p) AND length(up.key) < 400000"
