@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -34,16 +35,30 @@ namespace {
 void growHeapInHugePages() {
   constexpr size_t kStep = size_t{256} << 20;
   constexpr int kUsualTopPad = 128 << 10;  // glibc's default
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  // Larger than the heap's free top this early, so taking it grows the heap;
+  // its chunk headers and the new top's all lie below the 2 MiB boundary.
+  constexpr size_t kProbe = size_t{192} << 10;
+  constexpr uintptr_t kBelowBoundary = kProbe + 4096;
+  const auto now = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (now == static_cast<uintptr_t>(-1)) return;
+  // The program break moves to just below a 2 MiB boundary; the skipped
+  // part is never touched. glibc takes the moved break as another caller's
+  // and starts its next piece of heap there, so nothing at or above the
+  // boundary is touched before the kernel is asked for 2 MiB pages there: a
+  // 2 MiB range with one 4 KiB page faulted in stays in 4 KiB pages.
+  const uintptr_t boundary = (now + kBelowBoundary + kHugePage - 1) & ~(kHugePage - 1);
+  if (sbrk(static_cast<intptr_t>(boundary - kBelowBoundary - now)) == reinterpret_cast<void*>(-1)) {
+    return;
+  }
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kStep));
   mallopt(M_TOP_PAD, static_cast<int>(kStep));
-  char* const before = static_cast<char*>(sbrk(0));
-  // Below the mmap threshold, so taken from the heap, which grows by the step.
-  void* volatile block = malloc(size_t{1} << 20);
+  void* volatile block = malloc(kProbe);
   free(block);
-  char* const after = static_cast<char*>(sbrk(0));
   mallopt(M_TOP_PAD, kUsualTopPad);
-  if (before != reinterpret_cast<char*>(-1) && after > before) {
-    vintu::fileio::PreferHugePages(before, static_cast<size_t>(after - before));
+  const auto after = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (after > boundary) {
+    vintu::fileio::PreferHugePages(reinterpret_cast<void*>(boundary), after - boundary);
   }
 }
 
