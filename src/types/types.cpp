@@ -41,22 +41,27 @@ const std::map<std::string, Category, std::less<>>& CatMap() {
 }
 
 namespace {
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
+// Whether `text` spells `lower`, a lower-case key, in any case; no copy.
+bool spellsIgnoringCase(std::string_view text, std::string_view lower) {
+  return std::equal(text.begin(), text.end(), lower.begin(), lower.end(),
+                    [](unsigned char c, char key) { return std::tolower(c) == key; });
+}
+
+template <typename Map>
+auto parseKey(const Map& keys, std::string_view text, typename Map::mapped_type missing) {
+  for (const auto& [key, value] : keys) {
+    if (spellsIgnoringCase(text, key)) return value;
+  }
+  return missing;
 }
 }  // namespace
 
 Status ParseStatus(std::string_view text) {
-  auto it = StatusMap().find(Lower(text));
-  return it == StatusMap().end() ? Status::MissingStatus : it->second;
+  return parseKey(StatusMap(), text, Status::MissingStatus);
 }
 
 Category ParseCategory(std::string_view text) {
-  auto it = CatMap().find(Lower(text));
-  return it == CatMap().end() ? Category::MissingCat : it->second;
+  return parseKey(CatMap(), text, Category::MissingCat);
 }
 
 std::string PickString(const std::string& a, const std::string& b) {

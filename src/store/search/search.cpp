@@ -181,7 +181,7 @@ SearchMatch readMatch(const dbutils::Statement& stmt) {
   SearchMatch m;
   m.Id = dbutils::GetString(stmt, 0);
   m.MarkedTitle = dbutils::GetString(stmt, 1);
-  m.Status = ParseStatus(dbutils::GetString(stmt, 2));
+  m.Status = ParseStatus(dbutils::GetText(stmt, 2));
   m.TimerOpen = dbutils::GetInt(stmt, 3) != 0;
   m.Queued = dbutils::GetInt(stmt, 4) != 0;
   return m;

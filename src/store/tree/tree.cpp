@@ -55,12 +55,12 @@ TreeRecord ReadItemContent(const dbutils::Statement& stmt, int first) {
   r.Alias = dbutils::GetString(stmt, first + 1);
   r.Title = dbutils::GetString(stmt, first + 2);
   r.Desc = dbutils::GetString(stmt, first + 3);
-  r.Status = ParseStatus(dbutils::GetString(stmt, first + 4));
+  r.Status = ParseStatus(dbutils::GetText(stmt, first + 4));
   r.Logged = dbutils::GetDuration(stmt, first + 5);
   r.Prio = dbutils::GetInt(stmt, first + 6);
   r.Difficulty = dbutils::GetInt(stmt, first + 7);
   r.Estimate = dbutils::GetDuration(stmt, first + 8);
-  r.Category = ParseCategory(dbutils::GetString(stmt, first + 9));
+  r.Category = ParseCategory(dbutils::GetText(stmt, first + 9));
   r.Tag = dbutils::GetString(stmt, first + 10);
   r.Flags = dbutils::GetInt(stmt, first + 11);
   return r;
