@@ -10,44 +10,36 @@ constexpr char kStatsSql[] = "SELECT difficulty, prio, estimate, logged, flags F
 
 constexpr int64_t kNanosPerSecond = 1000000000;
 
-struct StatsRow {
-  int64_t Difficulty;
-  int64_t Prio;
-  int64_t Estimate;
-  int64_t Logged;
-  int64_t Flags;
-};
-
 bool all(int64_t flags, int64_t bits) { return (flags & bits) == bits; }
 bool any(int64_t flags, int64_t bits) { return (flags & bits) != 0; }
 
 }  // namespace
 
 Result<StatsPoints> ReadStatsPoints(const dbutils::Tx& tx, std::string_view /*id*/) {
-  auto rows = dbutils::QueryAll(
-      tx, kStatsSql, dbutils::ReadRecord<StatsRow, int64_t, int64_t, int64_t, int64_t, int64_t>);
-  if (!rows) return std::unexpected(rows.error());
+  // Each row goes straight into the lists it belongs to, in the table's order.
   StatsPoints points;
-  points.EstimatesVsDifficulty.reserve(rows->size());
-  points.EstimatesVsPriority.reserve(rows->size());
-  points.EstimateVsLogged.reserve(rows->size());
-  points.DiffVsLogged.Difficulties.reserve(rows->size());
-  points.DiffVsLogged.LoggedSeconds.reserve(rows->size());
-  for (const StatsRow& r : *rows) {
-    if (all(r.Flags, kFlagDifficulty | kFlagEstimate)) {
-      points.EstimatesVsDifficulty.push_back({r.Difficulty, Duration{r.Estimate}});
+  auto readRow = [&points](const dbutils::Statement& stmt) {
+    const int64_t difficulty = dbutils::GetInt(stmt, 0);
+    const int64_t prio = dbutils::GetInt(stmt, 1);
+    const int64_t estimate = dbutils::GetInt(stmt, 2);
+    const int64_t logged = dbutils::GetInt(stmt, 3);
+    const int64_t flags = dbutils::GetInt(stmt, 4);
+    if (all(flags, kFlagDifficulty | kFlagEstimate)) {
+      points.EstimatesVsDifficulty.push_back({difficulty, Duration{estimate}});
     }
-    if (all(r.Flags, kFlagPrio | kFlagEstimate)) {
-      points.EstimatesVsPriority.push_back({r.Prio, Duration{r.Estimate}});
+    if (all(flags, kFlagPrio | kFlagEstimate)) {
+      points.EstimatesVsPriority.push_back({prio, Duration{estimate}});
     }
-    if (any(r.Flags, kFlagLogged | kFlagEstimate)) {
-      points.EstimateVsLogged.emplace_back(r.Estimate, r.Logged);
+    if (any(flags, kFlagLogged | kFlagEstimate)) {
+      points.EstimateVsLogged.emplace_back(estimate, logged);
     }
-    if (any(r.Flags, kFlagLogged | kFlagDifficulty)) {
-      points.DiffVsLogged.Difficulties.push_back(static_cast<double>(r.Difficulty));
-      points.DiffVsLogged.LoggedSeconds.push_back(static_cast<double>(r.Logged / kNanosPerSecond));
+    if (any(flags, kFlagLogged | kFlagDifficulty)) {
+      points.DiffVsLogged.Difficulties.push_back(static_cast<double>(difficulty));
+      points.DiffVsLogged.LoggedSeconds.push_back(static_cast<double>(logged / kNanosPerSecond));
     }
-  }
+  };
+  auto done = dbutils::ForEachRow(tx, kStatsSql, readRow);
+  if (!done) return std::unexpected(done.error());
   return points;
 }
 
