@@ -45,36 +45,40 @@ Result<std::unique_ptr<Tree>> Records2Tree(std::span<const AddressSpaceRecord> f
                                            std::vector<TreeRecord> records,
                                            const Aggregator& aggregate) {
   if (first.empty() && then.empty()) return Fail("no addresses given (0 length array)");
-  const size_t count = first.size() + then.size();
-  // Every map is keyed by views of the ids of `records` and the addresses,
-  // which outlive the call.
-  std::unordered_map<std::string_view, TreeRecord*> by_id;
+  // One map, keyed by views of the ids of `records`, which outlive the call:
+  // for each id its record (the last of that id), the addresses left to use
+  // it (the last one takes its texts) and the newest node made for it.
+  struct Entry {
+    TreeRecord* Record = nullptr;
+    int Uses = 0;
+    Tree* Made = nullptr;
+  };
+  std::unordered_map<std::string_view, Entry> by_id;
   by_id.reserve(records.size());
-  for (TreeRecord& record : records) by_id[record.Id] = &record;
-  // The addresses left to use each record; the last one takes its texts.
-  std::unordered_map<std::string_view, int> uses;
-  uses.reserve(count);
+  for (TreeRecord& record : records) by_id[record.Id].Record = &record;
   for (auto part : {first, then}) {
-    for (const AddressSpaceRecord& address : part) ++uses[address.Id];
+    for (const AddressSpaceRecord& address : part) {
+      auto entry = by_id.find(address.Id);
+      if (entry != by_id.end()) ++entry->second.Uses;
+    }
   }
-  std::unordered_map<std::string_view, Tree*> finished;
-  finished.reserve(count);
   // The root first, then every node that found no parent; dropped on return.
   std::vector<std::unique_ptr<Tree>> unlinked;
 
   for (auto part : {first, then}) {
     for (const AddressSpaceRecord& address : part) {
       logger::Debugf("Current addr: {}", address.Id);
-      auto record = by_id.find(address.Id);
-      if (record == by_id.end()) return Fail("missing tree record referenced by address");
+      auto found_entry = by_id.find(address.Id);
+      if (found_entry == by_id.end()) return Fail("missing tree record referenced by address");
+      Entry& entry = found_entry->second;
 
       auto node = std::make_unique<Tree>();
       node->Id = address.Id;
       node->NumericId = address.NumericId;
-      if (--uses[address.Id] == 0) {
-        moveContent(*record->second, *node);
+      if (--entry.Uses == 0) {
+        moveContent(*entry.Record, *node);
       } else {
-        copyContent(*record->second, *node);
+        copyContent(*entry.Record, *node);
       }
 
       // The parent is looked up before the node is entered, so a node never
@@ -82,16 +86,16 @@ Result<std::unique_ptr<Tree>> Records2Tree(std::span<const AddressSpaceRecord> f
       Tree* parent = nullptr;
       if (!address.ParentId.empty()) {
         logger::Debugf("Attempting to find parent: {}", address.ParentId);
-        auto found = finished.find(address.ParentId);
-        if (found != finished.end()) {
-          parent = found->second;
+        auto found = by_id.find(address.ParentId);
+        if (found != by_id.end() && found->second.Made != nullptr) {
+          parent = found->second.Made;
         } else {
           logger::Tracef("missing parent found in address list, continuing: {}",
                          address.ParentId);
         }
       }
       Tree* made = node.get();
-      finished[address.Id] = made;
+      entry.Made = made;
       if (parent == nullptr) {
         unlinked.push_back(std::move(node));
         continue;
