@@ -43,7 +43,10 @@ FROM address_space WHERE id LIKE 'item-%';
 COMMIT;
 SQL
   first=$(sqlite3 database.db "SELECT numeric_id FROM address_space WHERE id = 'item-1'")
+  # An update that changes nothing writes nothing: before every run (untimed)
+  # the item gets back the title and status that update and done change.
   hyperfine -N --warmup 3 --runs "$runs" --output=null --export-json "$out/commands-$n.json" \
+    --prepare "$vintu update -t original -s todo $first" \
     -n floor "$floor" \
     -n "vintu set" "$vintu set" \
     -n "add" "$vintu add -t bench --open-interval=false" \
@@ -72,10 +75,11 @@ import json, sys
 print(json.dumps([{"description": f"Item {i}", "status": "pending", "project": f"p{i % 50}",
                    "uuid": f"00000000-0000-4000-8000-{i:012d}"} for i in range(1, int(sys.argv[1]) + 1)]))
 PY
-    # "done" on a finished task fails: each run starts from the task pending
-    # again (untimed, before every run of every command).
+    # "done" on a finished task fails, and a modification to the same text
+    # changes nothing: each run starts from the first task's text and the
+    # second task pending again (untimed, before every run of every command).
     hyperfine -N --warmup 3 --runs "$runs" --output=null --export-json "$out/peer-$n.json" \
-      --prepare "task 2 modify status:pending" \
+      --prepare "sh -c 'task 1 modify original; task 2 modify status:pending'" \
       -n "add" "task add bench" \
       -n "update" "task 1 modify renamed" \
       -n "done" "task 2 done" \
