@@ -48,6 +48,12 @@ Result<std::unique_ptr<Db::State>> open(const std::string& path, int flags) {
   // Cheap checks of every page's cells as it is read: more damage is seen
   // before anything is written.
   sqlite3_exec(handle.get(), "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr);
+  // Room for 8 MiB of pages (SQLite's default is 2 MiB): a view that looks
+  // its items up by id in a large file reads each page once instead of
+  // evicting and reading again the index pages it returns to (`vintu 2 2` at
+  // 100,000 items: 845 page reads, 711 with the room). Pages are only taken
+  // as they are read.
+  sqlite3_exec(handle.get(), "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
   auto state = std::make_unique<Db::State>();
   state->handle = std::move(handle);
   state->path = path == ":memory:" ? std::string() : path;
