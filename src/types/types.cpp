@@ -1,7 +1,6 @@
 #include "types/types.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace vintu {
 
@@ -41,10 +40,12 @@ const std::map<std::string, Category, std::less<>>& CatMap() {
 }
 
 namespace {
-// Whether `text` spells `lower`, a lower-case key, in any case; no copy.
+// Whether `text` spells `lower`, a lower-case ASCII key, with any of its
+// letters in upper case; no copy.
 bool spellsIgnoringCase(std::string_view text, std::string_view lower) {
-  return std::equal(text.begin(), text.end(), lower.begin(), lower.end(),
-                    [](unsigned char c, char key) { return std::tolower(c) == key; });
+  return std::equal(text.begin(), text.end(), lower.begin(), lower.end(), [](char c, char key) {
+    return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == key;
+  });
 }
 
 template <typename Map>

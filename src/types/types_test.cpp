@@ -33,6 +33,9 @@ TEST(Names, ParsingLowerCasesAndTreatsUnknownKeysAsZero) {
       {"Research", Status::MissingStatus, Category::Research},
       {"MissingStatus", Status::MissingStatus, Category::MissingCat},
       {"", Status::MissingStatus, Category::MissingCat},
+      {"eXeCuTiOn", Status::MissingStatus, Category::Execution},
+      {"do", Status::MissingStatus, Category::MissingCat},
+      {"t\xc3\xb6do", Status::MissingStatus, Category::MissingCat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
