@@ -35,7 +35,7 @@ TEST(Names, ParsingLowerCasesAndTreatsUnknownKeysAsZero) {
       {"", Status::MissingStatus, Category::MissingCat},
       {"eXeCuTiOn", Status::MissingStatus, Category::Execution},
       {"do", Status::MissingStatus, Category::MissingCat},
-      {"t\xc3\xb6do", Status::MissingStatus, Category::MissingCat},
+      {"t\xc3\xb6" "do", Status::MissingStatus, Category::MissingCat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
