@@ -47,7 +47,8 @@ stage() {
 build_tree() {
   local dir=$1
   shift
-  "$root/scripts/build.sh" "$dir" --configure "$@"
+  # Tested explicitly: stage runs this under ||, where set -e does not act.
+  "$root/scripts/build.sh" "$dir" --configure "$@" || return 1
   local program
   for program in vintu vintu-account vintu-server; do
     [[ -x "$dir/$program" ]] || { echo "test: $dir/$program was not built" >&2; return 1; }
@@ -74,7 +75,7 @@ sanitizer_tests() {
 release_tests() {
   # The sanitizer tree's end-to-end tests, run on the release programs.
   VINTU_TEST_PROGRAMS="$root/build" ASAN_OPTIONS=detect_leaks=0 \
-    ctest --test-dir "$root/build-asan" --output-on-failure -j"$((jobs + 1))" -R 'E2E'
+    ctest --test-dir "$root/build-asan" --output-on-failure -j"$((jobs + 1))" -R 'E2E' || return 1
   ctest --test-dir "$root/build" --output-on-failure -R '^Install\.'
 }
 
