@@ -24,6 +24,10 @@
 
 namespace {
 
+// The block that grew the heap, held to the exit (a leak checker sees it
+// reachable); volatile, or the compiler drops the allocation nothing reads.
+void* volatile heapProbe = nullptr;
+
 // The heap grows by one large step at once, into memory the kernel backs
 // with 2 MiB pages where it gives them on request: a command that builds
 // large structures then takes one page fault per 2 MiB it touches instead of
@@ -37,7 +41,10 @@ void growHeapInHugePages() {
   constexpr int kUsualTopPad = 128 << 10;  // glibc's default
   constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
   // Larger than the heap's free top this early, so taking it grows the heap;
-  // its chunk headers and the new top's all lie below the 2 MiB boundary.
+  // its chunk headers and the new top's all lie below the 2 MiB boundary. It
+  // is kept, never touched: freed, it would be the first memory handed out,
+  // 48 pages of 4 KiB faulted in one by one (most of a small command's heap)
+  // where the first 2 MiB page above the boundary takes one fault.
   constexpr size_t kProbe = size_t{192} << 10;
   constexpr uintptr_t kBelowBoundary = kProbe + 4096;
   const auto now = reinterpret_cast<uintptr_t>(sbrk(0));
@@ -53,8 +60,7 @@ void growHeapInHugePages() {
   }
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kStep));
   mallopt(M_TOP_PAD, static_cast<int>(kStep));
-  void* volatile block = malloc(kProbe);
-  free(block);
+  heapProbe = malloc(kProbe);
   mallopt(M_TOP_PAD, kUsualTopPad);
   const auto after = reinterpret_cast<uintptr_t>(sbrk(0));
   if (after > boundary) {
