@@ -186,12 +186,24 @@ Result<M> stepMatrix(const Points& points) {
   return std::move(*g);
 }
 
-// The residuals y − f(x) under `bs`, written over `r`.
+// The residuals y − f(x) under `bs`, written over `r`: Points::Value's
+// expressions, with the model chosen once instead of at every point.
 void residuals(const Points& points, const std::vector<double>& ys, const std::vector<double>& bs,
                std::vector<double>& r) {
   const std::size_t n = points.Size();
   r.resize(n);
-  for (std::size_t i = 0; i < n; ++i) r[i] = ys[i] - points.Value(i, bs);
+  const std::vector<double>& xs = points.Xs;
+  switch (points.Kind) {
+    case Model::kExp:
+      for (std::size_t i = 0; i < n; ++i) r[i] = ys[i] - (bs[0] * points.Exps[i] + bs[1]);
+      return;
+    case Model::kLinear:
+      for (std::size_t i = 0; i < n; ++i) r[i] = ys[i] - (bs[0] * xs[i] + bs[1]);
+      return;
+    case Model::kQuadratic:
+      break;
+  }
+  for (std::size_t i = 0; i < n; ++i) r[i] = ys[i] - ParamdQuad(bs, xs[i]);
 }
 
 // The step G × r from `bs`, r the residuals y − f(x); `r` is scratch space.

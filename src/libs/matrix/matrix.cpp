@@ -60,7 +60,13 @@ std::string M::Print() const {
   return out;
 }
 
-M NewM(std::size_t rows, std::size_t cols) { return M{std::vector<Row>(rows, Row(cols, 0.0))}; }
+M NewM(std::size_t rows, std::size_t cols) {
+  // Each row zeroed where it is allocated, not copied from a zeroed one.
+  M m;
+  m.Values.reserve(rows);
+  for (std::size_t r = 0; r < rows; ++r) m.Values.emplace_back(cols, 0.0);
+  return m;
+}
 
 std::string PrintRow(const Row& row) { return Vec2Str(row); }
 
