@@ -65,17 +65,26 @@ BucketedData BucketFloat64(const std::vector<Point>& data) {
   b.YMax = b.GetYMax();
   b.YMin = b.GetYMin();
   b.Interval = (b.XMax - b.XMin) / kBucketCount;
-  for (int i = 0; i < kBucketCount; ++i) b.Buckets[b.XMin + i * b.Interval];
+  // Each bucket's bounds and list, computed once: the same values every
+  // point was tested against (equal starts share one list).
+  double starts[kBucketCount];
+  double ends[kBucketCount];
+  std::vector<double>* lists[kBucketCount];
+  for (int j = 0; j < kBucketCount; ++j) {
+    starts[j] = b.XMin + j * b.Interval;
+    ends[j] = b.XMin + (j + 1) * b.Interval;
+    lists[j] = &b.Buckets[starts[j]];
+  }
 
   const bool log = logger::Enabled(logger::Level::kInfo);
   for (const Point& p : b.Data) {
     for (int j = 0; j < kBucketCount; ++j) {
-      const double s = b.XMin + j * b.Interval;
-      const double e = b.XMin + (j + 1) * b.Interval;
+      const double s = starts[j];
+      const double e = ends[j];
       if (log) logger::Infof("Bucket start: {:f}, bucket end: {:f}", s, e);
       const bool last = j == kBucketCount - 1;
       if (InIntervalIE(p[0], s, e) || (last && InIntervalII(p[0], s, e))) {
-        b.Buckets[s].push_back(p[1]);
+        lists[j]->push_back(p[1]);
         break;
       }
     }
