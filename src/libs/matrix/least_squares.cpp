@@ -116,20 +116,6 @@ struct Points {
 
   std::size_t Size() const { return Xs.size(); }
 
-  // f(x) at point i, the same expression CalculateFn evaluates.
-  double Value(std::size_t i, const std::vector<double>& bs) const {
-    const double x = Xs[i];
-    switch (Kind) {
-      case Model::kExp:
-        return bs[0] * Exps[i] + bs[1];
-      case Model::kLinear:
-        return bs[0] * x + bs[1];
-      case Model::kQuadratic:
-        break;
-    }
-    return ParamdQuad(bs, x);
-  }
-
   // The derivatives at point i times −1, as derivativesAt gives them negated.
   void NegatedDerivatives(std::size_t i, double* out) const {
     const double x = Xs[i];
@@ -186,8 +172,8 @@ Result<M> stepMatrix(const Points& points) {
   return std::move(*g);
 }
 
-// The residuals y − f(x) under `bs`, written over `r`: Points::Value's
-// expressions, with the model chosen once instead of at every point.
+// The residuals y − f(x) under `bs`, written over `r`, f(x) as CalculateFn
+// evaluates it; the model is chosen once, not at every point.
 void residuals(const Points& points, const std::vector<double>& ys, const std::vector<double>& bs,
                std::vector<double>& r) {
   const std::size_t n = points.Size();
